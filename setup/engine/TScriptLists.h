@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel {
+
+// Raised for a stored script that cannot be read; the text says what is wrong.
+class ScriptFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The lists of a stored setup script, in the order they are stored.
+struct TScriptLists {
+    std::vector<std::string> commandNames;
+    std::vector<std::string> commandKeys;
+    std::vector<std::vector<std::string>> parameterLists; // one list per block source; first match wins
+    std::vector<std::string> commandFlags;
+
+    std::string productCode;
+    std::string title;
+    std::vector<std::string> pluginNames;
+
+    std::string company, publisher, infoUrl, updateUrl, legalNotice, version;
+    std::vector<std::string> webMediaPasswords; // pairs: block name, scrambled password
+
+    std::vector<std::string> commandMedia;
+
+    int buildMode = 1;
+    std::vector<std::string> componentSizes; // pairs: component name, bytes
+
+    std::string revisionCode;
+    std::vector<std::string> mediaFiles; // triples
+
+    bool languagePrompt = false;
+    std::string defaultLanguage;
+    std::vector<std::string> folderIdentifiers; // pairs
+
+    std::vector<std::string> compileVariables; // pairs: NAME, VALUE
+
+    size_t commandCount() const { return commandNames.size(); }
+    bool isDisabled(size_t command) const { return command < commandFlags.size() && commandFlags[command] == "C"; }
+
+    // Parameter n of a command: the line n lines after the first occurrence
+    // of the command's key. Reading past a block runs into the next one, as
+    // writers expect; past the end of the list it is empty.
+    const std::string& parameter(size_t command, int n) const;
+
+    // Resolves where each command's key first occurs; call after filling the
+    // lists by hand (parse() does it itself).
+    void indexParameters();
+
+private:
+    struct Where {
+        int list = -1;
+        size_t line = 0;
+    };
+    std::vector<Where> where_;
+};
+
+// Reads the stored form. CR LF lines; a lone LF is accepted and a final line
+// without terminator is kept.
+TScriptLists parseStoredScript(std::string_view bytes);
+
+// Writes the stored form (CR LF, "$" separators, "$" values as "$DOLLAR$").
+std::string writeStoredScript(const TScriptLists& lists);
+
+// Splits CR LF (or LF) text into lines; a trailing terminator ends the last line.
+std::vector<std::string> splitLines(std::string_view text);
+
+// Number of enabled "Display Dialog" commands: the pages start-up builds.
+size_t countEnabledDialogs(const TScriptLists& lists);
+
+} // namespace ostrel

@@ -1,0 +1,206 @@
+#include "TStartup.h"
+
+#include "../platform/ElfImage.h"
+#include "../platform/TFileSystem.h"
+#include "../platform/TMessageBox.h"
+#include "../platform/TShellFolders.h"
+#include "../platform/TSystem.h"
+#include "TArchiveLibrary.h"
+#include "TInterpreter.h"
+#include "TScriptLists.h"
+#include "TSetupContext.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace ostrel {
+
+namespace {
+
+// A start-up failure with its exit code and message.
+struct StartupExit {
+    int code;
+    std::string message;
+};
+
+bool readTail(const std::string& path, uint64_t from, std::string& out)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, long(from), SEEK_SET) == 0;
+    char buffer[65536];
+    size_t n;
+    out.clear();
+    while (ok && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    ok = ok && !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+uint64_t fileSize(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+} // namespace
+
+std::string TStartup::createSupportFolder(const std::string& temporaryFolder)
+{
+    for (unsigned n = 1; n < 100000; ++n) {
+        std::string folder = temporaryFolder + "oqa" + std::to_string(n);
+        if (pathExists(folder)) continue;
+        // mkdir is exclusive: a name another user made in the meantime fails
+        // here and the next number is tried.
+        if (mkdir(folder.c_str(), 0700) == 0) return folder + "/";
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+int TStartup::run(const std::string& programPath, const std::vector<std::string>& arguments)
+{
+    TSystem::restrictToFirstProcessor();
+
+    TSetupContext c;
+    c.programPath = programPath;
+    c.setupFolder = folderOf(programPath);
+    std::string fileName = fileNameOf(programPath);
+    size_t dot = fileName.rfind('.');
+    c.setupName = (dot == std::string::npos || dot == 0) ? fileName : fileName.substr(0, dot);
+    c.temporaryFolder = TShellFolders::path(TShellFolders::Folder::Temporary);
+
+    // Engine texts, translated when oqa.lib carries a language tail. The tail
+    // is read straight from the file: no fixed-name file in a shared folder.
+    TArchiveLibrary archives;
+    const std::string libraryPath = c.setupFolder + "oqa.lib";
+    bool libraryLoaded = archives.load(libraryPath);
+    uint64_t libraryEnd = 0;
+    std::string tail;
+    if (fileExists(libraryPath) && elfImageEnd(libraryPath, libraryEnd) && fileSize(libraryPath) > libraryEnd &&
+        readTail(libraryPath, libraryEnd, tail))
+        c.messages.loadLanguageFile(tail, TSystem::userInterfaceLanguageName());
+
+    c.resourceArchive = c.setupFolder + c.setupName + ".res";
+    std::vector<std::string> argv{programPath};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    c.commandLine = TCommandLine::parse(arguments);
+    c.commandLine.tail = TCommandLine::tailOf(TCommandLine::join(argv));
+    c.silent = c.commandLine.silent;
+    c.log.setPath(c.commandLine.logPath);
+
+    auto message = [&](const std::string& text) {
+        if (!c.silent) TMessageBox::current().show(c.caption(), text, TMessageBox::Icon::Error);
+    };
+    // Early exits still remove the support folder, so failed runs leave no
+    // oqa<N> behind.
+    auto dropSupportFolder = [&] {
+        if (!c.supportFolder.empty()) removeFolderTree(c.supportFolder);
+    };
+
+    c.log.trace("<Ostrel>");
+    c.log.trace("  <SetupSplash>");
+
+    int exitCode = 0;
+    try {
+        c.log.trace("    <StubSize>");
+        uint64_t stubSize = 0;
+        std::string elfError;
+        if (!elfImageEnd(programPath, stubSize, &elfError)) throw std::runtime_error(elfError);
+        if (fileSize(programPath) <= stubSize) throw StartupExit{NoScriptExit, "For internal use only"};
+        c.log.trace("    </StubSize>");
+
+        c.log.trace("    <StubData>");
+        std::string stored;
+        if (!readTail(programPath, stubSize, stored)) throw std::runtime_error("Cannot read the setup script from " + programPath);
+        c.log.trace("    </StubData>");
+
+        c.log.trace("    <GlobalLists>");
+        TScriptLists script = parseStoredScript(stored);
+        stored.clear();
+        c.title = script.title;
+        c.log.trace("    </GlobalLists>");
+
+        c.log.trace("    <SupportDir>");
+        c.supportFolder = createSupportFolder(c.temporaryFolder);
+        if (c.supportFolder.empty()) throw std::runtime_error("Cannot create a support folder in " + c.temporaryFolder);
+        c.log.trace("    </SupportDir>");
+
+        c.log.trace("    <ExtractArchive>");
+        if (!fileExists(c.resourceArchive))
+            throw StartupExit{ResourceMissingExit, c.messages.text(TMessageTable::ResourceNotFound)};
+        if (!libraryLoaded) throw std::runtime_error(archives.error());
+        if (!archives.extractAll(c.resourceArchive, c.supportFolder)) {
+            std::fprintf(stderr, "%s: %s\n", c.resourceArchive.c_str(), archives.lastErrorText().c_str());
+            throw StartupExit{ResourceBrokenExit, c.messages.text(TMessageTable::ResourceDecompressionFailure)};
+        }
+        c.log.trace("    </ExtractArchive>");
+
+        c.log.trace("    <ExtractResource>");
+        const std::string msi = c.setupFolder + c.setupName + ".msi";
+        const std::string msp = c.setupFolder + c.setupName + ".msp";
+        if (!fileExists(msi) && !fileExists(msp))
+            throw StartupExit{DatabaseMissingExit, c.messages.text(TMessageTable::DatabaseNotFound)};
+        c.log.trace("    </ExtractResource>");
+        c.log.trace("    <ResourcePath>");
+        c.setupDatabase = fileExists(msi) ? msi : msp;
+        c.databaseCopy = c.supportFolder + fileNameOf(c.setupDatabase);
+        for (const std::string& db : {msi, msp})
+            if (fileExists(db) && !copyFileAtomically(db, c.supportFolder + fileNameOf(db)))
+                throw std::runtime_error("Cannot copy " + db + " to the support folder");
+        c.log.trace("    </ResourcePath>");
+
+        c.payloadFolder = c.setupFolder + "data/";
+
+        c.log.trace("    <Dialogs>");
+        // The page forms come with the setup's window system; until then a
+        // page is "built" when its form file arrived with the resources.
+        for (size_t i = 0; i < script.commandCount(); ++i) {
+            if (script.commandNames[i] != "Display Dialog" || script.isDisabled(i)) continue;
+            std::string form = c.supportFolder + nativePath(script.parameter(i, 1)) + ".dfm";
+            if (!fileExists(form)) throw std::runtime_error("Cannot load the dialog " + form);
+        }
+        c.log.trace("    </Dialogs>");
+        c.log.trace("  </SetupSplash>");
+
+        c.log.trace("  <RunScript>");
+        TVariableManager variables;
+        TInterpreter interpreter(script, variables, c);
+        TInterpreter::Outcome outcome = interpreter.run();
+        switch (outcome.kind) {
+        case TInterpreter::Outcome::Kind::CheckFailed:
+            // No message box for a failed check; the reason goes to stderr.
+            std::fprintf(stderr, "%s%s\n", outcome.message.c_str(),
+                         outcome.line ? (" (line " + std::to_string(outcome.line) + ")").c_str() : "");
+            dropSupportFolder();
+            return TInterpreter::checkFailedExitCode;
+        case TInterpreter::Outcome::Kind::RuntimeError:
+            // A script that stops on an error has not succeeded.
+            exitCode = outcome.exitCodeSet ? outcome.exitCode : ExceptionExit;
+            if (c.silent) std::fprintf(stderr, "Line %zu: %s\n", outcome.line, outcome.message.c_str());
+            break;
+        default: exitCode = outcome.exitCodeSet ? outcome.exitCode : 0;
+        }
+        c.log.trace("  </RunScript>");
+
+        c.log.trace("  <Free>");
+        c.log.trace("  </Free>");
+    } catch (const StartupExit& e) {
+        message(e.message);
+        dropSupportFolder();
+        return e.code;
+    } catch (const std::exception& e) {
+        message(c.messages.text(TMessageTable::RuntimeErrorInInstall) + e.what());
+        if (c.silent) std::fprintf(stderr, "%s%s\n", c.messages.text(TMessageTable::RuntimeErrorInInstall).c_str(), e.what());
+        exitCode = ExceptionExit;
+    }
+
+    c.log.trace("  <CachedSupportDir>");
+    dropSupportFolder();
+    c.log.trace("  </CachedSupportDir>");
+    c.log.trace("</Ostrel>");
+    return exitCode;
+}
+
+} // namespace ostrel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+// The setup program from process start to exit code: finds its companion
+// files, reads the script appended to its own file, unpacks the resources
+// into a private support folder, runs the script and cleans up.
+class TStartup {
+public:
+    enum ExitCode {
+        ExceptionExit = 11,
+        NoScriptExit = 13,
+        ResourceMissingExit = 14,
+        ResourceBrokenExit = 15,
+        DatabaseMissingExit = 16,
+    };
+
+    // `programPath` is the setup program (normally /proc/self/exe);
+    // `arguments` are the process arguments after the program path.
+    int run(const std::string& programPath, const std::vector<std::string>& arguments);
+
+    // First free oqa<N> in `temporaryFolder`, created exclusively and
+    // readable only by this user. Empty when none could be made.
+    static std::string createSupportFolder(const std::string& temporaryFolder);
+};
+
+} // namespace ostrel

@@ -1,0 +1,37 @@
+#include "ElfImage.h"
+
+#include <cstdio>
+#include <cstring>
+#include <elf.h>
+#include <memory>
+
+namespace ostrel {
+
+bool elfImageEnd(const std::string& path, uint64_t& end, std::string* error)
+{
+    auto fail = [&](const char* why) {
+        if (error) *error = path + ": " + why;
+        return false;
+    };
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) return fail("cannot be opened");
+    Elf64_Ehdr eh;
+    if (std::fread(&eh, 1, sizeof eh, f.get()) != sizeof eh) return fail("is too short for an ELF header");
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
+        return fail("is not a 64-bit ELF file");
+    if (eh.e_shentsize != sizeof(Elf64_Shdr) && eh.e_shnum != 0) return fail("has an unexpected section header size");
+    uint64_t last = eh.e_shoff + uint64_t(eh.e_shnum) * eh.e_shentsize;
+    last = std::max<uint64_t>(last, eh.e_phoff + uint64_t(eh.e_phnum) * eh.e_phentsize);
+    for (unsigned i = 0; i < eh.e_shnum; ++i) {
+        Elf64_Shdr sh;
+        if (std::fseek(f.get(), long(eh.e_shoff + uint64_t(i) * sizeof sh), SEEK_SET) != 0 ||
+            std::fread(&sh, 1, sizeof sh, f.get()) != sizeof sh)
+            return fail("has a truncated section header table");
+        if (sh.sh_type == SHT_NOBITS) continue;
+        last = std::max<uint64_t>(last, sh.sh_offset + sh.sh_size);
+    }
+    end = last;
+    return true;
+}
+
+} // namespace ostrel

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ostrel {
+
+// End of an ELF file's own image: the end of its last section or of its
+// section header table, whichever is later. Whatever follows was appended.
+// Returns false (with a reason) when the file is not a readable ELF file.
+bool elfImageEnd(const std::string& path, uint64_t& end, std::string* error = nullptr);
+
+} // namespace ostrel

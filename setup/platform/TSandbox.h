@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace ostrel {
+
+// When OSTREL_SANDBOX names a folder, every platform layer keeps its state
+// under it and touches nothing outside. Read once per call so tests can set it.
+class TSandbox {
+public:
+    static bool active();
+    // The sandbox folder with trailing "/", or empty.
+    static std::string root();
+    // A folder inside the sandbox, created on demand.
+    static std::string folder(const std::string& relative);
+};
+
+} // namespace ostrel

@@ -1,0 +1,160 @@
+#include "TScriptSourceCompiler.h"
+
+#include "../../setup/engine/TCommandTable.h"
+#include "../../setup/engine/TMessageTable.h"
+#include "../../setup/engine/TVariableManager.h"
+
+#include <cstdio>
+
+namespace ostrel {
+
+namespace {
+
+std::string trim(std::string_view s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+    return std::string(s.substr(a, b - a));
+}
+
+std::vector<std::string> splitFields(const std::string& line, size_t lineNumber)
+{
+    std::vector<std::string> fields;
+    size_t i = 0;
+    for (;;) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        std::string field;
+        if (i < line.size() && line[i] == '"') {
+            ++i;
+            for (;;) {
+                if (i >= line.size()) throw TScriptSourceCompiler::Error(lineNumber, "unterminated quoted parameter");
+                if (line[i] == '"') {
+                    if (i + 1 < line.size() && line[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += line[i++];
+            }
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+            if (i < line.size() && line[i] != '|')
+                throw TScriptSourceCompiler::Error(lineNumber, "text after a quoted parameter");
+        } else {
+            size_t bar = line.find('|', i);
+            field = trim(std::string_view(line).substr(i, bar == std::string::npos ? std::string::npos : bar - i));
+            i = bar == std::string::npos ? line.size() : bar;
+        }
+        fields.push_back(field);
+        if (i >= line.size()) break;
+        ++i; // the '|'
+    }
+    return fields;
+}
+
+std::string keyFor(size_t index)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "{0C5E7A00-0000-4000-8000-%012zX}", index);
+    return buffer;
+}
+
+} // namespace
+
+TScriptLists TScriptSourceCompiler::compile(std::string_view source)
+{
+    TScriptLists s;
+    s.productCode = "{00000000-0000-0000-0000-000000000000}";
+    s.revisionCode = "{00000000-0000-0000-0000-000000000000}";
+    s.defaultLanguage = "English";
+    s.parameterLists.emplace_back();
+    auto& params = s.parameterLists[0];
+    const TCommandTable& table = TCommandTable::standard();
+
+    std::vector<std::string> lines = splitLines(source);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const size_t lineNumber = n + 1;
+        std::string line = trim(lines[n]);
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '@') {
+            size_t blank = line.find_first_of(" \t");
+            std::string directive = lowerCased(line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1));
+            std::string value = blank == std::string::npos ? std::string() : trim(std::string_view(line).substr(blank));
+            if (directive == "title") s.title = value;
+            else if (directive == "productcode") s.productCode = value;
+            else if (directive == "revisioncode") s.revisionCode = value;
+            else if (directive == "company") s.company = value;
+            else if (directive == "publisher") s.publisher = value;
+            else if (directive == "infourl") s.infoUrl = value;
+            else if (directive == "updateurl") s.updateUrl = value;
+            else if (directive == "legal") s.legalNotice = value;
+            else if (directive == "version") s.version = value;
+            else if (directive == "defaultlanguage") s.defaultLanguage = value;
+            else if (directive == "languageprompt") s.languagePrompt = value == "TRUE";
+            else if (directive == "plugin") s.pluginNames.push_back(value);
+            else if (directive == "buildmode") {
+                try {
+                    size_t used = 0;
+                    s.buildMode = std::stoi(value, &used);
+                    if (used != value.size()) throw std::invalid_argument(value);
+                } catch (const std::exception&) {
+                    throw Error(lineNumber, "@buildmode needs a whole number");
+                }
+            } else if (directive == "component") {
+                size_t split = value.find_last_of(" \t");
+                if (split == std::string::npos) throw Error(lineNumber, "@component needs a name and a size in bytes");
+                s.componentSizes.push_back(trim(value.substr(0, split)));
+                s.componentSizes.push_back(trim(value.substr(split + 1)));
+            } else if (directive == "variable") {
+                size_t eq = value.find('=');
+                if (eq == std::string::npos || trim(value.substr(0, eq)).empty())
+                    throw Error(lineNumber, "@variable needs NAME = VALUE");
+                s.compileVariables.push_back(trim(value.substr(0, eq)));
+                s.compileVariables.push_back(trim(value.substr(eq + 1)));
+            } else {
+                throw Error(lineNumber, "unknown directive @" + directive);
+            }
+            continue;
+        }
+        bool disabled = line[0] == '!';
+        if (disabled) line = trim(line.substr(1));
+        std::vector<std::string> fields = splitFields(line, lineNumber);
+        const std::string& name = fields[0];
+        if (name.empty()) throw Error(lineNumber, "a command name is missing");
+        if (!table.find(name)) throw Error(lineNumber, "unknown command \"" + name + "\"");
+        std::string key = keyFor(s.commandNames.size());
+        s.commandNames.push_back(name);
+        s.commandKeys.push_back(key);
+        s.commandFlags.push_back(disabled ? "C" : "");
+        s.commandMedia.emplace_back();
+        if (fields.size() > 1) {
+            params.push_back(key);
+            for (size_t f = 1; f < fields.size(); ++f) {
+                if (fields[f].find_first_of("\r\n") != std::string::npos) throw Error(lineNumber, "line break in a parameter");
+                params.push_back(fields[f]);
+            }
+        }
+    }
+    for (const auto* list : {&s.pluginNames, &s.componentSizes, &s.compileVariables})
+        for (const auto& item : *list)
+            if (item == "$") throw Error(0, "\"$\" cannot be stored outside command parameters");
+    s.indexParameters();
+    return s;
+}
+
+std::string TScriptSourceCompiler::compileLanguageFile(std::string_view source)
+{
+    std::vector<std::string> lines = splitLines(source);
+    const size_t block = TMessageTable::count;
+    if (lines.size() < block) throw Error(lines.size(), "the default block needs " + std::to_string(block) + " lines");
+    if ((lines.size() - block) % (block + 1) != 0)
+        throw Error(lines.size(), "each language needs a header line and " + std::to_string(block) + " lines");
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+} // namespace ostrel
