@@ -7,6 +7,8 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fnmatch.h>
 #include <memory>
@@ -251,6 +253,12 @@ OQA_EXPORT int ExtractArchive(const char* archivePath, int, const char* targetFo
     while (target.size() > 1 && target.back() == '/') target.pop_back();
     for (size_t i = 1; i <= target.size(); ++i)
         if (i == target.size() || target[i] == '/') mkdir(target.substr(0, i).c_str(), 0755);
+    // The writer refuses links anywhere on an entry's path, so the target
+    // itself is named without them.
+    char resolved[PATH_MAX];
+    if (!realpath(target.c_str(), resolved)) return fail(OQA_ERROR_WRITE, "The target folder cannot be created: " + target);
+    target = resolved;
+    if (target == "/") target.clear();
 
     std::string error;
     Reader a = openReader(archivePath, passwords, error);
@@ -258,7 +266,7 @@ OQA_EXPORT int ExtractArchive(const char* archivePath, int, const char* targetFo
     std::unique_ptr<archive, WriterDeleter> disk(archive_write_disk_new());
     archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                    ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                   ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_UNLINK);
+                                                   ARCHIVE_EXTRACT_UNLINK);
     archive_write_disk_set_standard_lookup(disk.get());
 
     int64_t done = 0;
