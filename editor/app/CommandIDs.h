@@ -1,0 +1,22 @@
+#pragma once
+
+/** Command identifiers of the editor. */
+namespace CommandIDs
+{
+    enum
+    {
+        fileNew           = 0x1000,
+        fileOpen          = 0x1001,
+        fileSave          = 0x1002,
+        fileSaveAs        = 0x1A02,
+        fileImport        = 0x1003,
+        audioMidiSettings = 0x1004,
+        fileExit          = 0x1005,
+
+        editUndo   = 0x2000,
+        editRedo   = 0x2001,
+        editCopy   = 0x2003,
+        editPaste  = 0x2004,
+        editDelete = 0x2005
+    };
+}

@@ -1,0 +1,3 @@
+#include "ZelvoMapApplication.h"
+
+START_JUCE_APPLICATION (ZelvoMapApplication)

@@ -1,0 +1,187 @@
+#include "MainComponent.h"
+#include "CommandIDs.h"
+#include "ZelvoWindow.h"
+
+MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
+{
+    grid = new SampleMapGrid (synth, keyboardState, &groups);
+    grid->setSize (1152, 127 * 3);
+    mapView = std::make_unique<juce::Viewport>();
+    mapView->setViewedComponent (grid, true);
+    mapView->setScrollBarsShown (false, true);
+    addAndMakeVisible (*mapView);
+}
+
+MainComponent::~MainComponent()
+{
+    mapView = nullptr;
+}
+
+juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
+{
+    return findFirstTargetParentComponent();
+}
+
+void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({ CommandIDs::fileNew, CommandIDs::fileOpen, CommandIDs::fileSave,
+                         CommandIDs::fileSaveAs, CommandIDs::fileImport,
+                         CommandIDs::audioMidiSettings, CommandIDs::fileExit });
+}
+
+void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    const juce::String category ("File");
+    const bool changed = getDocument().hasChangedSinceSaved();
+    using juce::ModifierKeys;
+
+    switch (id)
+    {
+        case CommandIDs::fileNew:
+            info.setInfo ("New", "Create new file.", category, 0);
+            info.addDefaultKeypress ('n', ModifierKeys::commandModifier);
+            break;
+        case CommandIDs::fileOpen:
+            info.setInfo ("Open", "Open existing file.", category, 0);
+            info.addDefaultKeypress ('o', ModifierKeys::commandModifier);
+            break;
+        case CommandIDs::fileSave:
+            info.setInfo ("Save", "Save file.", category, 0);
+            info.addDefaultKeypress ('s', ModifierKeys::commandModifier);
+            info.setActive (changed);
+            break;
+        case CommandIDs::fileSaveAs:
+            info.setInfo ("Save As", "Save file as...", category, 0);
+            info.addDefaultKeypress ('s', ModifierKeys::commandModifier | ModifierKeys::shiftModifier);
+            info.setActive (changed);
+            break;
+        case CommandIDs::fileImport:
+            info.setInfo ("Import", "Import existing file.", category, 0);
+            info.addDefaultKeypress ('i', ModifierKeys::commandModifier);
+            break;
+        case CommandIDs::audioMidiSettings:
+            info.setInfo ("Audio MIDI Settings", "Show audio MIDI settings.", category, 0);
+            break;
+        case CommandIDs::fileExit:
+            info.setInfo ("Exit", "Exit the application.", category, 0);
+            info.addDefaultKeypress ('q', ModifierKeys::commandModifier);
+            break;
+        default:
+            break;
+    }
+}
+
+bool MainComponent::perform (const InvocationInfo& info)
+{
+    auto& doc = getDocument();
+    switch (info.commandID)
+    {
+        case CommandIDs::fileNew:     newInstrument(); return true;
+        case CommandIDs::fileOpen:    openInstrument(); return true;
+        case CommandIDs::fileSave:    doc.save (true, true); return true;
+        case CommandIDs::fileSaveAs:  doc.saveAsInteractive (true); return true;
+        case CommandIDs::fileImport:  return true;   // nothing to import yet
+        case CommandIDs::audioMidiSettings: showAudioMidiSettings(); return true;
+        case CommandIDs::fileExit:
+            if (doc.saveIfNeededAndUserAgrees() == juce::FileBasedDocument::savedOk)
+                juce::JUCEApplication::getInstance()->systemRequestedQuit();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MainComponent::newInstrument()
+{
+    auto& doc = getDocument();
+    if (doc.saveIfNeededAndUserAgrees() != juce::FileBasedDocument::savedOk)
+        return;
+    grid->clearMap();
+    doc.setChangedFlag (false);
+}
+
+void MainComponent::openInstrument()
+{
+    auto& doc = getDocument();
+    if (doc.saveIfNeededAndUserAgrees() != juce::FileBasedDocument::savedOk)
+        return;
+    doc.loadFromUserSpecifiedFile (true);
+}
+
+juce::StringArray MainComponent::getMenuBarNames()
+{
+    return { "File", "Edit" };
+}
+
+juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::String&)
+{
+    juce::PopupMenu menu;
+    auto* cm = ZelvoWindow::getCommandManager();
+    if (cm == nullptr)
+        return menu;
+
+    if (menuIndex == 0)
+    {
+        menu.addCommandItem (cm, CommandIDs::fileNew);
+        menu.addCommandItem (cm, CommandIDs::fileOpen);
+        menu.addCommandItem (cm, CommandIDs::fileSave);
+        menu.addCommandItem (cm, CommandIDs::fileSaveAs);
+        menu.addSeparator();
+        menu.addCommandItem (cm, CommandIDs::fileImport);
+        menu.addSeparator();
+        menu.addCommandItem (cm, CommandIDs::audioMidiSettings);
+        menu.addSeparator();
+        menu.addCommandItem (cm, CommandIDs::fileExit);
+    }
+    else if (menuIndex == 1)
+    {
+        menu.addCommandItem (cm, CommandIDs::editUndo);
+        menu.addCommandItem (cm, CommandIDs::editRedo);
+        menu.addSeparator();
+        menu.addCommandItem (cm, CommandIDs::editCopy);
+        menu.addCommandItem (cm, CommandIDs::editPaste);
+        menu.addCommandItem (cm, CommandIDs::editDelete);
+    }
+    return menu;
+}
+
+void MainComponent::showAudioMidiSettings()
+{
+    synth.allNotesOff (0, false);
+    keyboardState.allNotesOff (0);
+
+    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 0, 2, 2,
+                                                                          true, false, true, false);
+    selector->setBounds (0, 0, 400, 600);
+    audioSettingsSelector = selector.get();
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setNonOwned (selector.get());
+    options.dialogTitle = "Audio MIDI Settings";
+    options.dialogBackgroundColour = juce::Colours::lightgrey;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+   #if JUCE_MODAL_LOOPS_PERMITTED
+    options.runModal();
+   #endif
+
+    audioSettingsSelector = nullptr;
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xffffffff));
+
+    const auto grey = juce::Colour (0xffd3d3d3);
+    const int mapBottom = mapView->getBottom();
+    g.setColour (grey.brighter (0.5f));
+    g.fillRect (0, mapBottom, getWidth(), juce::jmax (0, getHeight() - 45 - mapBottom));
+    g.setColour (grey);
+    g.fillRect (0, getHeight() - 45, getWidth(), 45);
+}
+
+void MainComponent::resized()
+{
+    mapView->setBounds (256, 0, getWidth() - 256, 450);
+}

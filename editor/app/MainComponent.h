@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+#include "../map/SampleMapGrid.h"
+
+/** The content of the main window: the command target and menu bar of the File
+    and Edit commands, and the owner of every panel of the editor. */
+class MainComponent : public juce::Component,
+                      public juce::MenuBarModel,
+                      public juce::ApplicationCommandTarget,
+                      public juce::DragAndDropContainer
+{
+public:
+    explicit MainComponent (juce::AudioDeviceManager&);
+    ~MainComponent() override;
+
+    // ApplicationCommandTarget
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
+
+    // MenuBarModel
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int, int) override {}
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    SampleMapGrid& getGrid() noexcept              { return *grid; }
+    SampleMapGridFile& getDocument() noexcept      { return grid->getDocument(); }
+    juce::Synthesiser& getSynthesiser() noexcept   { return synth; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept  { return keyboardState; }
+
+    void showAudioMidiSettings();
+
+private:
+    juce::AudioDeviceManager& deviceManager;
+
+    // The audition engine that plays the map; its voices come with the engine.
+    juce::Synthesiser synth;
+    juce::MidiKeyboardState keyboardState;
+    InstrumentGroupList groups;
+
+    std::unique_ptr<juce::Viewport> mapView;
+    SampleMapGrid* grid = nullptr;   // owned by mapView
+    juce::AudioDeviceSelectorComponent* audioSettingsSelector = nullptr;
+
+    void newInstrument();
+    void openInstrument();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

@@ -1,0 +1,54 @@
+#include "ZelvoWindow.h"
+#include "MainComponent.h"
+
+namespace
+{
+    juce::ApplicationCommandManager* commandManager = nullptr;
+}
+
+juce::ApplicationCommandManager* ZelvoWindow::getCommandManager() noexcept
+{
+    return commandManager;
+}
+
+ZelvoWindow::ZelvoWindow (juce::AudioDeviceManager& deviceManager)
+    : DocumentWindow ({}, juce::Colour (0xffd3d3d3),
+                      DocumentWindow::minimiseButton | DocumentWindow::closeButton, true)
+{
+    setUsingNativeTitleBar (false);
+    // Before the content is set, so that the content keeps its 1152 x 768.
+    setTitleBarHeight (18);
+    commandManager = new juce::ApplicationCommandManager();
+
+    auto* content = new MainComponent (deviceManager);
+    commandManager->registerAllCommandsForTarget (content);
+    addKeyListener (commandManager->getKeyMappings());
+
+    setMenuBar (content);
+    content->setApplicationCommandManagerToWatch (commandManager);
+
+    content->setSize (1152, 768);
+    setContentOwned (content, true);
+    setResizable (false, false);
+
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+ZelvoWindow::~ZelvoWindow()
+{
+    setMenuBar (nullptr);
+    clearContentComponent();
+    delete commandManager;
+    commandManager = nullptr;
+}
+
+void ZelvoWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::quit();
+}
+
+MainComponent* ZelvoWindow::getMainComponent() const
+{
+    return dynamic_cast<MainComponent*> (getContentComponent());
+}

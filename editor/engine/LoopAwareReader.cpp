@@ -1,0 +1,91 @@
+#include "LoopAwareReader.h"
+
+LoopAwareReader::LoopAwareReader (int maxFramesPerCall)
+    : scratch (2, juce::jmax (1, maxFramesPerCall))
+{
+}
+
+void LoopAwareReader::readFile (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest,
+                                int destStart, juce::int64 p, int n, int offset)
+{
+    if (n <= 0)
+        return;
+
+    const auto start = p + offset;
+    // The framework's reader fills frames outside the file with silence, but a
+    // start before frame 0 must be handled here.
+    if (start < 0)
+    {
+        const int lead = (int) juce::jmin<juce::int64> (n, -start);
+        for (int c = 0; c < dest.getNumChannels(); ++c)
+            dest.clear (c, destStart, lead);
+        readFile (reader, dest, destStart + lead, p + lead, n - lead, offset);
+        return;
+    }
+
+    const bool stereoTarget = dest.getNumChannels() > 1;
+    reader.read (&dest, destStart, n, start, true, stereoTarget);
+}
+
+void LoopAwareReader::read (juce::AudioFormatReader& reader, const ZoneParameters& params,
+                            juce::AudioBuffer<float>& dest, int destStart, juce::int64 a, int count)
+{
+    const juce::int64 s = params.loopStart.get(), e = params.loopEnd.get();
+    const juce::int64 x = params.crossfade.get();
+    const int o = params.offset.get();
+    const juce::int64 L = e - s;
+
+    if (L <= 0)
+    {
+        readFile (reader, dest, destStart, a, count, o);
+        return;
+    }
+
+    int produced = 0;
+    while (produced < count)
+    {
+        const int remaining = count - produced;
+        const juce::int64 r = x + a - e;
+        int n;
+
+        if (r < 0)
+        {
+            n = (int) juce::jmin<juce::int64> (-r, remaining);
+            readFile (reader, dest, destStart + produced, a, n, o);
+        }
+        else
+        {
+            const juce::int64 rr = r % L;
+            n = (int) juce::jmin<juce::int64> (L - rr, remaining);
+
+            if (rr < x)
+            {
+                n = (int) juce::jmin<juce::int64> (x - rr, (juce::int64) remaining,
+                                                    (juce::int64) scratch.getNumSamples());
+                const int at = destStart + produced;
+                readFile (reader, dest, at, e - x + rr, n, o);
+
+                juce::AudioBuffer<float> into (scratch.getArrayOfWritePointers(),
+                                               juce::jmin (dest.getNumChannels(), scratch.getNumChannels()), n);
+                readFile (reader, into, 0, s - x + rr, n, o);
+
+                const float g0 = (float) (1.0 - (double) rr / (double) x);
+                const float g1 = (float) (1.0 - (double) (rr + n) / (double) x);
+                for (int c = 0; c < into.getNumChannels(); ++c)
+                    into.applyGainRamp (c, 0, n, 1.0f - g0, 1.0f - g1);
+                for (int c = 0; c < dest.getNumChannels(); ++c)
+                {
+                    dest.applyGainRamp (c, at, n, g0, g1);
+                    dest.addFrom (c, at, into, juce::jmin (c, into.getNumChannels() - 1), 0, n);
+                }
+            }
+            else
+            {
+                readFile (reader, dest, destStart + produced, s - x + rr, n, o);
+            }
+        }
+
+        a += n;
+        produced += n;
+    }
+}

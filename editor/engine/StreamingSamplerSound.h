@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include "../model/ZoneParameters.h"
+
+/** The sound of one zone: its parameter record, its filters and the first frames
+    of its sample file, held in memory so that a note starts at once while the rest
+    of the file streams from disk.
+
+    A file that cannot be opened or decoded gives a sound of 0 channels and length
+    0, which voices refuse and the map does not hand to the synthesiser.
+*/
+class StreamingSamplerSound : public juce::SynthesiserSound
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<StreamingSamplerSound>;
+
+    static constexpr int preloadFrames = 6144;
+
+    StreamingSamplerSound (const juce::File& sampleFile, const juce::XmlElement& region);
+    ~StreamingSamplerSound() override;
+
+    bool appliesToNote (int midiNoteNumber) override;
+    bool appliesToChannel (int) override  { return true; }
+
+    ZoneParameters& getParameters() noexcept              { return params; }
+    const ZoneParameters& getParameters() const noexcept  { return params; }
+
+    const juce::OwnedArray<juce::XmlElement>& getFilters() const noexcept  { return filters; }
+
+    const juce::File& getFile() const noexcept  { return file; }
+    int getLength() const noexcept              { return length; }
+    int getNumChannels() const noexcept         { return numChannels; }
+    double getSampleRate() const noexcept       { return sampleRate; }
+
+    const juce::AudioBuffer<float>& getPreloadBuffer() const noexcept  { return preload; }
+    int getPreloadLength() const noexcept     { return preloadLength; }
+    const float* getPreloadLeft() const noexcept   { return left; }
+    const float* getPreloadRight() const noexcept  { return right; }
+
+    /** The format that accepts the file's name, or null. */
+    juce::AudioFormat* getFormat() const noexcept  { return format; }
+
+    /** Opens a fresh reader on the sample file (used by the loader threads, which
+        keep one per playing voice). Null when the file cannot be read. */
+    std::unique_ptr<juce::AudioFormatReader> createReader() const;
+
+private:
+    ZoneParameters params;
+    juce::OwnedArray<juce::XmlElement> filters;
+    juce::AudioBuffer<float> preload;
+    const float* left = nullptr;
+    const float* right = nullptr;
+    int preloadLength = 0;
+    double sampleRate = 0.0;
+    juce::File file;
+    int length = 0;
+    int numChannels = 0;
+    mutable juce::AudioFormatManager formatManager;
+    juce::AudioFormat* format = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StreamingSamplerSound)
+};

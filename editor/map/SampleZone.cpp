@@ -1,0 +1,148 @@
+#include "SampleZone.h"
+#include "SampleMapGrid.h"
+#include "MapGeometry.h"
+
+SampleZone::SampleZone (SampleMapGrid* m, const juce::String& path,
+                        int lo, int hi, int loVel, int hiVel)
+    : AZone (lo, hi, loVel, hiVel), Button (path), map (m)
+{
+    init (path, nullptr);
+}
+
+SampleZone::SampleZone (SampleMapGrid* m, const juce::String& path, int root,
+                        int lo, int hi, int loVel, int hiVel, const juce::XmlElement* r)
+    : AZone (root, lo, hi, loVel, hiVel), Button (path), map (m)
+{
+    init (path, r);
+}
+
+void SampleZone::init (const juce::String& path, const juce::XmlElement* regionToCopy)
+{
+    sampleFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    setTriggeredOnMouseDown (true);
+
+    if (regionToCopy != nullptr)
+        region = std::make_unique<juce::XmlElement> (*regionToCopy);
+    createRegion();
+
+    addChangeListener (this);
+    groupId = {};
+    rootOffset = getRootOffset();
+}
+
+SampleZone::~SampleZone()
+{
+    removeChangeListener (this);
+    cancelPendingUpdate();
+}
+
+std::unique_ptr<SampleZone> SampleZone::createCopyForPaste (const SampleZone& source)
+{
+    return std::make_unique<SampleZone> (source.map, source.getName(), source.getRootKey(),
+                                         source.getLowKey(), source.getHighKey(),
+                                         source.getLowVelocity(), source.getHighVelocity());
+}
+
+void SampleZone::createRegion()
+{
+    if (region == nullptr)
+        region = createDefaultRegion (getName(), getLowKey(), getHighKey(),
+                                      getLowVelocity(), getHighVelocity(), getRootKey());
+}
+
+juce::XmlElement* SampleZone::refreshRegion()
+{
+    if (sound != nullptr && region != nullptr)
+        sound->getParameters().writeTo (*region);
+    return region.get();
+}
+
+StreamingSamplerSound* SampleZone::createSound()
+{
+    // A zone that comes back to the map (undo of a delete) keeps the parameter
+    // edits its old sound carried.
+    if (sound != nullptr)
+        refreshRegion();
+
+    createRegion();
+    sound = new StreamingSamplerSound (sampleFile, *region);
+    return sound.get();
+}
+
+void SampleZone::setGroup (const juce::String& id)
+{
+    groupId = id;
+    if (map != nullptr)
+        map->getDocument().changed();
+}
+
+void SampleZone::updateRangesFromBounds()
+{
+    if (map == nullptr)
+        return;
+
+    auto& cs = map->getCoordinateSystem();
+    if (! MapGeometry::isUsable (cs) || getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    // A rectangle that is already the one the current ranges give changes nothing;
+    // converting it back would widen a zone of one velocity to two.
+    if (getBounds() == MapGeometry::rectangleForRanges (cs, getLowKey(), getHighKey(),
+                                                        getLowVelocity(), getVelocitySpan()))
+        return;
+
+    auto r = MapGeometry::rangesForRectangle (cs, getBounds());
+    setRanges (r.lowKey, r.highKey, r.lowVelocity, r.highVelocity);
+}
+
+void SampleZone::moveRootWithZone()
+{
+    setRootKey (getLowKey() + rootOffset);
+}
+
+void SampleZone::zoneChanged (juce::ChangeBroadcaster*)
+{
+    if (sound == nullptr)
+        return;
+
+    auto& p = sound->getParameters();
+    p.rootKey = getRootKey();
+    p.lowKey = getLowKey();
+    p.highKey = getHighKey();
+    p.lowVelocity = getLowVelocity();
+    p.highVelocity = getHighVelocity();
+
+    if (map != nullptr)
+        map->getDocument().changed();
+}
+
+void SampleZone::handleAsyncUpdate()
+{
+    DBG ("handleAsyncUpdate");
+}
+
+void SampleZone::paintButton (juce::Graphics& g, bool, bool)
+{
+    const auto base = getToggleState() ? juce::Colour (0xffffff00) : juce::Colour (0xff0000ff);
+    const auto area = getLocalBounds().toFloat();
+
+    g.setColour (base.withAlpha (0.4f));
+    g.fillRoundedRectangle (area, 1.0f);
+    g.setColour (base.withAlpha (0.9f));
+    g.drawRect (area, 1.0f);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (12.0f, juce::Font::plain));
+    g.drawText (getName(), 2, 2, getWidth(), 25, juce::Justification::topLeft, true);
+}
+
+void SampleZone::resized()
+{
+    updateRangesFromBounds();
+    rootOffset = getRootOffset();
+}
+
+void SampleZone::moved()
+{
+    updateRangesFromBounds();
+}

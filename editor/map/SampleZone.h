@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "../model/AZone.h"
+#include "../engine/StreamingSamplerSound.h"
+
+class SampleMapGrid;
+
+/** One sample file mapped onto a rectangle of the key x velocity map.
+
+    The model side holds the sample file, the region element (every sound
+    parameter as an attribute), the group and the zone's sound; the component side
+    draws the zone and keeps its ranges in step with its rectangle.
+*/
+class SampleZone : public AZone,
+                   public juce::Button,
+                   public ZoneChangeListener,
+                   public juce::AsyncUpdater
+{
+public:
+    /** A zone for a dropped file: the root key is the middle of the key range. */
+    SampleZone (SampleMapGrid* map, const juce::String& samplePath,
+                int lowKey, int highKey, int lowVelocity, int highVelocity);
+
+    /** A zone with a given root key: a paste, or a load when region is given (the
+        zone keeps a deep copy of it). */
+    SampleZone (SampleMapGrid* map, const juce::String& samplePath, int rootKey,
+                int lowKey, int highKey, int lowVelocity, int highVelocity,
+                const juce::XmlElement* region = nullptr);
+
+    ~SampleZone() override;
+
+    /** A pasted copy: same file, ranges and root key, a new identifier, no group and
+        a default region, so its sound parameters start from the defaults. */
+    static std::unique_ptr<SampleZone> createCopyForPaste (const SampleZone& source);
+
+    SampleMapGrid* getMap() const noexcept         { return map; }
+    const juce::File& getSampleFile() const noexcept  { return sampleFile; }
+
+    /** Builds the default region element unless the zone has one. */
+    void createRegion();
+    juce::XmlElement* getRegion() const noexcept    { return region.get(); }
+    /** Copies the sound's parameters into the region element and returns it; a zone
+        without a sound returns the element as it is. */
+    juce::XmlElement* refreshRegion();
+
+    /** Builds the zone's sound from its sample file and region element. */
+    StreamingSamplerSound* createSound();
+    StreamingSamplerSound* getSound() const noexcept  { return sound.get(); }
+    void releaseSound()                               { sound = nullptr; }
+
+    const juce::String& getGroupId() const noexcept  { return groupId; }
+    void setGroup (const juce::String& groupIdentifier);
+
+    /** Sets the ranges from the zone's rectangle on the map. */
+    void updateRangesFromBounds();
+    /** Root key = low key + root offset, so a moved zone takes its root along. */
+    void moveRootWithZone();
+    int getStoredRootOffset() const noexcept  { return rootOffset; }
+
+    void zoneChanged (juce::ChangeBroadcaster*) override;
+    void handleAsyncUpdate() override;
+
+    void paintButton (juce::Graphics&, bool isMouseOver, bool isButtonDown) override;
+    void resized() override;
+    void moved() override;
+
+private:
+    SampleMapGrid* const map;
+    juce::File sampleFile;
+    std::unique_ptr<juce::XmlElement> region;
+    StreamingSamplerSound::Ptr sound;
+    juce::String groupId;
+    int rootOffset = 0;
+
+    void init (const juce::String& samplePath, const juce::XmlElement* regionToCopy);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleZone)
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class SampleZone;
+
+/** What the map and the document need from the instrument tree: the groups of
+    the instrument, in tree order, and word of zones that come and go or change
+    their selection. The tree view implements it; InstrumentGroupList is the plain
+    list used where there is no tree on screen (the command-line tool, tests). */
+class InstrumentTreeModel
+{
+public:
+    struct Group
+    {
+        juce::String id, name;
+    };
+
+    virtual ~InstrumentTreeModel() = default;
+
+    virtual int getNumGroups() const = 0;
+    virtual Group getGroup (int index) const = 0;
+    /** Adds a group at the end; an identifier that already exists is not added twice. */
+    virtual void addGroup (const juce::String& id, const juce::String& name) = 0;
+
+    virtual void zoneAdded (SampleZone*) {}
+    virtual void zoneRemoved (SampleZone*) {}
+    virtual void selectItemOfZone (SampleZone*) {}
+    virtual void deselectItemOfZone (SampleZone*) {}
+};
+
+class InstrumentGroupList : public InstrumentTreeModel
+{
+public:
+    int getNumGroups() const override          { return groups.size(); }
+    Group getGroup (int index) const override  { return groups[index]; }
+
+    void addGroup (const juce::String& id, const juce::String& name) override
+    {
+        for (auto& g : groups)
+            if (g.id == id)
+                return;
+        groups.add ({ id, name });
+    }
+
+    void clear()  { groups.clear(); }
+
+private:
+    juce::Array<Group> groups;
+};

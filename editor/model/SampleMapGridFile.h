@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+class SampleMapGrid;
+
+/** The open instrument's document: loads and saves ".sml" files, keeps the title
+    and the unsaved-changes flag, and gives the File commands the framework's
+    document dialogs.
+
+    An instrument document is XML with the root "Instrument": first one "Group"
+    element per group of the instrument tree, then one "Region" element per zone
+    in map order. A Region belongs to a group through its "GROUP_ID".
+*/
+class SampleMapGridFile : public juce::FileBasedDocument
+{
+public:
+    explicit SampleMapGridFile (SampleMapGrid* grid);
+    ~SampleMapGridFile() override;
+
+    static const char* const saveErrorText;
+    static const char* const noGridErrorText;
+
+    /** Builds the document's XML without touching any file. */
+    std::unique_ptr<juce::XmlElement> createInstrumentXml();
+
+protected:
+    juce::String getDocumentTitle() override;
+    juce::Result loadDocument (const juce::File&) override;
+    juce::Result saveDocument (const juce::File&) override;
+    juce::File getLastDocumentOpened() override;
+    void setLastDocumentOpened (const juce::File&) override;
+
+private:
+    SampleMapGrid* grid;
+    juce::String title { "Untitled" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleMapGridFile)
+};

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include "app/ZelvoMapApplication.h"
+#include "app/MainComponent.h"
+#include "app/CommandIDs.h"
+#include "TestFixtures.h"
+#include "JuceTestSupport.h"
+
+using namespace zelvotest;
+
+namespace
+{
+    /** Points the settings file at a fresh folder for the life of a test. */
+    struct SettingsHome
+    {
+        TempFolder temp;
+        juce::String previous = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+
+        SettingsHome()   { setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1); }
+        ~SettingsHome()
+        {
+            if (previous.isEmpty()) unsetenv ("XDG_CONFIG_HOME");
+            else setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
+        }
+        juce::File settingsFile() const  { return temp.getFile ("ZelvoMap/ZelvoMap.zvms"); }
+    };
+
+    bool isActive (juce::CommandID id)
+    {
+        auto* cm = ZelvoWindow::getCommandManager();
+        juce::ApplicationCommandInfo info (id);
+        if (cm->getTargetForCommand (id, info) == nullptr)
+            return false;
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    }
+
+    juce::StringArray itemNames (const juce::PopupMenu& menu)
+    {
+        juce::StringArray names;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            names.add (it.getItem().isSeparator ? "-" : it.getItem().text);
+        return names;
+    }
+}
+
+TEST (EditorApp, WindowMenusAndSaveEnablement)
+{
+    SettingsHome home;
+    EditorSession session;
+    auto* window = session.getWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getName(), "");
+    EXPECT_EQ (window->getTitleBarHeight(), 18);
+    EXPECT_FALSE (window->isResizable());
+    EXPECT_FALSE (window->isUsingNativeTitleBar());
+    EXPECT_NE (window->getCloseButton(), nullptr);
+    EXPECT_NE (window->getMinimiseButton(), nullptr);
+    EXPECT_EQ (window->getMaximiseButton(), nullptr);
+    EXPECT_EQ (window->getBackgroundColour(), juce::Colour (0xffd3d3d3));
+
+    auto* main = window->getMainComponent();
+    ASSERT_NE (main, nullptr);
+    EXPECT_EQ (main->getWidth(), 1152);
+    EXPECT_EQ (main->getHeight(), 768);
+    EXPECT_EQ (window->getMenuBarComponent()->getHeight(), 24);
+
+    EXPECT_EQ (main->getMenuBarNames(), juce::StringArray ({ "File", "Edit" }));
+    EXPECT_EQ (itemNames (main->getMenuForIndex (0, "File")),
+               juce::StringArray ({ "New", "Open", "Save", "Save As", "-", "Import", "-",
+                                    "Audio MIDI Settings", "-", "Exit" }));
+
+    juce::Array<juce::CommandID> ids;
+    main->getAllCommands (ids);
+    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x1000, 0x1001, 0x1002, 0x1A02, 0x1003, 0x1004, 0x1005 }));
+
+    auto* cm = ZelvoWindow::getCommandManager();
+    EXPECT_EQ (cm->getDescriptionOfCommand (0x1004), "Show audio MIDI settings.");
+    const auto saveKeys = cm->getKeyMappings()->getKeyPressesAssignedToCommand (0x1A02);
+    ASSERT_EQ (saveKeys.size(), 1);
+    EXPECT_EQ (saveKeys[0], juce::KeyPress ('s', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0));
+
+    EXPECT_FALSE (isActive (CommandIDs::fileSave));
+    EXPECT_FALSE (isActive (CommandIDs::fileSaveAs));
+    EXPECT_TRUE (isActive (CommandIDs::fileNew));
+
+    // A sample dropped and moved on the map makes the document changed.
+    TempFolder temp;
+    auto wav = temp.getFile ("s.wav");
+    ASSERT_TRUE (writeRampWav (wav, 500));
+    auto& grid = main->getGrid();
+    auto* zone = new SampleZone (&grid, wav.getFullPathName(), 60, 62, 1, 127);
+    grid.addZone (zone);
+    grid.updateZoneBounds (zone);
+    zone->setTopLeftPosition (zone->getX() + 9, zone->getY());
+    pumpMessages();
+    EXPECT_TRUE (isActive (CommandIDs::fileSave));
+    EXPECT_TRUE (isActive (CommandIDs::fileSaveAs));
+
+    // Ctrl+I runs Import, which changes nothing.
+    main->getDocument().setChangedFlag (false);
+    EXPECT_TRUE (cm->getKeyMappings()->keyPressed (juce::KeyPress ('i', juce::ModifierKeys::commandModifier, 0), main));
+    pumpMessages();
+    EXPECT_FALSE (main->getDocument().hasChangedSinceSaved());
+    EXPECT_EQ (grid.getNumZones(), 1);
+
+    // New without unsaved changes clears the map and keeps the document file.
+    EXPECT_TRUE (cm->invokeDirectly (CommandIDs::fileNew, false));
+    EXPECT_EQ (grid.getNumZones(), 0);
+    EXPECT_FALSE (isActive (CommandIDs::fileSave));
+}
+
+TEST (EditorApp, StartsWithMissingEmptyOrCorruptSettingsAndStoresAudioSettings)
+{
+    for (auto content : { juce::String ("<missing>"), juce::String(), juce::String ("<PROPERTIES><VALUE name=") })
+    {
+        SettingsHome home;
+        auto file = home.settingsFile();
+        if (content != "<missing>")
+        {
+            file.getParentDirectory().createDirectory();
+            file.replaceWithText (content);
+        }
+
+        {
+            EditorSession session;
+            ASSERT_NE (session.getWindow(), nullptr);
+            EXPECT_TRUE (session.getWindow()->isVisible());
+            pumpMessages();
+        }
+
+        auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr) << content;
+        EXPECT_EQ (xml->getTagName(), "PROPERTIES");
+        bool found = false;
+        for (auto* v : xml->getChildWithTagNameIterator ("VALUE"))
+            found = found || v->getStringAttribute ("name") == "AudioSettings";
+        EXPECT_TRUE (found) << content;
+
+        if (content.isNotEmpty() && content != "<missing>")
+            EXPECT_EQ (file.withFileExtension (".zvms.unreadable").loadFileAsString(), content);
+    }
+}
+
+TEST (EditorApp, ASecondLaunchOpensNoSecondWindow)
+{
+    SettingsHome home;
+    auto program = programFolder().getChildFile ("ZelvoMap");
+    ASSERT_TRUE (program.existsAsFile());
+
+    juce::ChildProcess first;
+    ASSERT_TRUE (first.start (program.getFullPathName(), 0));
+    juce::Thread::sleep (2500);
+    ASSERT_TRUE (first.isRunning());
+
+    juce::ChildProcess second;
+    ASSERT_TRUE (second.start (program.getFullPathName(), 0));
+    EXPECT_TRUE (second.waitForProcessToFinish (10000));
+    EXPECT_TRUE (first.isRunning());
+    first.kill();
+    second.kill();
+}

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <csignal>
+#include "TestInstrument.h"
+
+using namespace zelvotest;
+
+namespace
+{
+    struct DocumentTest : ::testing::Test
+    {
+        TempFolder temp;
+        juce::File wavA = temp.getFile ("a.wav"), wavB = temp.getFile ("b.wav");
+        TestInstrument inst;
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (writeRampWav (wavA, 1000));
+            ASSERT_TRUE (writeRampWav (wavB, 1000));
+        }
+
+        juce::File write (const juce::String& name, const juce::String& text)
+        {
+            auto f = temp.getFile (name);
+            f.replaceWithText (text);
+            return f;
+        }
+
+        std::unique_ptr<juce::XmlElement> readBack (const juce::File& f)  { return juce::parseXML (f); }
+    };
+}
+
+TEST_F (DocumentTest, SaveWritesGroupsFirstThenRegionsAndOnlyGroupedRegionsHaveGroupId)
+{
+    inst.groups.addGroup ("0123456789abcdef0123456789abcdef", "Strings");
+    inst.groups.addGroup ("fedcba9876543210fedcba9876543210", "Brass");
+    inst.addZone (wavA, 60, 62);
+    auto* grouped = inst.addZone (wavB, 63, 65);
+    inst.addZone (wavA, 66, 68);
+    grouped->setGroup ("fedcba9876543210fedcba9876543210");
+
+    auto file = temp.getFile ("out.sml");
+    ASSERT_EQ (inst.saveAs (file), juce::FileBasedDocument::savedOk);
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    auto root = readBack (file);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "Instrument");
+    ASSERT_EQ (root->getNumChildElements(), 5);
+    const char* tags[] = { "Group", "Group", "Region", "Region", "Region" };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (root->getChildElement (i)->getTagName(), tags[i]);
+
+    auto* g = root->getChildElement (0);
+    EXPECT_EQ (g->getNumAttributes(), 2);
+    EXPECT_EQ (g->getAttributeName (0), "GROUP_NAME");
+    EXPECT_EQ (g->getAttributeName (1), "GROUP_ID");
+    EXPECT_EQ (g->getStringAttribute ("GROUP_NAME"), "Strings");
+
+    EXPECT_FALSE (root->getChildElement (2)->hasAttribute ("GROUP_ID"));
+    EXPECT_EQ (root->getChildElement (3)->getStringAttribute ("GROUP_ID"), "fedcba9876543210fedcba9876543210");
+    EXPECT_FALSE (root->getChildElement (4)->hasAttribute ("GROUP_ID"));
+
+    // A saved zone was refreshed from its sound, so "offset" now stands last.
+    auto* r = root->getChildElement (2);
+    EXPECT_EQ (r->getAttributeName (0), "sample");
+    EXPECT_EQ (r->getAttributeName (r->getNumAttributes() - 1), "offset");
+    EXPECT_FALSE (inst.grid.getDocument().hasChangedSinceSaved());
+}
+
+TEST_F (DocumentTest, LoadRestoresZonesGroupsAndRootKeysAndResavesUnknownAttributes)
+{
+    auto file = write ("in.sml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Instrument>"
+        "<Group GROUP_NAME=\"Keys\" GROUP_ID=\"aaaabbbbccccddddeeeeffff00001111\"/>"
+        "<Group GROUP_NAME=\"\" GROUP_ID=\"99990000999900009999000099990000\"/>"
+        "<Something/>"
+        "<Region sample=\"" + wavA.getFullPathName() + "\" lokey=\"40\" hikey=\"47\" lovel=\"0\" hivel=\"127\""
+        " pitch_keycenter=\"60\" vendor_colour=\"#ff00ff\" GROUP_ID=\"aaaabbbbccccddddeeeeffff00001111\">"
+        "<filter type=\"lowpass\" freq=\"800\" gain=\"1\"/></Region>"
+        "<Region sample=\"" + wavB.getFullPathName() + "\" lokey=\"10\" hikey=\"12\" lovel=\"64\" hivel=\"64\""
+        " GROUP_ID=\"99990000999900009999000099990000\"/>"
+        "</Instrument>");
+
+    ASSERT_TRUE (inst.load (file).wasOk());
+    EXPECT_EQ (inst.grid.getDocument().getFile(), file);
+    EXPECT_FALSE (inst.grid.getDocument().hasChangedSinceSaved());
+
+    ASSERT_EQ (inst.groups.getNumGroups(), 1);          // the unnamed group is ignored
+    EXPECT_EQ (inst.groups.getGroup (0).name, "Keys");
+    ASSERT_EQ (inst.grid.getNumZones(), 2);
+
+    auto* a = inst.grid.getZone (0);
+    EXPECT_EQ (a->getRootKey(), 60);
+    EXPECT_EQ (a->getLowKey(), 40);
+    EXPECT_EQ (a->getLowVelocity(), 1);                  // clamped on the zone...
+    ASSERT_NE (a->getSound(), nullptr);
+    EXPECT_EQ (a->getSound()->getParameters().lowVelocity, 0);   // ...the record keeps what was read
+    EXPECT_EQ (a->getSound()->getFilters().size(), 1);
+    EXPECT_EQ (inst.grid.findZone (a->getIdText()), a);
+
+    auto* b = inst.grid.getZone (1);
+    EXPECT_EQ (b->getRootKey(), 11);                     // middle of 10..12 without pitch_keycenter
+    EXPECT_EQ (b->getGroupId(), "99990000999900009999000099990000");
+    // A zone of one velocity keeps it through layout.
+    EXPECT_EQ (b->getLowVelocity(), 64);
+    EXPECT_EQ (b->getHighVelocity(), 64);
+
+    pumpMessages();
+    auto out = temp.getFile ("out.sml");
+    ASSERT_EQ (inst.saveAs (out), juce::FileBasedDocument::savedOk);
+    auto root = readBack (out);
+    ASSERT_EQ (root->getNumChildElements(), 3);
+    auto* ra = root->getChildElement (1);
+    EXPECT_EQ (ra->getStringAttribute ("pitch_keycenter"), "60");
+    EXPECT_EQ (ra->getStringAttribute ("vendor_colour"), "#ff00ff");
+    EXPECT_EQ (ra->getStringAttribute ("lovel"), "0");
+    EXPECT_EQ (ra->getChildByName ("filter")->getStringAttribute ("freq"), "800");
+    auto* rb = root->getChildElement (2);
+    EXPECT_EQ (rb->getStringAttribute ("GROUP_ID"), "99990000999900009999000099990000");
+    EXPECT_EQ (rb->getStringAttribute ("lovel"), "64");
+    EXPECT_EQ (rb->getStringAttribute ("hivel"), "64");
+}
+
+TEST_F (DocumentTest, MovingAZoneMarksTheDocumentChangedAndReachesTheSound)
+{
+    auto* z = inst.addZone (wavA, 60, 62);
+    pumpMessages();
+    inst.grid.getDocument().setChangedFlag (false);
+
+    z->setBounds (z->getBounds().translated (9 * 12, 0));   // one octave up
+    EXPECT_EQ (z->getLowKey(), 72);
+    pumpMessages();
+    EXPECT_TRUE (inst.grid.getDocument().hasChangedSinceSaved());
+    EXPECT_EQ (z->getSound()->getParameters().lowKey, 72);
+    EXPECT_EQ (z->getSound()->getParameters().highKey, 74);
+}
+
+TEST_F (DocumentTest, ARootOtherThanInstrumentLoadsEmpty)
+{
+    inst.addZone (wavA, 60, 62);
+    auto file = write ("other.sml", "<Orchestra><Region sample=\"x.wav\"/></Orchestra>");
+    ASSERT_TRUE (inst.load (file).wasOk());
+    EXPECT_EQ (inst.grid.getNumZones(), 0);
+    EXPECT_EQ (inst.grid.getDocument().getFile(), file);
+}
+
+TEST_F (DocumentTest, AFileThatIsNotXmlFailsAndLosesNothing)
+{
+    auto good = temp.getFile ("good.sml");
+    inst.addZone (wavA, 60, 62);
+    ASSERT_EQ (inst.saveAs (good), juce::FileBasedDocument::savedOk);
+
+    auto bad = write ("bad.sml", "this is not an instrument");
+    auto result = inst.load (bad);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
+    EXPECT_EQ (inst.grid.getDocument().getFile(), good);     // Save still goes to the previous file
+    EXPECT_EQ (inst.grid.getNumZones(), 1);                  // and the open instrument is still there
+    EXPECT_EQ (bad.loadFileAsString(), "this is not an instrument");
+}
+
+TEST_F (DocumentTest, LoadingASecondDocumentKeepsTheGroupsOfTheFirst)
+{
+    auto one = write ("one.sml", "<Instrument><Group GROUP_NAME=\"A\" GROUP_ID=\"11111111111111111111111111111111\"/></Instrument>");
+    auto two = write ("two.sml", "<Instrument><Group GROUP_NAME=\"B\" GROUP_ID=\"22222222222222222222222222222222\"/>"
+                                 "<Group GROUP_NAME=\"A again\" GROUP_ID=\"11111111111111111111111111111111\"/></Instrument>");
+    ASSERT_TRUE (inst.load (one).wasOk());
+    ASSERT_TRUE (inst.load (two).wasOk());
+    ASSERT_EQ (inst.groups.getNumGroups(), 2);
+    EXPECT_EQ (inst.groups.getGroup (0).name, "A");
+    EXPECT_EQ (inst.groups.getGroup (1).name, "B");
+}
+
+TEST_F (DocumentTest, TitleFollowsLoadsOnly)
+{
+    auto& doc = inst.grid.getDocument();
+    EXPECT_EQ (doc.getFile(), juce::File());
+    auto f = write ("piano.sml", "<Instrument/>");
+    ASSERT_EQ (inst.saveAs (temp.getFile ("x.sml")), juce::FileBasedDocument::savedOk);
+    ASSERT_TRUE (inst.load (f).wasOk());
+    EXPECT_EQ (doc.getFile().getFileName(), "piano.sml");
+}
+
+TEST_F (DocumentTest, AFailedSaveReportsAndLeavesThePreviousFileByteForByte)
+{
+    auto file = temp.getFile ("keep.sml");
+    inst.addZone (wavA, 60, 62);
+    ASSERT_EQ (inst.saveAs (file), juce::FileBasedDocument::savedOk);
+    juce::MemoryBlock before;
+    file.loadFileAsData (before);
+
+    for (int i = 0; i < 20; ++i)
+        inst.addZone (wavB, i, i);
+    inst.grid.getDocument().changed();
+
+    // A file-size limit makes the write fail part-way, whoever runs the test.
+    std::signal (SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit (RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = (rlim_t) before.getSize() + 100;
+    setrlimit (RLIMIT_FSIZE, &small);
+    const auto result = inst.saveAs (file);
+    setrlimit (RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ (result, juce::FileBasedDocument::failedToWriteToFile);
+    juce::MemoryBlock after;
+    file.loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    EXPECT_TRUE (inst.grid.getDocument().hasChangedSinceSaved());
+    EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 3);   // a.wav, b.wav, keep.sml: no temporary left
+
+    // A target that is a folder cannot be replaced either.
+    ASSERT_TRUE (temp.getFile ("folder.sml").createDirectory().wasOk());
+    EXPECT_EQ (inst.saveAs (temp.getFile ("folder.sml")), juce::FileBasedDocument::failedToWriteToFile);
+}
+
+TEST_F (DocumentTest, SaveDocumentReturnsTheErrorText)
+{
+    struct Exposed : SampleMapGridFile
+    {
+        using SampleMapGridFile::SampleMapGridFile;
+        using SampleMapGridFile::saveDocument;
+        using SampleMapGridFile::loadDocument;
+    };
+    Exposed detached (nullptr);
+    EXPECT_EQ (detached.loadDocument (temp.getFile ("none.sml")).getErrorMessage(),
+               "Error loading file, MapGrid not found!");
+
+    Exposed doc (&inst.grid);
+    EXPECT_EQ (doc.saveDocument (temp.getFile ("no/such/folder/x.sml")).getErrorMessage(), "Error saving file!");
+}
+
+TEST_F (DocumentTest, PasteCopyHasCopiedRangesAndDefaultParameters)
+{
+    auto* z = inst.addZone (wavA, 60, 62, 10, 100);
+    z->setRootKey (70);
+    pumpMessages();
+    z->getSound()->getParameters().volume = -12.0;
+    z->getSound()->getParameters().ampDecay = 3.0;
+    z->setGroup ("aaaabbbbccccddddeeeeffff00001111");
+
+    auto copy = SampleZone::createCopyForPaste (*z);
+    EXPECT_EQ (copy->getRootKey(), 70);
+    EXPECT_EQ (copy->getLowKey(), 60);
+    EXPECT_EQ (copy->getHighVelocity(), 100);
+    EXPECT_NE (copy->getIdText(), z->getIdText());
+    EXPECT_TRUE (copy->getGroupId().isEmpty());
+    EXPECT_EQ (copy->getRegion()->getStringAttribute ("volume"), "0");
+    EXPECT_EQ (copy->getRegion()->getStringAttribute ("ampeg_decay"), "0.5");
+    EXPECT_EQ (copy->getRegion()->getStringAttribute ("pitch_keycenter"), "70");
+}

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+#include "TestFixtures.h"
+
+using namespace zelvotest;
+
+namespace
+{
+    struct CliTest : ::testing::Test
+    {
+        TempFolder temp;
+        juce::File cli = programFolder().getChildFile ("zelvomap-cli");
+        juce::File wav = temp.getFile ("a.wav");
+        juce::File sml = temp.getFile ("inst.sml");
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (cli.existsAsFile());
+            ASSERT_TRUE (writeRampWav (wav, 500));
+            sml.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Instrument>"
+                "<Group GROUP_NAME=\"Low\" GROUP_ID=\"0123456789abcdef0123456789abcdef\"/>"
+                "<Region sample=\"" + wav.getFullPathName() + "\" lokey=\"36\" hikey=\"47\" lovel=\"1\" hivel=\"64\""
+                " pitch_keycenter=\"40\" GROUP_ID=\"0123456789abcdef0123456789abcdef\" mine=\"1\"/>"
+                "<Region sample=\"" + temp.getFile ("gone.wav").getFullPathName() + "\" lokey=\"48\" hikey=\"50\"/>"
+                "</Instrument>");
+        }
+
+        int run (juce::StringArray args, juce::String& out)
+        {
+            args.insert (0, cli.getFullPathName());
+            return runProcess (args, out);
+        }
+    };
+}
+
+TEST_F (CliTest, InfoListsGroupsAndZones)
+{
+    juce::String out;
+    ASSERT_EQ (run ({ "info", sml.getFullPathName() }, out), 0) << out;
+    auto lines = juce::StringArray::fromLines (out.trim());
+    ASSERT_EQ (lines.size(), 3) << out;
+    EXPECT_EQ (lines[0], "group 0123456789abcdef0123456789abcdef Low");
+    EXPECT_EQ (lines[1], "zone keys 36-47 vel 1-64 root 40 group 0123456789abcdef0123456789abcdef sample ok "
+                         + wav.getFullPathName());
+    EXPECT_TRUE (lines[2].startsWith ("zone keys 48-50 vel 1-127 root 49 group - sample unreadable ")) << lines[2];
+}
+
+TEST_F (CliTest, ResaveKeepsEverything)
+{
+    juce::String out;
+    auto target = temp.getFile ("copy.sml");
+    ASSERT_EQ (run ({ "resave", sml.getFullPathName(), target.getFullPathName() }, out), 0) << out;
+    auto root = juce::parseXML (target);
+    ASSERT_NE (root, nullptr);
+    ASSERT_EQ (root->getNumChildElements(), 3);
+    auto* r = root->getChildElement (1);
+    EXPECT_EQ (r->getStringAttribute ("mine"), "1");
+    EXPECT_EQ (r->getStringAttribute ("pitch_keycenter"), "40");
+    EXPECT_EQ (r->getStringAttribute ("GROUP_ID"), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ (root->getChildElement (2)->getStringAttribute ("hikey"), "50");
+}
+
+TEST_F (CliTest, ErrorsAreClearAndTouchNothing)
+{
+    auto notXml = temp.getFile ("notes.sml");
+    notXml.replaceWithText ("hello");
+    auto other = temp.getFile ("other.sml");
+    other.replaceWithText ("<Orchestra/>");
+    const auto original = sml.loadFileAsString();
+
+    struct Case { juce::StringArray args; const char* expect; } cases[] = {
+        { { "info", temp.getFile ("missing.sml").getFullPathName() }, "no such file" },
+        { { "info", notXml.getFullPathName() }, "not an instrument" },
+        { { "info", other.getFullPathName() }, "not \"Instrument\"" },
+        { { "resave", sml.getFullPathName(), temp.getFile ("no/folder/x.sml").getFullPathName() }, "cannot write" },
+        { { "resave", sml.getFullPathName(), temp.get().getFullPathName() }, "cannot write" },
+        { { "frobnicate" }, "usage" },
+    };
+    for (auto& c : cases)
+    {
+        juce::String out;
+        EXPECT_NE (run (c.args, out), 0) << c.args.joinIntoString (" ");
+        EXPECT_TRUE (out.contains (c.expect)) << out;
+    }
+    EXPECT_EQ (sml.loadFileAsString(), original);
+    EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles), 4);
+}
