@@ -237,7 +237,8 @@ TInterpreter::Outcome TInterpreter::run()
     log.trace("    </Variables>");
 
     log.trace("    <CompileScript>");
-    TScriptCheck::Result check = TScriptCheck::run(script_, commands_, context_.commandLine);
+    TScriptCheck::Result check = staticCheck_ ? TScriptCheck::run(script_, commands_, context_.commandLine)
+                                              : TScriptCheck::Result{TScriptCheck::success, 0};
     if (!check.ok()) {
         outcome_.kind = Outcome::Kind::CheckFailed;
         outcome_.message = check.message;

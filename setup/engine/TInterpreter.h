@@ -42,6 +42,10 @@ public:
 
     Outcome run();
 
+    // The static check runs before every script; switched off only to
+    // exercise jumps that the check forbids.
+    void setStaticCheck(bool on) { staticCheck_ = on; }
+
     // --- for command handlers ---
     const TScriptLists& script() const { return script_; }
     TSetupContext& context() { return context_; }
@@ -110,6 +114,7 @@ private:
     size_t index_ = 0;
     int depth_ = 0;
     bool stop_ = false;
+    bool staticCheck_ = true;
     bool silent_ = false;
     Outcome outcome_;
 

@@ -1,1 +1,107 @@
+#include "engine/TVariableManager.h"
+
 #include <gtest/gtest.h>
+
+using namespace ostrel;
+
+namespace {
+
+struct ExpandCase {
+    const char* text;
+    const char* expected;
+};
+
+class Expansion : public ::testing::TestWithParam<ExpandCase> {
+protected:
+    Expansion()
+    {
+        v.define("TITLE", "ZelvoMap");
+        v.define("A", "$B$");
+        v.define("B", "x");
+        v.define("PART", "$TI");
+        v.define("Mixed", "m");
+    }
+    TVariableManager v;
+};
+
+TEST_P(Expansion, ReplacesDefinedReferencesOnly)
+{
+    EXPECT_EQ(v.expand(GetParam().text), GetParam().expected) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Expansion,
+    ::testing::Values(ExpandCase{"$A$", "x"},                       // values are expanded again
+                      ExpandCase{"50%$", "50%$"}, ExpandCase{"cost: $5", "cost: $5"},
+                      ExpandCase{"$X$TITLE$", "$XZelvoMap"},         // the closing $ may open the next reference
+                      ExpandCase{"$PART$TLE$", "ZelvoMap"},          // a value may start a reference
+                      ExpandCase{"$title$ $MIXED$", "ZelvoMap m"},   // names ignore case
+                      ExpandCase{"$$", "$$"}, ExpandCase{"$TITLE", "$TITLE"}, ExpandCase{"", ""},
+                      ExpandCase{"no references", "no references"},
+                      ExpandCase{"$TITLE$$TITLE$", "ZelvoMapZelvoMap"}));
+
+TEST(VariableManager, SelfReferencesStopAtTheDepthLimit)
+{
+    TVariableManager v;
+    v.define("SELF", "$SELF$");
+    EXPECT_EQ(v.expand("[$SELF$]"), "[$SELF$]");
+
+    v.define("GROW", "x$GROW$");
+    std::string grown = v.expand("$GROW$");
+    EXPECT_EQ(grown, std::string(TVariableManager::maxExpansionDepth, 'x') + "$GROW$");
+
+    // Each level doubles: only the size limit stops this one.
+    v.define("TWICE", "$TWICE$$TWICE$");
+    std::string doubled = v.expand("$TWICE$");
+    EXPECT_LE(doubled.size(), TVariableManager::maxExpandedLength + 64);
+
+    v.define("PING", "$PONG$");
+    v.define("PONG", "$PING$");
+    EXPECT_NE(v.expand("$PING$").find('$'), std::string::npos);
+}
+
+TEST(VariableManager, QuotedExpansionWrapsEachInsertedValue)
+{
+    TVariableManager v;
+    v.define("A", "one");
+    v.define("B", "two $A$");
+    EXPECT_EQ(v.expandQuoted("[$A$] [$B$]"), "[\"one\"] [\"two \"one\"\"]");
+}
+
+TEST(VariableManager, NamesIgnoreCaseAndExportListsEveryPair)
+{
+    TVariableManager v;
+    v.define("Name", "1");
+    v.set("NAME", "2");
+    v.set("other", "3");
+    EXPECT_TRUE(v.exists("nAmE"));
+    EXPECT_EQ(v.get("name"), "2");
+    EXPECT_EQ(v.get("missing"), "");
+    std::vector<std::string> list{"stale"};
+    v.exportTo(list);
+    ASSERT_EQ(list.size(), 4u);
+    v.clear();
+    EXPECT_FALSE(v.exists("name"));
+}
+
+TEST(VariableManager, WatchedNamesReportTheirChangesOnly)
+{
+    TVariableManager v;
+    v.watch("TITLE");
+    uint64_t g = v.watchedGeneration();
+    v.set("OTHER", "1");
+    EXPECT_EQ(v.watchedGeneration(), g);
+    v.set("title", "a");
+    EXPECT_NE(v.watchedGeneration(), g);
+    g = v.watchedGeneration();
+    v.set("TITLE", "a"); // same value: no change
+    EXPECT_EQ(v.watchedGeneration(), g);
+}
+
+TEST(TruthText, OnlyTrueInAnyCaseOrMinusOne)
+{
+    for (const char* t : {"TRUE", "true", "True", "-1"}) EXPECT_TRUE(textIsTrue(t)) << t;
+    for (const char* t : {"FALSE", "1", "yes", "", " TRUE", "-1 ", "TRUE1"}) EXPECT_FALSE(textIsTrue(t)) << t;
+}
+
+} // namespace

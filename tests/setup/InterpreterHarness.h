@@ -1,0 +1,39 @@
+#pragma once
+
+#include "SetupTestSupport.h"
+#include "engine/TInterpreter.h"
+#include "platform/TMessageBox.h"
+
+#include <string>
+#include <vector>
+
+namespace ostrel::test {
+
+class RecordingMessageBox : public TMessageBox {
+public:
+    std::vector<std::string> shown;
+    void show(const std::string& caption, const std::string& text, Icon) override { shown.push_back(caption + "|" + text); }
+};
+
+// Runs a script in-process in a sandbox. Scripts report through
+// "Write to Text File | $OUT$ | ..."; OUT arrives as a command-line override.
+class InterpreterHarness {
+public:
+    InterpreterHarness();
+    ~InterpreterHarness();
+
+    struct Result {
+        TInterpreter::Outcome outcome;
+        std::vector<std::string> out; // lines written to $OUT$
+        std::vector<std::string> messages;
+    };
+
+    // `body` is script source; "@title ZelvoMap" is prepended.
+    Result run(const std::string& body, const std::vector<std::string>& arguments = {}, bool staticCheck = true);
+
+    TempFolder folder;
+    std::string outPath;
+    TVariableManager variables; // of the last run
+};
+
+} // namespace ostrel::test

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/TScriptLists.h"
+#include "platform/TFileSystem.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ostrel::test {
+
+// A fresh folder under the system temporary folder, removed at the end.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; } // with trailing "/"
+    std::string operator/(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+std::vector<std::string> readLines(const std::string& path); // CR LF lines
+
+std::string compileSource(const std::string& source); // stored form
+
+struct ProcessResult {
+    int exitCode = -1; // -1: did not exit normally
+    std::string out, err;
+};
+// Runs a program with extra environment entries; kills it after `timeoutSeconds`.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::pair<std::string, std::string>>& environment = {},
+                         int timeoutSeconds = 60);
+
+// Makes a 7-Zip archive of `files` (relative names -> contents) with the 7z tool.
+void make7z(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& files,
+            const std::vector<std::string>& extraArguments = {});
+
+// A setup program folder: engine + appended script, oqa.lib, resource archive,
+// setup database. Each part can be left out to provoke start-up failures.
+struct SetupFolder {
+    std::string folder;   // with trailing "/"
+    std::string program;  // folder + "setup"
+};
+struct SetupParts {
+    std::string stored;                 // appended script; empty: bare engine
+    bool withArchive = true;
+    std::vector<std::pair<std::string, std::string>> resources{{"readme.txt", "resources"}};
+    bool withDatabase = true;
+    bool withLibrary = true;
+    std::string archiveBytes;           // replaces the 7-Zip archive when set
+};
+SetupFolder makeSetup(const std::string& folder, const SetupParts& parts);
+
+std::string setupBin(); // folder of ZelvoMapSetup and oqa.lib
+
+} // namespace ostrel::test
