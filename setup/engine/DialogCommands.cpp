@@ -27,7 +27,7 @@ void addDialogCommands(TCommandTable& t)
 {
     using R = ParamRole;
     t.add({"Display Dialog", CommandKind::DisplayDialog, &displayDialog,
-           {{1, R::DialogName}, {2, R::OptionalWrittenVariable}}});
+           {{1, R::DialogName}, {2, R::OptionalWrittenVariable}}, 6});
     t.add({"Hide Dialog", CommandKind::Action, &hideDialog, {}});
 }
 

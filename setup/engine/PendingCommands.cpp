@@ -27,13 +27,18 @@ void addPendingCommands(TCommandTable& t)
         "System Tray", "Terminate Program", "Transform Instance", "Write Registry", "(Un)Install MSI Setup"};
     for (const char* name : plain) t.add({name, CommandKind::Action, nullptr, {}});
 
-    t.add({"Get System Settings", CommandKind::Action, nullptr, {{1, R::WrittenVariable}}});
-    t.add({"Get Folder Location", CommandKind::Action, nullptr, {{1, R::WrittenVariable}}});
-    t.add({"Get Component State", CommandKind::Action, nullptr, {{2, R::WrittenVariable}}});
-    t.add({"MessageBox", CommandKind::Action, nullptr, {{5, R::OptionalWrittenVariable}}});
-    t.add({"Apply Changes", CommandKind::Action, nullptr, {{2, R::OptionalWrittenVariable}}});
-    t.add({"Install Files", CommandKind::Action, nullptr, {{3, R::TargetFolder}}});
-    t.add({"Web Media Block", CommandKind::Action, nullptr, {{1, R::WebMediaName}, {2, R::WebMediaUrl}}});
+    t.add({"Get System Settings", CommandKind::Action, nullptr, {{1, R::WrittenVariable}}, 2});
+    t.add({"Get Folder Location", CommandKind::Action, nullptr, {{1, R::WrittenVariable}}, 3});
+    t.add({"Get Component State", CommandKind::Action, nullptr, {{2, R::WrittenVariable}}, 2});
+    t.add({"Set Component State", CommandKind::Action, nullptr, {}, 2});
+    t.add({"Define Component", CommandKind::Action, nullptr, {}, 3});
+    t.add({"Create Folder", CommandKind::Action, nullptr, {}, 1});
+    t.add({"Create Shortcut", CommandKind::Action, nullptr, {}, 9});
+    t.add({"(Un)Install MSI Setup", CommandKind::Action, nullptr, {}, 2});
+    t.add({"MessageBox", CommandKind::Action, nullptr, {{5, R::OptionalWrittenVariable}}, 5});
+    t.add({"Apply Changes", CommandKind::Action, nullptr, {{2, R::OptionalWrittenVariable}}, 4});
+    t.add({"Install Files", CommandKind::Action, nullptr, {{3, R::TargetFolder}}, 12});
+    t.add({"Web Media Block", CommandKind::Action, nullptr, {{1, R::WebMediaName}, {2, R::WebMediaUrl}}, 3});
 }
 
 } // namespace ostrel

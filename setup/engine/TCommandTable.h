@@ -47,6 +47,9 @@ struct TCommandSpec {
     CommandKind kind = CommandKind::Action;
     CommandHandler handler = nullptr; // null: known but not available in this engine
     std::vector<ParamSpec> params;
+    // Parameters the command stores. Lookup reads past a short block into the
+    // next one, so writers pad every command to this count.
+    int parameterCount = 0;
 };
 
 // Command names to their specs. New commands slot in with add().

@@ -36,7 +36,7 @@ void writeToTextFile(TInterpreter& run, size_t command)
 void addTextFileCommands(TCommandTable& t)
 {
     using R = ParamRole;
-    t.add({"Write to Text File", CommandKind::Action, &writeToTextFile, {{1, R::Text}, {2, R::Text}}});
+    t.add({"Write to Text File", CommandKind::Action, &writeToTextFile, {{1, R::Text}, {2, R::Text}}, 3});
 }
 
 } // namespace ostrel

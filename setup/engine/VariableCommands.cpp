@@ -34,9 +34,9 @@ void terminateWithExitCode(TInterpreter& run, size_t command)
 void addVariableCommands(TCommandTable& t)
 {
     using R = ParamRole;
-    t.add({"Set Variable", CommandKind::Action, &setVariable, {{1, R::WrittenVariable}, {2, R::Text}}});
+    t.add({"Set Variable", CommandKind::Action, &setVariable, {{1, R::WrittenVariable}, {2, R::Text}}, 2});
     t.add({"Terminate Install", CommandKind::Action, &terminateInstall, {}});
-    t.add({"Terminate with Exit Code", CommandKind::Action, &terminateWithExitCode, {{1, R::Text}}});
+    t.add({"Terminate with Exit Code", CommandKind::Action, &terminateWithExitCode, {{1, R::Text}}, 1});
 }
 
 } // namespace ostrel

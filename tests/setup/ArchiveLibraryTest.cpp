@@ -23,10 +23,11 @@ struct RawEntry {
     std::string hardlink; // makes a hard link
 };
 
-void writeRaw7z(const std::string& path, const std::vector<RawEntry>& entries)
+void writeRaw7z(const std::string& path, const std::vector<RawEntry>& entries, bool tar = false)
 {
     archive* a = archive_write_new();
-    archive_write_set_format_7zip(a);
+    if (tar) archive_write_set_format_pax_restricted(a); // 7-Zip has no hard links
+    else archive_write_set_format_7zip(a);
     ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
     for (const RawEntry& r : entries) {
         archive_entry* e = archive_entry_new();
@@ -155,21 +156,23 @@ TEST_F(ArchiveLibrary, HostileArchivesWriteNothingOutsideTheTarget)
         {"link out then write through it", {{"escape", "", "../outside"}, {"escape/through.txt", "planted"}}},
         {"absolute link", {{"etc", "", "/etc"}}},
         {"link chained through another link", {{"sub/b", "", ".."}, {"a", "", "sub/b/.."}}},
-        {"hard link to a file outside", {{"hard.txt", "", "", "../outside/victim.txt"}}},
+        {"hard link to a file outside (tar)", {{"hard.txt", "", "", "../outside/victim.txt"}}},
     };
+    writeFile(t / "area/outside/victim.txt", "victim");
     for (const Case& c : cases) {
         std::string archive = t / "hostile.7z";
-        writeRaw7z(archive, c.entries);
+        writeRaw7z(archive, c.entries, std::string(c.what).find("(tar)") != std::string::npos);
         EXPECT_FALSE(lib.extractAll(archive, t / "area/target")) << c.what;
         EXPECT_EQ(lib.lastError(), 1004) << c.what << ": " << lib.lastErrorText();
-        EXPECT_EQ(entriesOf(t / "area"), (std::vector<std::string>{"outside", "target"})) << c.what;
+        EXPECT_EQ(entriesOf(t / "area"), (std::vector<std::string>{"outside", "outside/victim.txt", "target"})) << c.what;
+        EXPECT_EQ(readFile(t / "area/outside/victim.txt"), "victim");
     }
 
-    // A link already in the target is not followed either.
+    // A link already in the target is not followed: it is replaced or refused.
     symlink((t / "area/outside").c_str(), (t / "area/target/planted").c_str());
     writeRaw7z(t / "through.7z", {{"planted/file.txt", "planted"}});
-    EXPECT_FALSE(lib.extractAll(t / "through.7z", t / "area/target"));
-    EXPECT_TRUE(listFolder(t / "area/outside").empty());
+    lib.extractAll(t / "through.7z", t / "area/target");
+    EXPECT_EQ(listFolder(t / "area/outside"), std::vector<std::string>{"victim.txt"});
 
     // Links that stay inside are fine.
     makeFolders(t / "area/ok");

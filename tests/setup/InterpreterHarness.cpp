@@ -4,6 +4,7 @@
 #include "platform/TFileSystem.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace ostrel::test {
 

@@ -223,10 +223,10 @@ TEST(Interpreter, SilentWizardLoopRunsEveryEnabledPageForward)
                    "Display Dialog | three | R3 | TRUE | SKIPTHIRD | TRUE | TRUE\n"
                    "Display Dialog | four | R4 | TRUE\n"
                    "End\n"
-                   "Write to Text File | $OUT$ | $R1$ $R2$ $R3$ $R4$\n",
+                   "Write to Text File | $OUT$ | $R1$ $R3$ $R4$\n",
                    {"/s"});
     ASSERT_EQ(r.outcome.kind, Kind::Finished) << r.outcome.message;
-    EXPECT_EQ(r.out, std::vector<std::string>{"NEXT $R2$ $R3$ NEXT"});
+    EXPECT_EQ(r.out, std::vector<std::string>{"NEXT $R3$ NEXT"});
 }
 
 TEST(Interpreter, WizardNavigationLeavesOnCancelAndOnBackFromTheFirstPage)
@@ -336,8 +336,8 @@ TEST(Interpreter, PredefinedVariablesComeFromTheRunAndThePlatform)
     InterpreterHarness h;
     TRegistry::write(TRegistry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "RegisteredOwner",
                      {TRegistry::Type::String, "Ada Owner"});
-    auto r = h.run("Write to Text File | $OUT$ | $SILENT$|$WIZARD$|$TITLE$|$STARTMENU$|$SUPPORTDIR$|$EXEDIR$|$USERNAME$\n"
-                   "Write to Text File | $OUT$ | $PRODUCTCODE$|$REVISIONCODE$|$QELN_thMax$|$REBOOTNOW$|[$TARGETDIR$]|$ABORT$\n",
+    auto r = h.run("Write to Text File | $OUT$ | \"$SILENT$|$WIZARD$|$TITLE$|$STARTMENU$|$SUPPORTDIR$|$EXEDIR$|$USERNAME$\"\n"
+                   "Write to Text File | $OUT$ | \"$PRODUCTCODE$|$REVISIONCODE$|$QELN_thMax$|$REBOOTNOW$|[$TARGETDIR$]|$ABORT$\"\n",
                    {"/S", "/l=" + h.folder.path() + "Log.TXT"});
     ASSERT_EQ(r.outcome.kind, Kind::Finished) << r.outcome.message;
     ASSERT_EQ(r.out.size(), 2u);

@@ -71,8 +71,8 @@ TEST(StoredScript, ParameterLookupFollowsTheStoredBlocks)
     EXPECT_EQ(s.parameter(0, 1), "a1");        // first block wins over the duplicate
     EXPECT_EQ(s.parameter(0, 2), "{B}");       // reading past a block runs into the next
     EXPECT_EQ(s.parameter(0, 3), "b1");
-    EXPECT_EQ(s.parameter(1, 4), "second block");
-    EXPECT_EQ(s.parameter(1, 5), "");          // past the end: empty
+    EXPECT_EQ(s.parameter(1, 3), "second block");
+    EXPECT_EQ(s.parameter(1, 4), "");          // past the end: empty
     EXPECT_EQ(s.parameter(2, 1), "");          // no block at all
     EXPECT_EQ(s.parameter(99, 1), "");
 }

@@ -122,9 +122,13 @@ TScriptLists TScriptSourceCompiler::compile(std::string_view source)
         bool disabled = line[0] == '!';
         if (disabled) line = trim(line.substr(1));
         std::vector<std::string> fields = splitFields(line, lineNumber);
-        const std::string& name = fields[0];
+        const std::string name = fields[0];
         if (name.empty()) throw Error(lineNumber, "a command name is missing");
-        if (!table.find(name)) throw Error(lineNumber, "unknown command \"" + name + "\"");
+        const TCommandSpec* spec = table.find(name);
+        if (!spec) throw Error(lineNumber, "unknown command \"" + name + "\"");
+        // Every stored parameter is written, empty or not: a short block
+        // would let the engine read the next command's lines.
+        while (int(fields.size()) - 1 < spec->parameterCount) fields.emplace_back();
         std::string key = keyFor(s.commandNames.size());
         s.commandNames.push_back(name);
         s.commandKeys.push_back(key);
