@@ -19,7 +19,7 @@ TArchiveLibrary::~TArchiveLibrary()
 
 bool TArchiveLibrary::load(const std::string& path)
 {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle_) {
         const char* e = dlerror();
         error_ = "Library not found: " + path + (e ? std::string(" (") + e + ")" : "");

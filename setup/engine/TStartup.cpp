@@ -147,7 +147,7 @@ int TStartup::run(const std::string& programPath, const std::vector<std::string>
         c.setupDatabase = fileExists(msi) ? msi : msp;
         c.databaseCopy = c.supportFolder + fileNameOf(c.setupDatabase);
         for (const std::string& db : {msi, msp})
-            if (fileExists(db) && !copyFileAtomically(db, c.supportFolder + fileNameOf(db)))
+            if (fileExists(db) && !copyFileAtomically(db, c.supportFolder + fileNameOf(db), false))
                 throw std::runtime_error("Cannot copy " + db + " to the support folder");
         c.log.trace("    </ResourcePath>");
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <elf.h>
 #include <memory>
+#include <vector>
 
 namespace ostrel {
 
@@ -22,11 +23,12 @@ bool elfImageEnd(const std::string& path, uint64_t& end, std::string* error)
     if (eh.e_shentsize != sizeof(Elf64_Shdr) && eh.e_shnum != 0) return fail("has an unexpected section header size");
     uint64_t last = eh.e_shoff + uint64_t(eh.e_shnum) * eh.e_shentsize;
     last = std::max<uint64_t>(last, eh.e_phoff + uint64_t(eh.e_phnum) * eh.e_phentsize);
-    for (unsigned i = 0; i < eh.e_shnum; ++i) {
-        Elf64_Shdr sh;
-        if (std::fseek(f.get(), long(eh.e_shoff + uint64_t(i) * sizeof sh), SEEK_SET) != 0 ||
-            std::fread(&sh, 1, sizeof sh, f.get()) != sizeof sh)
-            return fail("has a truncated section header table");
+    std::vector<Elf64_Shdr> sections(eh.e_shnum);
+    if (eh.e_shnum != 0 &&
+        (std::fseek(f.get(), long(eh.e_shoff), SEEK_SET) != 0 ||
+         std::fread(sections.data(), sizeof(Elf64_Shdr), sections.size(), f.get()) != sections.size()))
+        return fail("has a truncated section header table");
+    for (const Elf64_Shdr& sh : sections) {
         if (sh.sh_type == SHT_NOBITS) continue;
         last = std::max<uint64_t>(last, sh.sh_offset + sh.sh_size);
     }

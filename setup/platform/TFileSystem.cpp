@@ -88,7 +88,7 @@ bool readWholeFile(const std::string& path, std::string& out)
     return ok;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode)
+bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode, bool durable)
 {
     std::string temp = path + ".tmp.XXXXXX";
     int fd = mkstemp(temp.data());
@@ -106,17 +106,17 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, unsign
         p += w;
         left -= size_t(w);
     }
-    ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    ok = ok && fchmod(fd, mode) == 0 && (!durable || fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;
 }
 
-bool copyFileAtomically(const std::string& from, const std::string& to)
+bool copyFileAtomically(const std::string& from, const std::string& to, bool durable)
 {
     std::string bytes;
-    return readWholeFile(from, bytes) && writeFileAtomically(to, bytes, 0644);
+    return readWholeFile(from, bytes) && writeFileAtomically(to, bytes, 0644, durable);
 }
 
 std::vector<std::string> listFolder(const std::string& folder)

@@ -27,9 +27,11 @@ bool readWholeFile(const std::string& path, std::string& out);
 
 // Writes to a temporary file beside the target and renames it over the target,
 // so a reader never sees half a file and a failed write leaves the old one.
-bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// `durable` waits for the data to reach the disk; files of a run's own
+// temporary folder skip that.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644, bool durable = true);
 
-bool copyFileAtomically(const std::string& from, const std::string& to);
+bool copyFileAtomically(const std::string& from, const std::string& to, bool durable = true);
 
 // Removes the contents of a folder; symbolic links are removed, never followed.
 void removeFolderContents(const std::string& folder);
