@@ -4,17 +4,13 @@
 
 MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
 {
-    grid = new SampleMapGrid (synth, keyboardState, &groups);
-    grid->setSize (1152, 127 * 3);
-    mapView = std::make_unique<juce::Viewport>();
-    mapView->setViewedComponent (grid, true);
-    mapView->setScrollBarsShown (false, true);
-    addAndMakeVisible (*mapView);
+    mapPanel = std::make_unique<SampleMapPanel> (synth, keyboardState, &groups);
+    addAndMakeVisible (*mapPanel);
 }
 
 MainComponent::~MainComponent()
 {
-    mapView = nullptr;
+    mapPanel = nullptr;
 }
 
 juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
@@ -96,7 +92,7 @@ void MainComponent::newInstrument()
     auto& doc = getDocument();
     if (doc.saveIfNeededAndUserAgrees() != juce::FileBasedDocument::savedOk)
         return;
-    grid->clearMap();
+    getGrid().clearMap();
     doc.setChangedFlag (false);
 }
 
@@ -174,7 +170,7 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xffffffff));
 
     const auto grey = juce::Colour (0xffd3d3d3);
-    const int mapBottom = mapView->getBottom();
+    const int mapBottom = mapPanel->getBottom();
     g.setColour (grey.brighter (0.5f));
     g.fillRect (0, mapBottom, getWidth(), juce::jmax (0, getHeight() - 45 - mapBottom));
     g.setColour (grey);
@@ -183,5 +179,5 @@ void MainComponent::paint (juce::Graphics& g)
 
 void MainComponent::resized()
 {
-    mapView->setBounds (256, 0, getWidth() - 256, 450);
+    mapPanel->setBounds (256, 0, getWidth() - 256, 450);
 }

@@ -2,7 +2,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
-#include "../map/SampleMapGrid.h"
+#include "../map/SampleMapPanel.h"
 
 /** The content of the main window: the command target and menu bar of the File
     and Edit commands, and the owner of every panel of the editor. */
@@ -29,8 +29,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    SampleMapGrid& getGrid() noexcept              { return *grid; }
-    SampleMapGridFile& getDocument() noexcept      { return grid->getDocument(); }
+    SampleMapPanel& getMapPanel() noexcept         { return *mapPanel; }
+    SampleMapGrid& getGrid() noexcept              { return mapPanel->getGrid(); }
+    SampleMapGridFile& getDocument() noexcept      { return getGrid().getDocument(); }
     juce::Synthesiser& getSynthesiser() noexcept   { return synth; }
     juce::MidiKeyboardState& getKeyboardState() noexcept  { return keyboardState; }
 
@@ -44,8 +45,7 @@ private:
     juce::MidiKeyboardState keyboardState;
     InstrumentGroupList groups;
 
-    std::unique_ptr<juce::Viewport> mapView;
-    SampleMapGrid* grid = nullptr;   // owned by mapView
+    std::unique_ptr<SampleMapPanel> mapPanel;
     juce::AudioDeviceSelectorComponent* audioSettingsSelector = nullptr;
 
     void newInstrument();

@@ -22,6 +22,10 @@ ZelvoWindow::ZelvoWindow (juce::AudioDeviceManager& deviceManager)
 
     auto* content = new MainComponent (deviceManager);
     commandManager->registerAllCommandsForTarget (content);
+    content->getMapPanel().registerCommands (*commandManager);
+    // The map panel heads the command chain (its next target is the main
+    // component), so the Edit commands work wherever the keyboard focus is.
+    commandManager->setFirstCommandTarget (&content->getMapPanel());
     addKeyListener (commandManager->getKeyMappings());
 
     setMenuBar (content);
@@ -37,6 +41,7 @@ ZelvoWindow::ZelvoWindow (juce::AudioDeviceManager& deviceManager)
 
 ZelvoWindow::~ZelvoWindow()
 {
+    commandManager->setFirstCommandTarget (nullptr);
     setMenuBar (nullptr);
     clearContentComponent();
     delete commandManager;

@@ -13,8 +13,12 @@ MapGrid::~MapGrid()
 
 void MapGrid::addZone (SampleZone* zone)
 {
-    if (zone == nullptr)
+    if (zone == nullptr || zones.contains (zone))
         return;
+
+    // A parked zone coming back (undo) leaves the removed-zones list.
+    if (removedZones.contains (zone))
+        removedZones.removeObject (zone, false);
 
     zones.add (zone);
     zoneCountChanged (zones.size());

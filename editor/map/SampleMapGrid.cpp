@@ -1,8 +1,13 @@
 #include "SampleMapGrid.h"
 #include "MapGeometry.h"
+#include "DropZoneUndoableAction.h"
+#include "PasteZoneUndoableAction.h"
+#include "DeleteZoneUndoableAction.h"
+#include "MultipleZoneUndoableAction.h"
 
-SampleMapGrid::SampleMapGrid (juce::Synthesiser& s, juce::MidiKeyboardState& state, InstrumentTreeModel* t)
-    : MapGrid (state), synth (s), tree (t), document (this)
+SampleMapGrid::SampleMapGrid (juce::Synthesiser& s, juce::MidiKeyboardState& state, InstrumentTreeModel* t,
+                              juce::Viewport* v, juce::Path* shape)
+    : MapGrid (state), synth (s), tree (t), view (v), markerShape (shape), document (this)
 {
     coordinateSystem.setName ("CoordinateSytem");
     coordinateSystem.setRange (0.0, 128.0, 0.0, 127.0);
@@ -16,24 +21,43 @@ SampleMapGrid::SampleMapGrid (juce::Synthesiser& s, juce::MidiKeyboardState& sta
                                  aliceBlue.withAlpha (0.07f), aliceBlue.withAlpha (0.5f));
     addAndMakeVisible (coordinateSystem);
 
+    referenceRange = std::make_unique<AZone> (0, 127, 1, 127);
+    trackingRange = std::make_unique<AZone> (0, 127, 1, 127);
+    trackingRange->addChangeListener (this);
+
+    lasso.setColour (juce::LassoComponent<SampleZone*>::lassoFillColourId, juce::Colour (0xffffffff).withAlpha (0.05f));
+    lasso.setColour (juce::LassoComponent<SampleZone*>::lassoOutlineColourId, juce::Colour (0xffff0000).withAlpha (0.5f));
+
     addChangeListener (this);
     for (auto& m : noteMarks)
         m = 0;
+    setWantsKeyboardFocus (true);
 }
 
 SampleMapGrid::~SampleMapGrid()
 {
+    // No action may outlive the zones it points at.
+    undoManager.clearUndoHistory();
+    noteMarkRepainter.cancelPendingUpdate();
+    trackingRange->removeChangeListener (this);
     removeChangeListener (this);
     deselectAll();
+
+    for (auto& p : previews)
+        removeZone (p, true);
+    previews.clear();
+
     // Zones on the map are children; the coordinate system is a member.
     for (int i = zones.size(); --i >= 0;)
     {
         auto* z = zones.getUnchecked (i);
+        zoneRemoved (z);
         z->removeComponentListener (this);
         removeChildComponent (z);
         delete z;
     }
     zones.clear();
+    removeChildComponent (&lasso);
 }
 
 SampleZone* SampleMapGrid::findZone (const juce::String& idText) const
@@ -41,6 +65,7 @@ SampleZone* SampleMapGrid::findZone (const juce::String& idText) const
     return lookup.contains (idText) ? lookup[idText] : nullptr;
 }
 
+//==============================================================================
 void SampleMapGrid::zoneCountChanged (int count)
 {
     juce::ignoreUnused (count);
@@ -49,6 +74,10 @@ void SampleMapGrid::zoneCountChanged (int count)
 
 void SampleMapGrid::zoneAdded (int, SampleZone* zone)
 {
+    zone->addMouseListener (this, false);
+    zone->getFrame().addMouseListener (this, false);
+    borderComponents.add (&zone->getFrame());
+
     auto* sound = zone->createSound();
     if (sound == nullptr || sound->getLength() < 1)
     {
@@ -65,6 +94,15 @@ void SampleMapGrid::zoneAdded (int, SampleZone* zone)
 
 void SampleMapGrid::zoneRemoved (SampleZone* zone)
 {
+    // A zone off the map is never part of the selection.
+    deselect (zone);
+    if (primaryZone == zone)
+        primaryZone = nullptr;
+
+    zone->removeMouseListener (this);
+    zone->getFrame().removeMouseListener (this);
+    borderComponents.removeFirstMatchingValue (&zone->getFrame());
+
     if (auto* sound = zone->getSound())
     {
         if (tree != nullptr)
@@ -105,6 +143,32 @@ void SampleMapGrid::clearMap()
     removeAllZones();
 }
 
+//==============================================================================
+void SampleMapGrid::copy()
+{
+    clipboard.clear();
+    for (auto* z : getItemArray())
+        if (z != nullptr)
+            clipboard.add (z);
+}
+
+void SampleMapGrid::paste()
+{
+    if (clipboard.isEmpty())
+        return;
+    undoManager.beginNewTransaction();
+    undoManager.perform (new PasteZoneUndoableAction (*this, clipboard), PasteZoneUndoableAction::description);
+}
+
+void SampleMapGrid::deleteSelected()
+{
+    if (getNumSelected() == 0)
+        return;
+    undoManager.beginNewTransaction();
+    undoManager.perform (new DeleteZoneUndoableAction (*this, getItemArray()), DeleteZoneUndoableAction::description);
+}
+
+//==============================================================================
 void SampleMapGrid::resized()
 {
     coordinateSystem.setBounds (0, 0, getWidth(), getHeight());
@@ -142,15 +206,14 @@ void SampleMapGrid::paintOverChildren (juce::Graphics& g)
     }
 }
 
-void SampleMapGrid::zoneChanged (juce::ChangeBroadcaster*)
-{
-    repaint();
-}
-
+//==============================================================================
 void SampleMapGrid::itemSelected (SampleZone* zone)
 {
     zone->setToggleState (true, juce::dontSendNotification);
-    zone->toFront (false);
+    zone->toFront (true);
+    repaint();
+    updateRootKeyMarker (zone);
+    updateMultiZoneMode();
     if (tree != nullptr)
         tree->selectItemOfZone (zone);
 }
@@ -158,10 +221,450 @@ void SampleMapGrid::itemSelected (SampleZone* zone)
 void SampleMapGrid::itemDeselected (SampleZone* zone)
 {
     zone->setToggleState (false, juce::dontSendNotification);
-    if (tree != nullptr)
+    repaint();
+    updateRootKeyMarker (zone);
+    updateMultiZoneMode();
+    if (tree != nullptr && zone->isVisible())
         tree->deselectItemOfZone (zone);
 }
 
+void SampleMapGrid::updateMultiZoneMode()
+{
+    // The mode follows the selection at once, not only when the change message
+    // arrives: a press that turns one selected zone into two must already record
+    // the gesture as a move of several zones.
+    multiZoneMode = getNumSelected() > 1;
+    for (auto* z : getItemArray())
+        z->setSelfRecording (! multiZoneMode);
+}
+
+void SampleMapGrid::updateRootKeyMarker (SampleZone* zone)
+{
+    if (markerShape == nullptr)
+        return;
+
+    markerShape->clear();
+    if (zone != nullptr && isSelected (zone) && getNumSelected() <= 1)
+    {
+        const float p = (float) coordinateSystem.getXScale();
+        const int r = zone->getRootKey();
+        const float h = getParentComponent() != nullptr ? (float) (getParentComponent()->getHeight() - getHeight()) : 0.0f;
+        float x = (float) r * p + 1.0f, w = p, height = h;
+        switch (r % 12)
+        {
+            case 1: case 3: case 6: case 8:  w = 1.2f * p; height = 0.7f * h; x -= 0.1f * p; break;
+            case 10:                         w = 1.2f * p; height = 0.7f * h; x -= 0.2f * p; break;
+            default: break;
+        }
+        markerShape->addRectangle (x, 0.0f, w, height);
+    }
+
+    if (auto* parent = getParentComponent())
+        parent->repaint();
+}
+
+void SampleMapGrid::zoneChanged (juce::ChangeBroadcaster* source)
+{
+    if (source != &trackingRange->getChangeBroadcaster())
+        updateMultiZoneMode();
+
+    if (getNumSelected() > 1 && source == &trackingRange->getChangeBroadcaster())
+        applyTrackingRange();
+}
+
+void SampleMapGrid::applyTrackingRange()
+{
+    // Only what changed since the last call is applied: the reference range takes
+    // the deltas as they are used.
+    const int dLo = trackingRange->getLowKey() - referenceRange->getLowKey();
+    const int dHi = trackingRange->getHighKey() - referenceRange->getHighKey();
+    const int dLoVel = trackingRange->getLowVelocity() - referenceRange->getLowVelocity();
+    const int dHiVel = trackingRange->getHighVelocity() - referenceRange->getHighVelocity();
+    if (dLo == 0 && dHi == 0 && dLoVel == 0 && dHiVel == 0)
+        return;
+
+    referenceRange->setRanges (referenceRange->getLowKey() + dLo, referenceRange->getHighKey() + dHi,
+                               referenceRange->getLowVelocity() + dLoVel, referenceRange->getHighVelocity() + dHiVel);
+
+    for (auto* z : getItemArray())
+    {
+        if (z == primaryZone.getComponent())
+            continue;
+
+        const int lo = z->getLowKey() + dLo, hi = z->getHighKey() + dHi;
+        const int loVel = z->getLowVelocity() + dLoVel, hiVel = z->getHighVelocity() + dHiVel;
+        const bool keepsOrder = lo <= z->getHighKey() && hi >= z->getLowKey()
+                             && loVel < z->getHighVelocity() && hiVel > z->getLowVelocity()
+                             && lo <= hi && loVel < hiVel;
+        if (keepsOrder)
+        {
+            z->setRanges (lo, hi, loVel, hiVel);
+            updateZoneBounds (z);
+        }
+    }
+}
+
+//==============================================================================
+SampleZone* SampleMapGrid::zoneOfFrame (juce::Component* c) const
+{
+    for (auto* z : zones)
+        if (&z->getFrame() == c)
+            return z;
+    return nullptr;
+}
+
+void SampleMapGrid::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == this)
+    {
+        addChildComponent (lasso);
+        lasso.toFront (false);
+        if (e.mods.isShiftDown() || e.mods.isCommandDown() || e.mods.isAltDown())
+            deselectAll();
+        lasso.beginLasso (e, this);
+        return;
+    }
+
+    if (auto* zone = dynamic_cast<SampleZone*> (e.eventComponent))
+        zoneBodyDown (zone, e);
+    else if (borderComponents.contains (e.eventComponent))
+        frameDown (e.eventComponent, e);
+}
+
+void SampleMapGrid::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == this)
+    {
+        if (lasso.getParentComponent() == this)
+        {
+            lasso.toFront (false);
+            lasso.dragLasso (e);
+        }
+        autoScrollAndResnap (e);
+        return;
+    }
+
+    if (auto* zone = dynamic_cast<SampleZone*> (e.eventComponent))
+        zoneBodyDrag (zone, e);
+    else if (borderComponents.contains (e.eventComponent))
+        frameDrag (e.eventComponent, e);
+}
+
+void SampleMapGrid::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == this)
+    {
+        lasso.endLasso();
+        removeChildComponent (&lasso);
+        return;
+    }
+
+    if (auto* zone = dynamic_cast<SampleZone*> (e.eventComponent))
+        zoneBodyUp (zone, e);
+    else if (borderComponents.contains (e.eventComponent))
+        frameUp (e.eventComponent, e);
+}
+
+void SampleMapGrid::recordBounds (juce::Array<juce::Rectangle<int>>& list)
+{
+    list.clear();
+    for (auto* z : getItemArray())
+        list.add (z->getBounds());
+}
+
+void SampleMapGrid::recordMultiZoneStep()
+{
+    if (! multiZoneMode || getNumSelected() == 0)
+        return;
+
+    recordBounds (afterList);
+
+    auto box = [] (const juce::Array<juce::Rectangle<int>>& list)
+    {
+        juce::Rectangle<int> b;
+        for (auto& r : list)
+            b = b.isEmpty() ? r : b.getUnion (r);
+        return b;
+    };
+
+    if (box (beforeList) != box (afterList))
+    {
+        undoManager.beginNewTransaction();
+        undoManager.perform (new MultipleZoneUndoableAction (*this, afterList, beforeList, getItemArray()),
+                             MultipleZoneUndoableAction::description);
+    }
+}
+
+void SampleMapGrid::zoneBodyDown (SampleZone* zone, const juce::MouseEvent& e)
+{
+    if (! zone->isVisible())
+        return;
+
+    draggedSeveral = false;
+
+    if (e.mods.isCommandDown() && isSelected (zone))
+    {
+        deselect (zone);
+    }
+    else
+    {
+        clickedOnSelected = addToSelectionOnMouseDown (zone, e.mods);
+        zone->mouseDown (e);
+        primaryZone = zone;
+    }
+
+    // The rectangles before the gesture are taken at every press, after the press
+    // has changed the selection, so an undo never restores older ones.
+    recordBounds (beforeList);
+
+    for (auto* other : getItemArray())
+        if (other != zone)
+            other->mouseDown (e.getEventRelativeTo (other));
+}
+
+void SampleMapGrid::zoneBodyDrag (SampleZone* zone, const juce::MouseEvent& e)
+{
+    if (getNumSelected() > 1)
+    {
+        draggedSeveral = true;
+        for (auto* other : getItemArray())
+            if (other != zone)
+                other->mouseDrag (e.getEventRelativeTo (other));
+    }
+    else
+    {
+        updateRootKeyMarker (zone);
+    }
+    autoScrollAndResnap (e);
+}
+
+void SampleMapGrid::zoneBodyUp (SampleZone* zone, const juce::MouseEvent& e)
+{
+    recordMultiZoneStep();
+
+    if (clickedOnSelected && ! draggedSeveral)
+        addToSelectionOnMouseUp (zone, e.mods, false, true);
+    clickedOnSelected = false;
+
+    for (auto* other : juce::Array<SampleZone*> (getItemArray()))
+        if (other != zone && isSelected (other))
+            other->mouseUp (e.getEventRelativeTo (other));
+}
+
+void SampleMapGrid::frameDown (juce::Component* frame, const juce::MouseEvent& e)
+{
+    auto* zone = zoneOfFrame (frame);
+    if (zone == nullptr || ! zone->isVisible())
+        return;
+
+    draggedSeveral = false;
+
+    if (e.mods.isCommandDown() && isSelected (zone))
+    {
+        deselect (zone);
+    }
+    else
+    {
+        clickedOnSelected = addToSelectionOnMouseDown (zone, e.mods);
+        primaryZone = zone;
+    }
+
+    recordBounds (beforeList);
+
+    for (auto* other : getItemArray())
+        if (&other->getFrame() != frame)
+            other->mouseDown (e.getEventRelativeTo (frame));
+
+    if (isSelected (zone))
+    {
+        referenceRange->setRanges (zone->getLowKey(), zone->getHighKey(),
+                                   zone->getLowVelocity(), zone->getHighVelocity());
+        // A change of the tracking range still pending from the last gesture must
+        // not be applied against this gesture's reference.
+        trackingRange->setRanges (zone->getLowKey(), zone->getHighKey(),
+                                  zone->getLowVelocity(), zone->getHighVelocity());
+    }
+}
+
+void SampleMapGrid::frameDrag (juce::Component* frame, const juce::MouseEvent&)
+{
+    auto* zone = zoneOfFrame (frame);
+    if (zone != nullptr && isSelected (zone))
+        trackingRange->setRanges (zone->getLowKey(), zone->getHighKey(),
+                                  zone->getLowVelocity(), zone->getHighVelocity());
+    repaint();
+}
+
+void SampleMapGrid::frameUp (juce::Component* frame, const juce::MouseEvent& e)
+{
+    // Resizes of the other zones arrive with the tracking range's change message;
+    // take them in before the gesture's rectangles are recorded.
+    if (getNumSelected() > 1)
+        applyTrackingRange();
+
+    recordMultiZoneStep();
+
+    for (auto* other : juce::Array<SampleZone*> (getItemArray()))
+    {
+        undoManager.beginNewTransaction();
+        if (&other->getFrame() != frame && isSelected (other))
+            other->mouseUp (e.getEventRelativeTo (frame));
+    }
+}
+
+void SampleMapGrid::autoScrollAndResnap (const juce::MouseEvent& e)
+{
+    if (view != nullptr && view->getViewedComponent() != nullptr)
+    {
+        const int x = e.getEventRelativeTo (this).x + getX();
+        const auto visible = view->getViewArea();
+        const int maxX = juce::jmax (0, view->getViewedComponent()->getWidth() - visible.getWidth());
+        if (x < visible.getX())
+            view->setViewPosition (juce::jmax (0, x), 0);
+        else if (x > visible.getRight())
+            view->setViewPosition (juce::jmin (maxX, visible.getX() + (x - visible.getRight())), 0);
+    }
+
+    for (auto* z : getItemArray())
+        updateZoneBounds (z);
+}
+
+//==============================================================================
+void SampleMapGrid::findLassoItemsInArea (juce::Array<SampleZone*>& results, const juce::Rectangle<int>& area)
+{
+    for (auto* z : zones)
+    {
+        const auto b = z->getBounds();
+        const bool inLasso = z->isVisible() && ! b.isEmpty() && b.intersects (area);
+        if (inLasso)
+        {
+            results.addIfNotAlreadyThere (z);
+            addToSelection (z);
+        }
+        else
+        {
+            results.removeFirstMatchingValue (z);
+            deselect (z);
+        }
+    }
+}
+
+//==============================================================================
+juce::StringArray SampleMapGrid::splitDragDescription (const juce::String& description)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (description, ",", "\"");
+    for (auto& t : tokens)
+        t = t.trim().unquoted();
+    tokens.removeEmptyStrings();
+    return tokens;
+}
+
+bool SampleMapGrid::isSampleFile (const juce::String& path)
+{
+    return juce::File::createFileWithoutCheckingPath (path).hasFileExtension ("wav;wave;aif;aiff;aifc");
+}
+
+int SampleMapGrid::keyAt (int x) const
+{
+    double vx = x, vy = 0.0;
+    coordinateSystem.pixelToValue (vx, vy);
+    return MapGeometry::roundHalfEven (vx);
+}
+
+void SampleMapGrid::beginPreview (const juce::StringArray& paths, int x)
+{
+    endPreview();
+    const int k = keyAt (x);
+    for (int i = 0; i < paths.size(); ++i)
+    {
+        auto* z = new SampleZone (this, paths[i], k + 3 * i, k + 3 * i + 2, 1, 127);
+        addZone (z);
+        previews.add (z);
+        updateZoneBounds (z);
+    }
+}
+
+void SampleMapGrid::movePreview (int x)
+{
+    const int k = keyAt (x);
+    for (int i = 0; i < previews.size(); ++i)
+    {
+        auto* z = previews.getUnchecked (i);
+        z->setRanges (k + 3 * i, k + 3 * i + 2, z->getLowVelocity(), z->getHighVelocity());
+        z->setRootKey (k + 3 * i + 1);
+        updateZoneBounds (z);
+    }
+}
+
+void SampleMapGrid::endPreview()
+{
+    for (auto* z : previews)
+        removeZone (z, true);
+    previews.clear();
+}
+
+void SampleMapGrid::dropPreview()
+{
+    dropped.clear();
+    for (auto* p : previews)
+        dropped.add (new SampleZone (this, p->getName(), p->getRootKey(), p->getLowKey(), p->getHighKey(),
+                                     p->getLowVelocity(), p->getHighVelocity()));
+    endPreview();
+
+    if (dropped.isEmpty())
+        return;
+
+    undoManager.beginNewTransaction();
+    undoManager.perform (new DropZoneUndoableAction (*this, dropped), DropZoneUndoableAction::description);
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+bool SampleMapGrid::isInterestedInDragSource (const SourceDetails& d)
+{
+    return d.description.toString() != "SampleTreeViewItem";
+}
+
+void SampleMapGrid::itemDragEnter (const SourceDetails& d)
+{
+    beginPreview (splitDragDescription (d.description.toString()), d.localPosition.x);
+}
+
+void SampleMapGrid::itemDragMove (const SourceDetails& d)  { movePreview (d.localPosition.x); }
+void SampleMapGrid::itemDragExit (const SourceDetails&)    { endPreview(); }
+void SampleMapGrid::itemDropped (const SourceDetails&)     { dropPreview(); }
+
+bool SampleMapGrid::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (auto& f : files)
+        if (isSampleFile (f))
+            return true;
+    return false;
+}
+
+void SampleMapGrid::fileDragEnter (const juce::StringArray& files, int x, int)
+{
+    juce::StringArray samples;
+    for (auto& f : files)
+        if (isSampleFile (f))
+            samples.add (f);
+    beginPreview (samples, x);
+}
+
+void SampleMapGrid::fileDragMove (const juce::StringArray&, int x, int)  { movePreview (x); }
+void SampleMapGrid::fileDragExit (const juce::StringArray&)              { endPreview(); }
+
+void SampleMapGrid::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    // A drop can arrive without a preceding enter (some file managers); build the
+    // previews from the drop itself then.
+    if (previews.isEmpty())
+        fileDragEnter (files, x, y);
+    dropPreview();
+}
+
+//==============================================================================
 void SampleMapGrid::handleNoteOn (juce::MidiKeyboardState*, int, int note, float velocity)
 {
     if (! juce::isPositiveAndBelow (note, 128))
@@ -169,9 +672,8 @@ void SampleMapGrid::handleNoteOn (juce::MidiKeyboardState*, int, int note, float
 
     float x = (float) note, y = velocity * 127.0f;
     coordinateSystem.valueToPixel (x, y);
-    const int mark = juce::jmax (1, juce::roundToInt (y));
-    noteMarks[note] = mark;
-    repaintNoteStrip (note, mark);
+    noteMarks[note] = juce::jmax (1, juce::roundToInt (y));
+    noteMarkRepainter.triggerAsyncUpdate();
 }
 
 void SampleMapGrid::handleNoteOff (juce::MidiKeyboardState*, int, int note, float)
@@ -180,20 +682,26 @@ void SampleMapGrid::handleNoteOff (juce::MidiKeyboardState*, int, int note, floa
     if (! juce::isPositiveAndBelow (note, 128))
         return;
 
-    const int old = noteMarks[note].exchange (0);
-    repaintNoteStrip (note, old);
+    noteMarks[note] = 0;
+    noteMarkRepainter.triggerAsyncUpdate();
 }
 
-void SampleMapGrid::repaintNoteStrip (int note, int mark)
+void SampleMapGrid::repaintChangedNoteMarks()
 {
-    // May run on the MIDI or audio thread: only post the repaint.
-    float x = (float) note, y = 0.0f;
-    coordinateSystem.valueToPixel (x, y);
-    const int px = juce::roundToInt (x), width = juce::roundToInt (coordinateSystem.getXScale());
-    juce::Component::SafePointer<SampleMapGrid> self (this);
-    juce::MessageManager::callAsync ([self, px, mark, width]
+    // Called on the message thread: note on and off may come from the audio or
+    // MIDI thread, which only store the mark and post this update.
+    const int width = juce::roundToInt (coordinateSystem.getXScale());
+    for (int note = 0; note < 128; ++note)
     {
-        if (self != nullptr)
-            self->repaint (px, mark, width, 1);
-    });
+        const int mark = noteMarks[note].load();
+        if (mark != paintedMarks[note])
+        {
+            float x = (float) note, y = 0.0f;
+            coordinateSystem.valueToPixel (x, y);
+            const int px = juce::roundToInt (x);
+            if (paintedMarks[note] != 0) repaint (px, paintedMarks[note], width, 1);
+            if (mark != 0)               repaint (px, mark, width, 1);
+            paintedMarks[note] = mark;
+        }
+    }
 }

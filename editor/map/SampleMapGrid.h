@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
 #include "MapGrid.h"
 #include "SampleZone.h"
 #include "../model/AZone.h"
@@ -12,21 +13,31 @@
 
     It owns the zones, lays them out from their ranges, gives each zone's sound to
     the synthesiser and lists it with the instrument tree, and holds the shared
-    editing state: the zone selection (the grid is its own selection set) and the
-    instrument document.
+    editing state: the zone selection (the grid is its own selection set), the
+    lasso, the undo history, the internal clipboard and the instrument document.
+
+    The grid listens to the mouse events of every zone and zone frame, after the
+    zone or frame has handled them itself, and turns them into selection changes,
+    moves of several zones at once and undo steps.
 */
 class SampleMapGrid : public MapGrid,
                       public ZoneChangeListener,
-                      public juce::SelectedItemSet<SampleZone*>
+                      public juce::LassoSource<SampleZone*>,
+                      public juce::SelectedItemSet<SampleZone*>,
+                      public juce::DragAndDropTarget,
+                      public juce::FileDragAndDropTarget
 {
 public:
+    /** scrollingView and rootKeyMarkerShape may be null (no panel around the map). */
     SampleMapGrid (juce::Synthesiser& synth, juce::MidiKeyboardState& keyboardState,
-                   InstrumentTreeModel* tree);
+                   InstrumentTreeModel* tree, juce::Viewport* scrollingView = nullptr,
+                   juce::Path* rootKeyMarkerShape = nullptr);
     ~SampleMapGrid() override;
 
     SampleMapGridFile& getDocument() noexcept  { return document; }
     juce::Synthesiser& getSynthesiser() noexcept  { return synth; }
     InstrumentTreeModel* getInstrumentTree() const noexcept  { return tree; }
+    juce::UndoManager& getUndoManager() noexcept  { return undoManager; }
 
     /** The zone with this identifier text, or null. */
     SampleZone* findZone (const juce::String& idText) const;
@@ -39,11 +50,54 @@ public:
     /** Deselects everything, then takes every zone off the map and deletes it. */
     void clearMap();
 
+    // Edit commands
+    void copy();
+    void paste();
+    void deleteSelected();
+    bool isClipboardEmpty() const noexcept  { return clipboard.isEmpty(); }
+    int getClipboardSize() const noexcept   { return clipboard.size(); }
+
+    /** Redraws the marker over the keyboard for this zone: a key-shaped rectangle
+        at its root key while it is the one selected zone, nothing otherwise. */
+    void updateRootKeyMarker (SampleZone*);
+
+    bool isMultiZoneMode() const noexcept  { return multiZoneMode; }
+    const juce::Array<juce::Component*>& getBorderComponents() const noexcept  { return borderComponents; }
+    const juce::Array<SampleZone*>& getPreviewZones() const noexcept  { return previews; }
+    juce::LassoComponent<SampleZone*>& getLasso() noexcept  { return lasso; }
+
     int getNoteMark (int note) const noexcept  { return juce::isPositiveAndBelow (note, 128) ? noteMarks[note].load() : 0; }
 
+    /** Splits a drag description into sample paths at commas outside double quotes. */
+    static juce::StringArray splitDragDescription (const juce::String&);
+    static bool isSampleFile (const juce::String& path);
+
+    // Component
     void resized() override;
     void paintOverChildren (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
     void zoneChanged (juce::ChangeBroadcaster*) override;
+
+    // LassoSource
+    void findLassoItemsInArea (juce::Array<SampleZone*>& results, const juce::Rectangle<int>& area) override;
+    juce::SelectedItemSet<SampleZone*>& getLassoSelection() override  { return *this; }
+
+    // DragAndDropTarget: samples from the editor's own browser
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    // FileDragAndDropTarget: samples from the desktop's file manager
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
@@ -60,12 +114,55 @@ protected:
 private:
     juce::Synthesiser& synth;
     InstrumentTreeModel* tree;
+    juce::Viewport* view;
+    juce::Path* markerShape;
+    juce::Array<juce::Component*> borderComponents;
     juce::HashMap<juce::String, SampleZone*> lookup;
+
     std::atomic<int> noteMarks[128];
+    int paintedMarks[128] {};
+    struct NoteMarkRepainter : juce::AsyncUpdater
+    {
+        explicit NoteMarkRepainter (SampleMapGrid& g) : grid (g) {}
+        void handleAsyncUpdate() override  { grid.repaintChangedNoteMarks(); }
+        SampleMapGrid& grid;
+    } noteMarkRepainter { *this };
+
+    juce::Array<SampleZone*> previews, dropped;
+    juce::LassoComponent<SampleZone*> lasso;
+
+    juce::Component::SafePointer<SampleZone> primaryZone;
+    bool clickedOnSelected = false, draggedSeveral = false;
+    std::unique_ptr<AZone> referenceRange, trackingRange;
+    bool multiZoneMode = false;
+
+    juce::UndoManager undoManager { 3000, 30 };
+    juce::Array<juce::Rectangle<int>> beforeList, afterList;
+    juce::Array<juce::Component::SafePointer<SampleZone>> clipboard;
+
     SampleMapGridFile document;
 
     void removeSoundFromSynth (StreamingSamplerSound*);
-    void repaintNoteStrip (int note, int mark);
+    void repaintChangedNoteMarks();
+    void updateMultiZoneMode();
+    void recordBounds (juce::Array<juce::Rectangle<int>>&);
+    void recordMultiZoneStep();
+    void autoScrollAndResnap (const juce::MouseEvent&);
+    void applyTrackingRange();
+    SampleZone* zoneOfFrame (juce::Component*) const;
+
+    void zoneBodyDown (SampleZone*, const juce::MouseEvent&);
+    void zoneBodyDrag (SampleZone*, const juce::MouseEvent&);
+    void zoneBodyUp (SampleZone*, const juce::MouseEvent&);
+    void frameDown (juce::Component* frame, const juce::MouseEvent&);
+    void frameDrag (juce::Component* frame, const juce::MouseEvent&);
+    void frameUp (juce::Component* frame, const juce::MouseEvent&);
+
+    int keyAt (int x) const;
+    void beginPreview (const juce::StringArray& paths, int x);
+    void movePreview (int x);
+    void endPreview();
+    void dropPreview();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleMapGrid)
 };

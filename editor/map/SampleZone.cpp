@@ -1,6 +1,7 @@
 #include "SampleZone.h"
 #include "SampleMapGrid.h"
 #include "MapGeometry.h"
+#include "ZoneUndoableAction.h"
 
 SampleZone::SampleZone (SampleMapGrid* m, const juce::String& path,
                         int lo, int hi, int loVel, int hiVel)
@@ -20,6 +21,13 @@ void SampleZone::init (const juce::String& path, const juce::XmlElement* regionT
 {
     sampleFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     setTriggeredOnMouseDown (true);
+    setWantsKeyboardFocus (true);
+
+    constrainer.setMinimumSize (9, 8);
+    frame.setBorderThickness (juce::BorderSize<int> (5));
+    addAndMakeVisible (frame);
+    frame.addMouseListener (this, true);
+    boundsAtMouseDown = boundsAtMouseUp = getBounds();
 
     if (regionToCopy != nullptr)
         region = std::make_unique<juce::XmlElement> (*regionToCopy);
@@ -32,6 +40,7 @@ void SampleZone::init (const juce::String& path, const juce::XmlElement* regionT
 
 SampleZone::~SampleZone()
 {
+    frame.removeMouseListener (this);
     removeChangeListener (this);
     cancelPendingUpdate();
 }
@@ -129,7 +138,7 @@ void SampleZone::paintButton (juce::Graphics& g, bool, bool)
     g.setColour (base.withAlpha (0.4f));
     g.fillRoundedRectangle (area, 1.0f);
     g.setColour (base.withAlpha (0.9f));
-    g.drawRect (area, 1.0f);
+    g.drawRect (area, (float) frame.getBorderThickness().getLeft() / 1.5f);
 
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (12.0f, juce::Font::plain));
@@ -138,8 +147,85 @@ void SampleZone::paintButton (juce::Graphics& g, bool, bool)
 
 void SampleZone::resized()
 {
+    int stepX = 9, stepY = 2;
+    if (map != nullptr)
+    {
+        const auto& cs = map->getCoordinateSystem();
+        stepX = juce::roundToInt (cs.getMaxX()) <= 1 ? 1 : juce::jmax (1, juce::roundToInt (cs.getXScale()));
+        stepY = juce::roundToInt (cs.getMaxY()) <= 1 ? 1 : juce::jmax (1, juce::roundToInt (cs.getYScale()));
+    }
+    dragger.setSnapX (stepX);
+    dragger.setSnapY (stepY);
+    frame.setSnapX (stepX);
+    frame.setSnapY (stepY);
+
+    constrainer.setMinimumSize (stepX, 2 * stepY);
+    constrainer.setMinimumOnscreenAmounts (getHeight(), getWidth(), getHeight(), getWidth());
+
+    const int thickness = (getWidth() < frame.getBorderThickness().getLeft()
+                           || getHeight() < frame.getBorderThickness().getLeft()) ? 1 : 2;
+    frame.setBorderThickness (juce::BorderSize<int> (thickness));
+    frame.setBounds (getLocalBounds());
+
     updateRangesFromBounds();
     rootOffset = getRootOffset();
+}
+
+void SampleZone::visibilityChanged()
+{
+    if (map != nullptr && ! isVisible())
+        map->deselect (this);
+}
+
+void SampleZone::updateCursor()
+{
+    setMouseCursor (getToggleState() ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void SampleZone::mouseEnter (const juce::MouseEvent&)
+{
+    updateCursor();
+}
+
+void SampleZone::mouseExit (const juce::MouseEvent&)
+{
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+void SampleZone::mouseDown (const juce::MouseEvent& e)
+{
+    // Presses the map forwards from another zone only move this one.
+    if (e.originalComponent == this && e.eventComponent == this)
+        Button::mouseDown (e);
+    updateRangesFromBounds();
+    if (! isFromOwnFrame (e))
+        dragger.startDragging (this, &constrainer);
+    boundsAtMouseDown = getBounds();
+}
+
+void SampleZone::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! isFromOwnFrame (e))
+    {
+        updateCursor();
+        dragger.drag (e, this);
+    }
+    moveRootWithZone();
+}
+
+void SampleZone::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.originalComponent == this && e.eventComponent == this)
+        Button::mouseUp (e);
+    updateCursor();
+    boundsAtMouseUp = getBounds();
+
+    if (selfRecording && map != nullptr && boundsAtMouseDown != boundsAtMouseUp)
+    {
+        auto& undo = map->getUndoManager();
+        undo.beginNewTransaction();
+        undo.perform (new ZoneUndoableAction (this, boundsAtMouseDown, boundsAtMouseUp), ZoneUndoableAction::description);
+    }
 }
 
 void SampleZone::moved()

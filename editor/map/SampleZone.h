@@ -3,6 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "../model/AZone.h"
 #include "../engine/StreamingSamplerSound.h"
+#include "ZoneDragger.h"
+#include "ZoneResizableBorderComponent.h"
+#include "ZoneBoundsConstrainer.h"
 
 class SampleMapGrid;
 
@@ -61,18 +64,41 @@ public:
     void zoneChanged (juce::ChangeBroadcaster*) override;
     void handleAsyncUpdate() override;
 
+    /** On: the zone records its own undo step when a press ends (one zone
+        selected). Off while several zones are selected: the map records them. */
+    void setSelfRecording (bool on) noexcept  { selfRecording = on; }
+    bool isSelfRecording() const noexcept     { return selfRecording; }
+
+    ZoneResizableBorderComponent& getFrame() noexcept  { return frame; }
+    ZoneDragger& getDragger() noexcept                 { return dragger; }
+    ZoneBoundsConstrainer& getConstrainer() noexcept   { return constrainer; }
+    juce::Rectangle<int> getBoundsAtMouseDown() const noexcept  { return boundsAtMouseDown; }
+
     void paintButton (juce::Graphics&, bool isMouseOver, bool isButtonDown) override;
     void resized() override;
     void moved() override;
+    void visibilityChanged() override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
 private:
     SampleMapGrid* const map;
+    ZoneBoundsConstrainer constrainer { *this };
+    ZoneResizableBorderComponent frame { this, &constrainer };
+    ZoneDragger dragger;
+    juce::Rectangle<int> boundsAtMouseDown, boundsAtMouseUp;
+    bool selfRecording = false;
     juce::File sampleFile;
     std::unique_ptr<juce::XmlElement> region;
     StreamingSamplerSound::Ptr sound;
     juce::String groupId;
     int rootOffset = 0;
 
+    bool isFromOwnFrame (const juce::MouseEvent& e) const noexcept  { return e.eventComponent == &frame; }
+    void updateCursor();
     void init (const juce::String& samplePath, const juce::XmlElement* regionToCopy);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleZone)

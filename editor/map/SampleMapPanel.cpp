@@ -1,0 +1,173 @@
+#include "SampleMapPanel.h"
+#include "../app/CommandIDs.h"
+
+SampleMapPanel::SampleMapPanel (juce::Synthesiser& synth, juce::MidiKeyboardState& state, InstrumentTreeModel* tree)
+    : keyboardState (state)
+{
+    view = std::make_unique<juce::Viewport>();
+    addAndMakeVisible (*view);
+    content = new juce::Component();
+    view->setViewedComponent (content, true);
+
+    marker = new RootKeyIndicatorComponent();
+    content->addAndMakeVisible (marker);
+    marker->setAlwaysOnTop (true);
+    marker->setInterceptsMouseClicks (false, false);
+
+    grid = new SampleMapGrid (synth, state, tree, view.get(), &marker->getShape());
+    content->addAndMakeVisible (grid);
+
+    keyboard = new juce::MidiKeyboardComponent (state, juce::MidiKeyboardComponent::horizontalKeyboard);
+    content->addAndMakeVisible (keyboard);
+    keyboard->setKeyWidth (whiteKeyWidth);
+    keyboard->setScrollButtonsVisible (false);
+    keyboard->addMouseListener (this, false);
+    keyboard->setVelocity (0.5f, false);
+}
+
+SampleMapPanel::~SampleMapPanel()
+{
+    keyboard->removeMouseListener (this);
+    content->deleteAllChildren();
+    view = nullptr;
+}
+
+void SampleMapPanel::registerCommands (juce::ApplicationCommandManager& manager)
+{
+    manager.registerAllCommandsForTarget (this);
+}
+
+juce::ApplicationCommandTarget* SampleMapPanel::getNextCommandTarget()
+{
+    return findFirstTargetParentComponent();
+}
+
+void SampleMapPanel::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({ CommandIDs::editUndo, CommandIDs::editRedo, CommandIDs::editCopy,
+                         CommandIDs::editPaste, CommandIDs::editDelete });
+}
+
+void SampleMapPanel::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    const juce::String category ("Edit");
+    auto& undo = grid->getUndoManager();
+    using juce::ModifierKeys;
+
+    switch (id)
+    {
+        case CommandIDs::editUndo:
+            info.setInfo ("Undo " + undo.getUndoDescription(), "Undo last action.", category, 0);
+            info.addDefaultKeypress ('z', ModifierKeys::commandModifier);
+            info.setActive (undo.canUndo());
+            break;
+        case CommandIDs::editRedo:
+            info.setInfo ("Redo", "Redo last action.", category, 0);
+            info.addDefaultKeypress ('z', ModifierKeys::commandModifier | ModifierKeys::shiftModifier);
+            info.setActive (undo.canRedo());
+            break;
+        case CommandIDs::editCopy:
+            info.setInfo ("Copy", "Copy selected sample zone(s).", category, 0);
+            info.addDefaultKeypress ('c', ModifierKeys::commandModifier);
+            info.setActive (grid->getNumSelected() > 0);
+            break;
+        case CommandIDs::editPaste:
+            info.setInfo ("Paste", "Paste selected sample zone(s).", category, 0);
+            info.addDefaultKeypress ('v', ModifierKeys::commandModifier);
+            info.setActive (! grid->isClipboardEmpty());
+            break;
+        case CommandIDs::editDelete:
+            info.setInfo ("Delete", "Delete seleted sample zone(s).", category, 0);
+            info.addDefaultKeypress (juce::KeyPress::deleteKey, ModifierKeys::noModifiers);
+            info.setActive (grid->getNumSelected() > 0);
+            break;
+        default:
+            break;
+    }
+}
+
+bool SampleMapPanel::perform (const InvocationInfo& info)
+{
+    auto& undo = grid->getUndoManager();
+    switch (info.commandID)
+    {
+        case CommandIDs::editUndo:   undo.undo(); break;
+        case CommandIDs::editRedo:   undo.redo(); break;
+        case CommandIDs::editCopy:   grid->copy(); break;
+        case CommandIDs::editPaste:  grid->paste(); break;
+        case CommandIDs::editDelete: grid->deleteSelected(); break;
+        default: break;
+    }
+    return true;
+}
+
+void SampleMapPanel::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    const int t = view->getScrollBarThickness();
+    const int c = juce::roundToInt (keyboard->getKeyWidth() * 7.0f / 12.0f * 128.0f);
+
+    view->setBounds (0, 0, W, H);
+    content->setBounds (0, 0, c, H - t);
+    grid->setBounds (0, 0, c, 127 * (H / 127));
+    keyboard->setBounds (0, grid->getBottom(), c, content->getHeight() - grid->getHeight());
+    marker->setBounds (0, grid->getBottom(), c, 74);
+    view->setViewPosition (100, 0);
+}
+
+void SampleMapPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff808080));
+}
+
+void SampleMapPanel::mouseMove (const juce::MouseEvent& e)
+{
+    const auto p = e.getEventRelativeTo (marker).getPosition();
+    // The shape's bounds are truncated to whole pixels before growing them.
+    const auto shapeBounds = marker->getShape().getBounds();
+    const juce::Rectangle<int> truncated ((int) shapeBounds.getX(), (int) shapeBounds.getY(),
+                                          (int) shapeBounds.getWidth(), (int) shapeBounds.getHeight());
+
+    if (! marker->getShape().isEmpty() && truncated.expanded (4).contains (p))
+    {
+        markerDragArmed = true;
+        keyboard->setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, juce::Colour (0x00000000));
+        keyboard->setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (0x00ffffff));
+        keyboard->setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    }
+    else
+    {
+        markerDragArmed = false;
+        keyboard->setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, juce::Colour (0x80ffff00));
+        keyboard->setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (0xffb6b600));
+        keyboard->setMouseCursor (juce::MouseCursor::NormalCursor);
+    }
+}
+
+void SampleMapPanel::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! markerDragArmed)
+    {
+        keyboard->setVelocity (0.5f, false);
+        return;
+    }
+
+    double x = e.getEventRelativeTo (grid).position.x, y = 0.0;
+    grid->getCoordinateSystem().pixelToValue (x, y);
+    const int key = (int) x;   // toward zero
+
+    if (grid->getNumSelected() == 1)
+    {
+        auto* zone = grid->getSelectedItem (0);
+        zone->setRootKey (key);
+        zone->resized();
+        grid->updateRootKeyMarker (zone);
+    }
+    // Keys crossed while the marker moves must not sound.
+    keyboard->setVelocity (0.0f, false);
+}
+
+void SampleMapPanel::mouseUp (const juce::MouseEvent&)
+{
+    keyboard->setVelocity (0.5f, false);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include "SampleMapGrid.h"
+#include "RootKeyIndicatorComponent.h"
+
+/** The sample map in the main window: the map over an on-screen keyboard in a
+    horizontally scrolling view, with the root key marker over the keyboard. It is
+    the command target of Undo, Redo, Copy, Paste and Delete. */
+class SampleMapPanel : public juce::Component,
+                       public juce::ChangeListener,
+                       public juce::ScrollBar::Listener,
+                       public juce::ApplicationCommandTarget
+{
+public:
+    SampleMapPanel (juce::Synthesiser& synth, juce::MidiKeyboardState& keyboardState, InstrumentTreeModel* tree);
+    ~SampleMapPanel() override;
+
+    SampleMapGrid& getGrid() noexcept                  { return *grid; }
+    juce::MidiKeyboardComponent& getKeyboard() noexcept  { return *keyboard; }
+    juce::Viewport& getView() noexcept                  { return *view; }
+    juce::Component& getContent() noexcept              { return *content; }
+    RootKeyIndicatorComponent& getMarker() noexcept     { return *marker; }
+    bool isMarkerDragArmed() const noexcept             { return markerDragArmed; }
+
+    /** Registers the edit commands with a command manager (the window's). */
+    void registerCommands (juce::ApplicationCommandManager&);
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+    void scrollBarMoved (juce::ScrollBar*, double) override {}
+
+    static constexpr float whiteKeyWidth = 15.428572f;
+
+private:
+    juce::MidiKeyboardState& keyboardState;
+    std::unique_ptr<juce::Viewport> view;
+    juce::Component* content = nullptr;            // owned by the view
+    RootKeyIndicatorComponent* marker = nullptr;   // child of the content
+    SampleMapGrid* grid = nullptr;                 // child of the content
+    juce::MidiKeyboardComponent* keyboard = nullptr;
+    bool markerDragArmed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleMapPanel)
+};
