@@ -17,6 +17,7 @@ void writeToTextFile(TInterpreter& run, size_t command)
     run.forgetOpenTextFile(scriptPath);
 
     std::string path = nativePath(scriptPath);
+    if (path.empty()) return; // nothing to write to, like any failed write
     std::string old;
     std::vector<std::string> lines;
     if (readWholeFile(path, old)) lines = splitLines(old);

@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,6 +180,37 @@ TEST_F(ArchiveLibrary, HostileArchivesWriteNothingOutsideTheTarget)
     writeRaw7z(t / "inside.7z", {{"data/real.txt", "real"}, {"data/alias.txt", "", "real.txt"}, {"top", "", "data"}});
     ASSERT_TRUE(lib.extractAll(t / "inside.7z", t / "area/ok")) << lib.lastErrorText();
     EXPECT_EQ(readFile(t / "area/ok/data/alias.txt"), "real");
+}
+
+// The C interface itself: a chosen entry by wildcard, an illegal wildcard,
+// and an overwrite callback that keeps what is there.
+TEST_F(ArchiveLibrary, ExtractsChosenEntriesAndAsksBeforeOverwriting)
+{
+    void* handle = dlopen((setupBin() + "/oqa.lib").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr);
+    auto extract = reinterpret_cast<decltype(&ExtractArchive)>(dlsym(handle, "ExtractArchive"));
+    auto lastError = reinterpret_cast<decltype(&GetLastArchiveError)>(dlsym(handle, "GetLastArchiveError"));
+    ASSERT_TRUE(extract && lastError);
+    make7z(t / "a.7z", {{"docs/one.txt", "1"}, {"docs/two.txt", "2"}, {"bin/tool", "t"}});
+
+    const char* wanted[] = {"docs/t*.txt"};
+    ASSERT_NE(extract((t / "a.7z").c_str(), 1, (t / "pick").c_str(), wanted, 1, 0, "", nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(entriesOf(t / "pick"), (std::vector<std::string>{"docs", "docs/two.txt"}));
+
+    const char* illegal[] = {"../docs/*"};
+    EXPECT_EQ(extract((t / "a.7z").c_str(), 1, (t / "pick").c_str(), illegal, 1, 0, "", nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(lastError(0), 1002);
+
+    writeFile(t / "pick/docs/two.txt", "mine");
+    auto keep = [](const char*) { return int(OQA_OVERWRITE_SKIP); };
+    ASSERT_NE(extract((t / "a.7z").c_str(), 1, (t / "pick").c_str(), nullptr, 0, 0, "", nullptr, nullptr, nullptr, keep), 0);
+    EXPECT_EQ(readFile(t / "pick/docs/two.txt"), "mine");
+    EXPECT_EQ(readFile(t / "pick/docs/one.txt"), "1");
+
+    auto stop = [](const char*, int64_t, int64_t) { return 0; };
+    EXPECT_EQ(extract((t / "a.7z").c_str(), 1, (t / "stop").c_str(), nullptr, 0, 0, "", nullptr, stop, nullptr, nullptr), 0);
+    EXPECT_EQ(lastError(0), OQA_ERROR_CANCELLED);
+    dlclose(handle);
 }
 
 } // namespace

@@ -19,6 +19,11 @@ struct IfCase {
     bool entered;
 };
 
+void PrintTo(const IfCase& c, std::ostream* os)
+{
+    *os << c.left << " code " << c.code << " " << c.right << " negate " << c.negate;
+}
+
 class IfComparison : public ::testing::TestWithParam<IfCase> {};
 
 TEST_P(IfComparison, EntersTheBlockExactlyWhenTheComparisonHolds)
@@ -163,6 +168,8 @@ struct CheckCase {
     const char* script;
     const char* message;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.message; }
 
 class StaticCheck : public ::testing::TestWithParam<CheckCase> {};
 

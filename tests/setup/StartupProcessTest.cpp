@@ -180,6 +180,10 @@ TEST_F(SetupProcess, LanguageTailOfTheArchiveLibraryTranslatesEngineMessages)
     for (int i = 0; i < TMessageTable::count; ++i)
         tail += (i == TMessageTable::ResourceNotFound ? std::string("Setup-Ressource nicht gefunden")
                                                       : std::string(TMessageTable::englishDefault(i))) + "\r\n";
+    writeFile(t / "lang.src", tail);
+    ProcessResult compiled = runProcess(ZELVO_SETUP_COMPILER, {"--language", t / "lang.src", t / "lang.bin"});
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
+    tail = readFile(t / "lang.bin");
     SetupParts parts{compileSource(kScript)};
     parts.withArchive = false;
     SetupFolder s = makeSetup(t / "app", parts);

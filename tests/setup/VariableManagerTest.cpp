@@ -11,6 +11,8 @@ struct ExpandCase {
     const char* expected;
 };
 
+void PrintTo(const ExpandCase& c, std::ostream* os) { *os << "'" << c.text << "'"; }
+
 class Expansion : public ::testing::TestWithParam<ExpandCase> {
 protected:
     Expansion()
