@@ -24,6 +24,8 @@ namespace ostrel {
 // Parameters are separated by '|' and trimmed. A parameter in double quotes
 // is taken as written (blanks and '|' included; "" is one quote mark).
 // Backslashes are ordinary characters, so Windows paths need no escaping.
+// Each command is stored with at least the parameters the engine defines for
+// it (missing ones empty); unknown command names are refused.
 class TScriptSourceCompiler {
 public:
     class Error : public std::runtime_error {
