@@ -350,6 +350,9 @@ TEST(Interpreter, PredefinedVariablesComeFromTheRunAndThePlatform)
     ASSERT_EQ(r.out.size(), 2u);
     EXPECT_EQ(r.out[0], "TRUE|NEXT|ZelvoMap|ZelvoMap|" + h.folder.path() + "support/|" + h.folder.path() + "|Ada Owner");
     EXPECT_EQ(r.out[1], "{12345678-0000-0000-0000-000000000000}|{87654321-0000-0000-0000-000000000000}|100|OK|[]|FALSE");
+    auto paths = h.run("Write to Text File | $OUT$ | $SFXPATH$ $SFXFILE$ $GPOPATH$\n",
+                       {"/m=/media/Disc/Pack.run", "/g=/srv/policy/x.gpo"});
+    EXPECT_EQ(paths.out, std::vector<std::string>{"/media/Disc/ Pack.run /srv/policy/"});
     // The interpreter's trace goes to the log given on the command line, its case kept.
     EXPECT_EQ(readLines(h.folder / "Log.TXT").front(), "    <Variables>");
 }

@@ -202,6 +202,25 @@ TEST_F(SetupProcess, LanguageTailOfTheArchiveLibraryTranslatesEngineMessages)
     EXPECT_EQ(run(withArchive).exitCode, 0);
 }
 
+TEST_F(SetupProcess, TheSandboxHoldsEveryFileTheSetupKeeps)
+{
+    SetupParts parts{compileSource("@title ZelvoMap\n@revisioncode {0000000A-0000-0000-0000-000000000000}\n"
+                                   "Set Variable | KEEP$QELN$QELN$TRUE | kept\n"
+                                   "Write to Text File | $OUT$ | $ENGINECACHE$\n")};
+    SetupFolder s = makeSetup(t / "app", parts);
+    const std::string home = t / "home/", tmp = t / "tmp/";
+    makeFolders(home);
+    makeFolders(tmp);
+    ProcessResult r = run(s, {"/s"}, {{"HOME", home}, {"TMPDIR", tmp}, {"XDG_DATA_HOME", home + ".local/share"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string cache = readLines(out).at(0);
+    EXPECT_EQ(cache.rfind(sandbox, 0), 0u) << cache;
+    auto saved = readLines(cache + "setup.dat");
+    EXPECT_NE(std::find(saved.begin(), saved.end(), "KEEP"), saved.end());
+    EXPECT_TRUE(listFolder(home).empty());
+    EXPECT_TRUE(listFolder(tmp).empty());
+}
+
 TEST_F(SetupProcess, SilentCommandLineValuesOverrideTheScript)
 {
     SetupParts parts{compileSource("@title ZelvoMap\nSet Variable | TARGETDIR | C:\\Other\n"
