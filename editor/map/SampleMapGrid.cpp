@@ -41,6 +41,8 @@ SampleMapGrid::~SampleMapGrid()
     noteMarkRepainter.cancelPendingUpdate();
     trackingRange->removeChangeListener (this);
     removeChangeListener (this);
+    markerShape = nullptr;       // the marker may already be gone
+    view = nullptr;
     deselectAll();
 
     for (auto& p : previews)
@@ -223,6 +225,9 @@ void SampleMapGrid::itemDeselected (SampleZone* zone)
     zone->setToggleState (false, juce::dontSendNotification);
     repaint();
     updateRootKeyMarker (zone);
+    // The one zone left selected shows its root key again.
+    if (getNumSelected() == 1)
+        updateRootKeyMarker (getSelectedItem (0));
     updateMultiZoneMode();
     if (tree != nullptr && zone->isVisible())
         tree->deselectItemOfZone (zone);

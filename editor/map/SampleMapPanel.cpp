@@ -28,6 +28,8 @@ SampleMapPanel::SampleMapPanel (juce::Synthesiser& synth, juce::MidiKeyboardStat
 SampleMapPanel::~SampleMapPanel()
 {
     keyboard->removeMouseListener (this);
+    // The map first: it draws into the marker's shape until it goes.
+    delete grid;
     content->deleteAllChildren();
     view = nullptr;
 }
