@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+/** The five oscillator shapes shared by every voice: 2048 entries each, built once
+    for the whole process when the first voice is made.
+
+    The random table is unipolar (0 to 1) while the other four swing from -1 to 1;
+    it is drawn from the process-wide random generator, so a program that wants
+    repeatable output seeds that generator before its first voice. */
+class LfoTables
+{
+public:
+    static constexpr int size = 2048;
+    using Table = std::array<double, size>;
+
+    /** Builds the tables on the first call; safe from any thread. */
+    static const LfoTables& get();
+
+    /** Shape numbers outside 0..4 play the sine. */
+    const Table& table (int shape) const noexcept  { return tables[(shape >= 0 && shape < 5) ? shape : 0]; }
+
+    /** Linear interpolation between neighbouring entries; the phase is in table entries. */
+    static double lookup (const Table& t, double phase) noexcept
+    {
+        const auto i = (long long) phase;
+        const double fraction = phase - (double) i;
+        const double a = t[(std::size_t) (i & (size - 1))];
+        const double b = t[(std::size_t) ((i + 1) & (size - 1))];
+        return a + (b - a) * fraction;
+    }
+
+private:
+    LfoTables();
+    std::array<Table, 5> tables;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "TestHarness.h"
+
+/** Drives a TestHarness faster than real time, for bounces and benchmarks.
+
+    The loader threads still do all the reading; before each stretch of frames the
+    renderer waits until every sounding voice's ring holds what the stretch will
+    consume, so nothing underruns and the output does not depend on timing. Blocks
+    are split at MIDI events so that notes starting inside a block are waited for
+    too.
+*/
+class OfflineRenderer
+{
+public:
+    explicit OfflineRenderer (TestHarness& h, int ringTimeoutMs = 10000) : harness (h), timeoutMs (ringTimeoutMs) {}
+
+    /** Renders count frames into buffer from start; event positions in midi are
+        relative to start. */
+    void renderBlock (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi);
+
+    /** Time spent rendering (waits excluded): wall clock and this thread's CPU. */
+    juce::int64 getRenderNanoseconds() const noexcept     { return renderNanos; }
+    juce::int64 getRenderCpuNanoseconds() const noexcept  { return renderCpuNanos; }
+    juce::int64 getWaitNanoseconds() const noexcept       { return waitNanos; }
+    /** Voices whose ring did not fill in time (the loader could not read the file). */
+    int getRingTimeouts() const noexcept  { return ringTimeouts; }
+
+private:
+    TestHarness& harness;
+    const int timeoutMs;
+    juce::int64 renderNanos = 0, renderCpuNanos = 0, waitNanos = 0;
+    int ringTimeouts = 0;
+    juce::MidiBuffer events;
+
+    void waitForVoices (int frames);
+    void renderStretch (juce::AudioBuffer<float>&, int start, int count, const juce::MidiBuffer&);
+};

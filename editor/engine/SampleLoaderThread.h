@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include "LoopAwareReader.h"
+
+class StreamingSamplerVoice;
+
+/** A "sample reader" thread: tops up the rings of the voices assigned to it from
+    disk, one voice per round, the most urgent first.
+
+    The thread's lock guards its voice list and is held for a whole round, so a
+    voice that leaves the list waits for a disk read that is under way for it.
+*/
+class SampleLoaderThread : public juce::Thread
+{
+public:
+    static constexpr int framesPerRound = 4096;
+    static constexpr int minimumFreeFrames = 1024;   // a ring with no more free than this is left alone
+
+    SampleLoaderThread();
+    ~SampleLoaderThread() override;
+
+    void addVoice (StreamingSamplerVoice*);
+    void removeVoice (StreamingSamplerVoice*);
+    void wake()  { notify(); }
+
+    int getNumVoices() const;
+    bool hasVoice (const StreamingSamplerVoice*) const;
+
+    /** The voice with the highest request priority, scanning from the end of the
+        list so that among equals the one registered last wins; null when no voice
+        asks for anything. The caller holds the lock. */
+    StreamingSamplerVoice* chooseVoice() const;
+
+    /** One round for one voice: reads up to 4096 frames of its stream and appends
+        them to its ring. The caller holds the lock (or owns the thread). */
+    void serve (StreamingSamplerVoice&);
+
+    /** Closes the readers and drops the sounds of voices whose notes have ended. */
+    void releaseEndedNotes();
+
+    const juce::CriticalSection& getLock() const noexcept  { return lock; }
+
+    void run() override;
+
+private:
+    juce::CriticalSection lock;
+    juce::Array<StreamingSamplerVoice*> voices;
+    juce::AudioBuffer<float> readBuffer { 2, framesPerRound };
+    LoopAwareReader loopReader { framesPerRound };     // holds the crossfade buffer
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleLoaderThread)
+};

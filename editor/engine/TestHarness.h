@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <atomic>
+
+/** The audition engine: plays the open instrument while it is edited.
+
+    An AudioSource for the main component's mixer and the synthesiser that the map
+    hands its zones' sounds to. It merges the MIDI inputs (through its collector)
+    with the on-screen keyboard (through its keyboard state), renders 16 streaming
+    voices and runs the optional master filters of "Sounds.xml" in the editor's
+    config folder.
+
+    Routing in the owner (message thread):
+        deviceManager.addMidiInputDeviceCallback ({}, &harness.getMidiCollector());
+        mixer.addInputSource (&harness, false);
+        player.setSource (&mixer);
+        deviceManager.addAudioCallback (&player);
+    and the reverse before the harness is destroyed:
+        player.setSource (nullptr);
+        deviceManager.removeMidiInputDeviceCallback ({}, &harness.getMidiCollector());
+        deviceManager.removeAudioCallback (&player);
+*/
+class TestHarness : public juce::AudioSource,
+                    public juce::Synthesiser
+{
+public:
+    static constexpr int ringCapacity = 16384;
+    static constexpr int numVoices = 16;
+
+    TestHarness();
+    ~TestHarness() override;
+
+    juce::MidiMessageCollector& getMidiCollector() noexcept  { return midiCollector; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept      { return keyboardState; }
+    double getOutputSampleRate() const noexcept               { return outputRate; }
+
+    /** The master-filter file: $XDG_CONFIG_HOME/ZelvoMap/Sounds.xml, or
+        ~/.config/ZelvoMap/Sounds.xml without that variable. */
+    static juce::File getMasterFilterFile();
+
+    /** Replaces the master filters with the usable "filter" children of root.
+        An empty or missing element list leaves both chains empty. */
+    void rebuildFilters (const juce::XmlElement& root, double sampleRate);
+    int getNumMasterFilters() const;
+
+    // AudioSource
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo&) override;
+
+    /** Renders count frames from start with the given MIDI (positions relative to
+        start): the keyboard state sees every message and adds its own notes, then
+        the voices render and the master filters run. getNextAudioBlock is this
+        with the collector's messages; offline rendering calls it directly. */
+    void renderBlock (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi);
+
+private:
+    juce::MidiMessageCollector midiCollector;
+    juce::MidiKeyboardState keyboardState;
+    juce::CriticalSection filterLock;
+    juce::OwnedArray<juce::IIRFilter> leftMasterFilters, rightMasterFilters;
+    double outputRate = 0.0;
+    std::atomic<int> numMasterFilters { 0 };
+    juce::MidiBuffer blockMidi, shiftedMidi;     // reused so that no block allocates
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestHarness)
+};
