@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+#include "EngineTestSupport.h"
+
+using namespace zelvotest;
+
+TEST (SampleLoaderThreadManager, VoicesAreSpreadByIndexModuloThreadCount)
+{
+    for (int threads : { 1, 4 })
+    {
+        VoiceRig rig (16, 44100.0, false, threads);
+        ASSERT_EQ (rig.loaders.getNumThreads(), threads);
+        for (int t = 0; t < threads; ++t)
+            EXPECT_EQ (rig.loaders.getThread (t)->getNumVoices(), 16 / threads);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE (rig.loaders.getThread (i % threads)->hasVoice (&rig.voice (i))) << i;
+
+        rig.synth.clearVoices();
+        for (int t = 0; t < threads; ++t)
+            EXPECT_EQ (rig.loaders.getThread (t)->getNumVoices(), 0);
+    }
+    EXPECT_EQ (SampleLoaderThreadManager::getInstance()->getNumThreads(), juce::SystemStats::getNumCpus());
+}
+
+TEST (SampleLoaderThread, ChoosesTheHighestPriorityAndTheLaterVoiceAmongEquals)
+{
+    TempFolder temp;
+    auto f = temp.getFile ("ramp.wav");
+    ASSERT_TRUE (writeRampWav (f, 20000, 1000.0));
+    VoiceRig rig (3, 1000.0, false);
+    rig.addSound (f, "lokey='0' hikey='127' pitch_keycenter='60'");
+    auto& thread = *rig.loaders.getThread (0);
+    const juce::ScopedLock sl (thread.getLock());
+
+    EXPECT_EQ (thread.chooseVoice(), nullptr);          // idle voices ask for nothing
+
+    rig.synth.noteOn (1, 60, 1.0f);                       // voice 0, priority 0
+    rig.synth.noteOn (1, 61, 1.0f);                       // voice 1, priority 0
+    ASSERT_EQ (rig.voice (0).getRequestPriority(), 0);
+    ASSERT_EQ (rig.voice (1).getRequestPriority(), 0);
+    EXPECT_EQ (thread.chooseVoice(), &rig.voice (1));
+
+    // After a block the priority is the free ring space less the unplayed preload.
+    juce::AudioBuffer<float> out (2, 512);
+    rig.voice (0).renderNextBlock (out, 0, 512);
+    EXPECT_EQ (rig.voice (0).getRequestPriority(), 16384 - (6144 - 512));
+    EXPECT_EQ (thread.chooseVoice(), &rig.voice (0));
+
+    // Serving fills 4096 frames per round until no more than 1024 are free.
+    int rounds = 0;
+    while (rig.voice (0).getRingFill() < 16384 - 1024 && rounds < 10)
+    {
+        thread.serve (rig.voice (0));
+        ++rounds;
+    }
+    EXPECT_EQ (rounds, 4);
+    EXPECT_EQ (rig.voice (0).getRingFill(), 16384);
+    rig.voice (0).renderNextBlock (out, 0, 512);          // still in the preload: consumes nothing
+    EXPECT_EQ (rig.voice (0).getRequestPriority(), StreamingSamplerVoice::noRequest);
+    thread.serve (rig.voice (0));
+    EXPECT_EQ (rig.voice (0).getRingFill(), 16384);
+}
+
+TEST (SampleLoaderThread, FramesOfAnEarlierNoteNeverReachTheNextOne)
+{
+    TempFolder temp;
+    auto a = temp.getFile ("a.wav"), b = temp.getFile ("b.wav");
+    ASSERT_TRUE (writeAudioFile (a, 1, 1000.0, 16, 20000, [] (int, int) { return 0.25f; }));
+    ASSERT_TRUE (writeAudioFile (b, 1, 1000.0, 16, 20000, [] (int, int) { return -0.5f; }));
+    VoiceRig rig (1, 1000.0, false);
+    rig.addSound (a, "lokey='10' hikey='10' pitch_keycenter='10' amp_veltrack='0' ampeg_attack='0'");
+    rig.addSound (b, "lokey='20' hikey='20' pitch_keycenter='20' amp_veltrack='0' ampeg_attack='0'");
+    auto& thread = *rig.loaders.getThread (0);
+
+    rig.synth.noteOn (1, 10, 1.0f);
+    thread.serve (rig.voice (0));
+    ASSERT_EQ (rig.voice (0).getRingFill(), 4096);
+
+    // The second note empties the ring and streams its own file from its own
+    // preload end, not on from where the first note's reading stopped.
+    rig.synth.noteOn (1, 20, 1.0f);
+    EXPECT_EQ (rig.voice (0).getRingFill(), 0);
+    thread.serve (rig.voice (0));
+    juce::AudioBuffer<float> out (2, 6144 + 100);
+    out.clear();
+    rig.voice (0).renderNextBlock (out, 0, out.getNumSamples());
+    EXPECT_NEAR (out.getSample (0, 6144 + 50), -0.5f * 0.15f, 1e-5);
+}
