@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "map/SampleMapGrid.h"
+#include "RenderCommand.h"
 
 #include <iostream>
 
@@ -13,7 +14,8 @@ namespace
     int usage()
     {
         std::cerr << "usage: zelvomap-cli info FILE.sml\n"
-                     "       zelvomap-cli resave IN.sml OUT.sml\n";
+                     "       zelvomap-cli resave IN.sml OUT.sml\n"
+                     "       zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [--rate HZ] [--block FRAMES] [--tail SECONDS]\n";
         return 2;
     }
 
@@ -123,6 +125,8 @@ int main (int argc, char** argv)
         rc = info (argumentFile (args[1]));
     else if (args.size() == 3 && args[0] == "resave")
         rc = resave (argumentFile (args[1]), argumentFile (args[2]));
+    else if (args.size() >= 1 && args[0] == "render")
+        rc = runRenderCommand (args);
     else
         rc = usage();
 

@@ -1,0 +1,122 @@
+// 60 seconds of 16 streaming voices at 48 kHz in blocks of 512 frames, rendered
+// offline through the audition engine. The figure that matters is the audio
+// thread's cost per voice-frame; the baseline is the least any sampler must do
+// per voice-frame (read two floats, scale, add), measured in the same run.
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "engine/TestHarness.h"
+#include "engine/OfflineRenderer.h"
+#include "engine/StreamingSamplerSound.h"
+#include "TestFixtures.h"
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512, voices = 16, seconds = 60;
+    constexpr juce::int64 frames = (juce::int64) rate * seconds;
+
+    struct Result { double cpuNs, wallNs, waitNs, totalNs; };
+
+    Result run (const juce::File& sample, const juce::String& extra, const juce::String& filters, bool transposed)
+    {
+        TestHarness harness;
+        harness.prepareToPlay (block, rate);
+        auto region = juce::parseXML ("<Region lokey='0' hikey='127' pitch_keycenter='60' loop_start='48000' "
+                                      "loop_end='470000' xfade='4800' " + extra + ">" + filters + "</Region>");
+        harness.addSound (new StreamingSamplerSound (sample, *region));
+
+        OfflineRenderer renderer (harness);
+        juce::AudioBuffer<float> out (2, block);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < voices; ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (1 + (transposed ? 0 : i), transposed ? 60 + i : 60, 0.9f), 0);
+
+        const auto start = std::chrono::steady_clock::now();
+        for (juce::int64 done = 0; done < frames; done += block)
+        {
+            renderer.renderBlock (out, 0, block, midi);
+            midi.clear();
+        }
+        const double total = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+        int playing = 0;
+        for (int i = 0; i < harness.getNumVoices(); ++i)
+            playing += harness.getVoice (i)->isVoiceActive() ? 1 : 0;
+        if (playing != voices || renderer.getRingTimeouts() != 0)
+            std::printf ("warning: %d voices playing at the end, %d ring timeouts\n", playing, renderer.getRingTimeouts());
+        return { (double) renderer.getRenderCpuNanoseconds(), (double) renderer.getRenderNanoseconds(),
+                 (double) renderer.getWaitNanoseconds(), total };
+    }
+
+    double baselineNsPerVoiceFrame()
+    {
+        juce::AudioBuffer<float> source (2 * voices, 1 << 16), out (2, block);
+        juce::Random r (1);
+        for (int c = 0; c < source.getNumChannels(); ++c)
+            for (int i = 0; i < source.getNumSamples(); ++i)
+                source.setSample (c, i, r.nextFloat() - 0.5f);
+
+        const auto start = std::chrono::steady_clock::now();
+        float sink = 0;
+        for (juce::int64 done = 0; done < frames; done += block)
+        {
+            out.clear();
+            const int at = (int) (done % (source.getNumSamples() - block));
+            for (int v = 0; v < voices; ++v)
+            {
+                const float* l = source.getReadPointer (2 * v, at);
+                const float* rr = source.getReadPointer (2 * v + 1, at);
+                float* ol = out.getWritePointer (0);
+                float* orr = out.getWritePointer (1);
+                const float g = 0.1f + 0.01f * (float) v;
+                for (int i = 0; i < block; ++i)
+                {
+                    ol[i] += l[i] * g;
+                    orr[i] += rr[i] * g;
+                }
+            }
+            sink += out.getSample (0, 7);
+        }
+        const double ns = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+        if (sink == 12345.0f) std::printf (" ");
+        return ns / (double) (frames * voices);
+    }
+
+    void report (const char* name, const Result& r, double baseline)
+    {
+        const double voiceFrames = (double) frames * voices;
+        const double nsPerVoiceFrame = r.cpuNs / voiceFrames;
+        std::printf ("%-34s %6.2f ns/voice-frame (%5.1fx baseline)  real-time factor %6.0fx (render CPU), %6.0fx (render wall), "
+                     "%5.0fx (whole offline run incl. waiting for the loaders)\n",
+                     name, nsPerVoiceFrame, nsPerVoiceFrame / baseline,
+                     seconds * 1e9 / r.cpuNs, seconds * 1e9 / r.wallNs, seconds * 1e9 / r.totalNs);
+    }
+}
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    zelvotest::TempFolder temp;
+    setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1);     // no master filters
+
+    auto sample = temp.getFile ("ten-seconds.wav");
+    zelvotest::writeAudioFile (sample, 2, rate, 16, 480000, [] (int c, int n)
+    {
+        return 0.3f * std::sin (0.0131f * (float) n * (1.0f + 0.1f * (float) c)) + 0.1f * std::sin (0.173f * (float) n);
+    });
+
+    const juce::String lfos = "pitchlfo_freq='5' pitchlfo_depth='20' amplfo_freq='3' amplfo_depth='2' amplfo_shape='triangle'";
+    const juce::String fourFilters = "<filter type='lowpass' freq='8000' gain='1'/><filter type='highpass' freq='40' gain='1'/>"
+                                     "<filter type='lowshelf' freq='200' q='0.7' gain='1.5'/><filter type='highshelf' freq='6000' q='0.7' gain='0.8'/>";
+
+    std::printf ("16 voices, 60 s at 48 kHz, blocks of 512, a 10 s stereo sample looped (%d CPUs)\n", juce::SystemStats::getNumCpus());
+    const double baseline = baselineNsPerVoiceFrame();
+    std::printf ("%-34s %6.2f ns/voice-frame (1.0x baseline)\n", "baseline: read, scale, add", baseline);
+    report ("plain, 16 pitches (interpolated)", run (sample, {}, {}, true), baseline);
+    report ("plain, untransposed (ratio 1)", run (sample, {}, {}, false), baseline);
+    report ("both LFOs + 4 filters, 16 pitches", run (sample, lfos, fourFilters, true), baseline);
+
+    juce::DeletedAtShutdown::deleteAll();
+    return 0;
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include "EngineTestSupport.h"
+#include "engine/TestHarness.h"
+#include "engine/OfflineRenderer.h"
+#include <cstdlib>
+
+using namespace zelvotest;
+
+namespace
+{
+    /** Points the editor's config folder at a temporary folder for one test. */
+    struct ConfigFolder
+    {
+        TempFolder temp;
+        juce::String previous = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+
+        ConfigFolder()   { setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1); }
+        ~ConfigFolder()  { setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1); }
+
+        void writeSounds (const juce::String& xml)
+        {
+            auto f = temp.getFile ("ZelvoMap/Sounds.xml");
+            f.getParentDirectory().createDirectory();
+            f.replaceWithText (xml);
+        }
+    };
+
+    float renderNoteMagnitude (TestHarness& harness, int frames)
+    {
+        OfflineRenderer renderer (harness);
+        juce::AudioBuffer<float> out (2, frames);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+        renderer.renderBlock (out, 0, frames, midi);
+        return out.getMagnitude (0, frames / 2, frames / 2);
+    }
+}
+
+TEST (TestHarness, PrepareBuildsSixteenVoicesInReverseIndexOrder)
+{
+    ConfigFolder config;
+    TestHarness harness;
+    EXPECT_EQ (harness.getNumVoices(), 0);
+    harness.prepareToPlay (512, 48000.0);
+    ASSERT_EQ (harness.getNumVoices(), 16);
+    EXPECT_EQ (static_cast<StreamingSamplerVoice*> (harness.getVoice (0))->getVoiceIndex(), 15);
+    EXPECT_EQ (static_cast<StreamingSamplerVoice*> (harness.getVoice (15))->getVoiceIndex(), 0);
+    EXPECT_EQ (harness.getVoice (0)->getSampleRate(), 48000.0);
+    EXPECT_TRUE (harness.isNoteStealingEnabled());
+    EXPECT_EQ (harness.getNumMasterFilters(), 0);
+
+    // A later prepare rebuilds the voices and keeps the sounds.
+    TempFolder temp;
+    auto f = temp.getFile ("dc.wav");
+    ASSERT_TRUE (writeAudioFile (f, 1, 48000.0, 16, 1000, [] (int, int) { return 0.5f; }));
+    harness.addSound (new StreamingSamplerSound (f, *regionXml ("pitch_keycenter='60'")));
+    harness.noteOn (1, 60, 1.0f);
+    harness.prepareToPlay (256, 44100.0);
+    EXPECT_EQ (harness.getNumSounds(), 1);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FALSE (harness.getVoice (i)->isVoiceActive());
+}
+
+TEST (TestHarness, MasterFiltersFromSoundsXml)
+{
+    TempFolder temp;
+    auto f = temp.getFile ("sine.wav");
+    ASSERT_TRUE (writeSineWav (f, 5000.0, 44100.0, 6000));
+
+    struct Case { const char* xml; int filters; bool quieter; } cases[] = {
+        { nullptr, 0, false },
+        { "<Instrument><filter type='lowpass' freq='1000' gain='1'/></Instrument>", 1, true },
+        { "<Instrument><filter type='lowpass' freq='1000' gain='0'/></Instrument>", 0, false },
+        { "<Sounds><filter type='lowpass' freq='1000' gain='1'/></Sounds>", 0, false },
+        { "<Instrument><filter type='lowpass' freq='1000' gain='1'", 0, false },
+    };
+    float plain = 0;
+    for (auto& c : cases)
+    {
+        ConfigFolder config;
+        if (c.xml != nullptr)
+            config.writeSounds (c.xml);
+        TestHarness harness;
+        harness.prepareToPlay (512, 44100.0);
+        EXPECT_EQ (harness.getNumMasterFilters(), c.filters) << (c.xml ? c.xml : "no file");
+        harness.addSound (new StreamingSamplerSound (f, *regionXml ("pitch_keycenter='60' amp_veltrack='0' ampeg_attack='0'")));
+        const float m = renderNoteMagnitude (harness, 4096);
+        if (c.xml == nullptr)
+            plain = m;
+        else if (c.quieter)
+            EXPECT_LT (m, plain * 0.1f) << c.xml;
+        else
+            EXPECT_EQ (m, plain) << c.xml;
+    }
+    EXPECT_GT (plain, 0.05f);
+}
+
+TEST (TestHarness, KeyboardAndMidiInputBothPlayAndTheKeyboardShowsMidiNotes)
+{
+    ConfigFolder config;
+    TempFolder temp;
+    auto f = temp.getFile ("dc.wav");
+    ASSERT_TRUE (writeAudioFile (f, 1, 44100.0, 16, 30000, [] (int, int) { return 0.5f; }));
+    TestHarness harness;
+    harness.prepareToPlay (256, 44100.0);
+    harness.addSound (new StreamingSamplerSound (f, *regionXml ("pitch_keycenter='60'")));
+
+    juce::AudioBuffer<float> out (2, 256);
+    auto activeVoices = [&]
+    {
+        int n = 0;
+        for (int i = 0; i < harness.getNumVoices(); ++i)
+            n += harness.getVoice (i)->isVoiceActive() ? 1 : 0;
+        return n;
+    };
+
+    harness.getKeyboardState().noteOn (1, 60, 1.0f);                   // on-screen keyboard
+    harness.getNextAudioBlock ({ &out, 0, 256 });
+    EXPECT_EQ (activeVoices(), 1);
+    EXPECT_GT (out.getMagnitude (0, 0, 256), 0.0f);
+
+    auto m = juce::MidiMessage::noteOn (1, 64, 1.0f);                  // a MIDI input
+    m.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+    harness.getMidiCollector().addMessageToQueue (m);
+    harness.getNextAudioBlock ({ &out, 0, 256 });
+    EXPECT_EQ (activeVoices(), 2);
+    EXPECT_TRUE (harness.getKeyboardState().isNoteOn (1, 64));
+}
