@@ -272,11 +272,13 @@ inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r
         return;
     }
 
-    const auto k = m - latestIndex - 1;
+    // Skipped frames leave the ring, but never more than it holds: moving the read
+    // index past the filled part would put it where the loader is still writing.
+    const auto k = juce::jmin<juce::int64> (m - latestIndex - 1, fillCount);
     if (k > 0)
     {
         readIndex = (int) ((readIndex + k) % capacity);
-        fillCount = (int) juce::jmax<juce::int64> (0, fillCount - k);
+        fillCount -= (int) k;
     }
 
     if (fillCount < 1)

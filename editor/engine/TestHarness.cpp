@@ -35,6 +35,10 @@ void TestHarness::prepareToPlay (int, double sampleRate)
 
     for (int i = numVoices; --i >= 0;)
         addVoice (new StreamingSamplerVoice (ringCapacity, i));
+    {
+        const juce::ScopedLock sl (lock);
+        stealCandidates.ensureStorageAllocated (numVoices);
+    }
 
     midiCollector.reset (sampleRate);
     setCurrentPlaybackSampleRate (sampleRate);
@@ -110,4 +114,49 @@ void TestHarness::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
             for (auto* f : rightMasterFilters)
                 f->processSamples (buffer.getWritePointer (1, start), count);
     }
+}
+
+juce::SynthesiserVoice* TestHarness::findVoiceToSteal (juce::SynthesiserSound* sound, int, int note) const
+{
+    // Called under the synthesiser's lock.
+    juce::SynthesiserVoice* low = nullptr;   // lowest held note
+    juce::SynthesiserVoice* top = nullptr;   // highest held note
+    stealCandidates.clearQuick();
+
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (sound))
+            continue;
+        stealCandidates.add (voice);
+
+        if (! voice->isPlayingButReleased())
+        {
+            const int n = voice->getCurrentlyPlayingNote();
+            if (low == nullptr || n < low->getCurrentlyPlayingNote())
+                low = voice;
+            if (top == nullptr || n > top->getCurrentlyPlayingNote())
+                top = voice;
+        }
+    }
+
+    std::sort (stealCandidates.begin(), stealCandidates.end(),
+               [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b) { return a->wasStartedBefore (*b); });
+
+    if (top == low)
+        top = nullptr;
+
+    for (auto* voice : stealCandidates)
+        if (voice->getCurrentlyPlayingNote() == note)
+            return voice;
+    for (auto* voice : stealCandidates)
+        if (voice != low && voice != top && voice->isPlayingButReleased())
+            return voice;
+    for (auto* voice : stealCandidates)
+        if (voice != low && voice != top && ! voice->isKeyDown())
+            return voice;
+    for (auto* voice : stealCandidates)
+        if (voice != low && voice != top)
+            return voice;
+
+    return top != nullptr ? top : low;
 }

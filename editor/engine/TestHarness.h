@@ -56,6 +56,11 @@ public:
         with the collector's messages; offline rendering calls it directly. */
     void renderBlock (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi);
 
+protected:
+    /** The framework's stealing rule (oldest first, the lowest and highest held
+        notes protected), without the framework's allocation on every steal. */
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound*, int midiChannel, int midiNoteNumber) const override;
+
 private:
     juce::MidiMessageCollector midiCollector;
     juce::MidiKeyboardState keyboardState;
@@ -63,6 +68,7 @@ private:
     juce::OwnedArray<juce::IIRFilter> leftMasterFilters, rightMasterFilters;
     double outputRate = 0.0;
     std::atomic<int> numMasterFilters { 0 };
+    mutable juce::Array<juce::SynthesiserVoice*> stealCandidates;
     juce::MidiBuffer blockMidi, shiftedMidi;     // reused so that no block allocates
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestHarness)

@@ -80,7 +80,7 @@ TEST (TestHarness, SteadyStateRenderingDoesNotTouchTheHeap)
         for (int i = 0; i < harness.getNumVoices(); ++i)
         {
             auto* v = static_cast<StreamingSamplerVoice*> (harness.getVoice (i));
-            v->waitForRing (v->getRingFramesNeeded (512), 10000);
+            ASSERT_TRUE (v->waitForRing (v->getRingFramesNeeded (512), 10000));
         }
 
         heapCalls = 0;

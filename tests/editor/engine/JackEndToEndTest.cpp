@@ -88,15 +88,17 @@ TEST (TestHarnessOnJack, AKeyPressReachesTheDevice)
     juce::MixerAudioSource mixer;
 
     // Wait until the server accepts clients, then open it as the output device.
-    juce::String error = "not tried";
+    deviceManager.initialise (0, 2, nullptr, false);
+    bool hasJackType = false;
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        hasJackType = hasJackType || type->getTypeName() == "JACK";
+    ASSERT_TRUE (hasJackType) << "this build of the framework has no JACK support";
     for (int attempt = 0; attempt < 50 && deviceManager.getCurrentAudioDevice() == nullptr; ++attempt)
     {
         juce::Thread::sleep (200);
         deviceManager.setCurrentAudioDeviceType ("JACK", true);
-        error = deviceManager.initialise (0, 2, nullptr, false);
-        if (deviceManager.getCurrentAudioDeviceType() != "JACK")
-            break;
     }
+    const juce::String error = server.process.isRunning() ? juce::String ("server running") : server.process.readAllProcessOutput();
     ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr) << "JACK did not open: " << error;
     ASSERT_EQ (deviceManager.getCurrentAudioDeviceType(), "JACK");
 

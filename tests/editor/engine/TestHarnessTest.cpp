@@ -126,3 +126,29 @@ TEST (TestHarness, KeyboardAndMidiInputBothPlayAndTheKeyboardShowsMidiNotes)
     EXPECT_EQ (activeVoices(), 2);
     EXPECT_TRUE (harness.getKeyboardState().isNoteOn (1, 64));
 }
+
+TEST (TestHarness, SeventeenthNoteStealsTheOldestUnprotectedVoice)
+{
+    ConfigFolder config;
+    TempFolder temp;
+    auto f = temp.getFile ("dc.wav");
+    ASSERT_TRUE (writeAudioFile (f, 1, 44100.0, 16, 1000, [] (int, int) { return 0.5f; }));
+    TestHarness harness;
+    harness.prepareToPlay (256, 44100.0);
+    harness.addSound (new StreamingSamplerSound (f, *regionXml ("lokey='0' hikey='127' pitch_keycenter='60'")));
+
+    for (int note = 40; note < 56; ++note)
+        harness.noteOn (1, note, 1.0f);
+    harness.noteOff (1, 47, 0.0f, true);          // released notes go first
+    harness.noteOn (1, 80, 1.0f);
+    harness.noteOn (1, 81, 1.0f);
+
+    juce::Array<int> playing;
+    for (int i = 0; i < harness.getNumVoices(); ++i)
+        playing.add (harness.getVoice (i)->getCurrentlyPlayingNote());
+    EXPECT_TRUE (playing.contains (80));
+    EXPECT_TRUE (playing.contains (81));
+    EXPECT_FALSE (playing.contains (47));         // the released one
+    EXPECT_FALSE (playing.contains (41));         // then the oldest held note that is neither lowest nor highest
+    EXPECT_TRUE (playing.contains (40));
+}
