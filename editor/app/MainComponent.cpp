@@ -4,13 +4,25 @@
 
 MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
 {
-    mapPanel = std::make_unique<SampleMapPanel> (synth, keyboardState, &groups);
+    mapPanel = std::make_unique<SampleMapPanel> (harness, harness.getKeyboardState(), &groups);
     addAndMakeVisible (*mapPanel);
+
+    // MIDI from every enabled input and the on-screen keyboard meet in the engine,
+    // which plays through the mixer into the device.
+    deviceManager.addMidiInputDeviceCallback ({}, &harness.getMidiCollector());
+    mixer.addInputSource (&harness, false);
+    player.setSource (&mixer);
+    deviceManager.addAudioCallback (&player);
 }
 
 MainComponent::~MainComponent()
 {
+    // Detach from the device first so that no callback reaches a half-destroyed engine.
+    player.setSource (nullptr);
+    deviceManager.removeMidiInputDeviceCallback ({}, &harness.getMidiCollector());
+    deviceManager.removeAudioCallback (&player);
     mapPanel = nullptr;
+    mixer.removeAllInputs();
 }
 
 juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
@@ -143,8 +155,8 @@ juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::Strin
 
 void MainComponent::showAudioMidiSettings()
 {
-    synth.allNotesOff (0, false);
-    keyboardState.allNotesOff (0);
+    harness.allNotesOff (0, false);
+    harness.getKeyboardState().allNotesOff (0);
 
     auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 0, 2, 2,
                                                                           true, false, true, false);

@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 #include "../map/SampleMapPanel.h"
+#include "../engine/TestHarness.h"
 
 /** The content of the main window: the command target and menu bar of the File
     and Edit commands, and the owner of every panel of the editor. */
@@ -32,17 +33,19 @@ public:
     SampleMapPanel& getMapPanel() noexcept         { return *mapPanel; }
     SampleMapGrid& getGrid() noexcept              { return mapPanel->getGrid(); }
     SampleMapGridFile& getDocument() noexcept      { return getGrid().getDocument(); }
-    juce::Synthesiser& getSynthesiser() noexcept   { return synth; }
-    juce::MidiKeyboardState& getKeyboardState() noexcept  { return keyboardState; }
+    TestHarness& getAuditionEngine() noexcept      { return harness; }
+    juce::Synthesiser& getSynthesiser() noexcept   { return harness; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept  { return harness.getKeyboardState(); }
 
     void showAudioMidiSettings();
 
 private:
     juce::AudioDeviceManager& deviceManager;
 
-    // The audition engine that plays the map; its voices come with the engine.
-    juce::Synthesiser synth;
-    juce::MidiKeyboardState keyboardState;
+    // The audition engine and the audio sources between it and the device.
+    TestHarness harness;
+    juce::AudioSourcePlayer player;
+    juce::MixerAudioSource mixer;
     InstrumentGroupList groups;
 
     std::unique_ptr<SampleMapPanel> mapPanel;

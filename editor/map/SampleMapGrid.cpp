@@ -288,6 +288,7 @@ void SampleMapGrid::applyTrackingRange()
     if (dLo == 0 && dHi == 0 && dLoVel == 0 && dHiVel == 0)
         return;
 
+    repaint();
     referenceRange->setRanges (referenceRange->getLowKey() + dLo, referenceRange->getHighKey() + dHi,
                                referenceRange->getLowVelocity() + dLoVel, referenceRange->getHighVelocity() + dHiVel);
 
@@ -432,6 +433,10 @@ void SampleMapGrid::zoneBodyDrag (SampleZone* zone, const juce::MouseEvent& e)
     if (getNumSelected() > 1)
     {
         draggedSeveral = true;
+        // One invalidation of the whole map first: the many small ones that the
+        // zones make as they move are then absorbed at once instead of being
+        // merged one by one into the window's dirty region.
+        repaint();
         for (auto* other : getItemArray())
             if (other != zone)
                 other->mouseDrag (e.getEventRelativeTo (other));

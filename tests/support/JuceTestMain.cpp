@@ -3,14 +3,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "JuceTestSupport.h"
 
-namespace zelvotest
-{
-    void pumpMessages (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-}
-
 namespace
 {
     // Never called: its presence makes the framework treat the test binary as the

@@ -1,7 +1,13 @@
 #include "TestFixtures.h"
+#include "JuceTestSupport.h"
 
 namespace zelvotest
 {
+    void pumpMessages (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
     TempFolder::TempFolder()
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)

@@ -29,7 +29,7 @@ TEST (SampleLoaderThread, ChoosesTheHighestPriorityAndTheLaterVoiceAmongEquals)
     VoiceRig rig (3, 1000.0, false);
     rig.addSound (f, "lokey='0' hikey='127' pitch_keycenter='60'");
     auto& thread = *rig.loaders.getThread (0);
-    const juce::ScopedLock sl (thread.getLock());
+    // The loader threads are not started: the test serves by hand, as their owner.
 
     EXPECT_EQ (thread.chooseVoice(), nullptr);          // idle voices ask for nothing
 

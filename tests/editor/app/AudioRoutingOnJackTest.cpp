@@ -1,0 +1,104 @@
+// The editor's main component on a real audio device: a JACK server with the
+// dummy driver, opened through the device manager; a key pressed on the
+// keyboard state must reach the device's output through engine, mixer and player.
+#include <gtest/gtest.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include "../engine/EngineTestSupport.h"
+#include "app/MainComponent.h"
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace zelvotest;
+
+namespace
+{
+    juce::File findJackd()
+    {
+        for (auto dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin"), ":", {}))
+            if (auto f = juce::File (dir).getChildFile ("jackd"); f.existsAsFile())
+                return f;
+        return {};
+    }
+
+    /** jackd with the dummy driver under a server name of its own. */
+    struct JackServer
+    {
+        juce::ChildProcess process;
+        juce::String name = "zelvotest" + juce::String (getpid());
+
+        bool start (const juce::File& jackd)
+        {
+            setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+            setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+            setenv ("JACK_NO_START_SERVER", "1", 1);
+            return process.start (juce::StringArray { jackd.getFullPathName(), "--no-realtime", "-n", name,
+                                                      "-d", "dummy", "-r", "48000", "-p", "256" },
+                                  juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+        }
+        ~JackServer()
+        {
+            if (process.isRunning())
+                process.kill();
+        }
+    };
+}
+
+TEST (MainComponentOnJack, AKeyPressReachesTheDevice)
+{
+    const auto jackd = findJackd();
+    if (! jackd.existsAsFile())
+        GTEST_SKIP() << "jackd is not installed (package jackd2): no end-to-end audio test";
+
+    TempFolder config;
+    setenv ("XDG_CONFIG_HOME", config.get().getFullPathName().toRawUTF8(), 1);
+    TempFolder temp;
+    auto f = temp.getFile ("sine.wav");
+    ASSERT_TRUE (writeSineWav (f, 440.0, 48000.0, 96000, 2));
+
+    JackServer server;
+    ASSERT_TRUE (server.start (jackd));
+
+    juce::AudioDeviceManager deviceManager;
+    deviceManager.initialise (0, 2, nullptr, false);
+    juce::AudioIODeviceType* jack = nullptr;
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+            jack = type;
+    ASSERT_NE (jack, nullptr) << "this build of the framework has no JACK support";
+
+    // Wait until the server accepts clients, then open it as the output device.
+    for (int attempt = 0; attempt < 50 && deviceManager.getCurrentAudioDevice() == nullptr; ++attempt)
+    {
+        juce::Thread::sleep (200);
+        jack->scanForDevices();       // the device list is empty until the server is up
+        if (jack->getDeviceNames (false).isEmpty())
+            continue;
+        deviceManager.setCurrentAudioDeviceType ("JACK", true);
+    }
+    const juce::String error = server.process.isRunning() ? juce::String ("server running") : server.process.readAllProcessOutput();
+    ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr) << "JACK did not open: " << error;
+    ASSERT_EQ (deviceManager.getCurrentAudioDeviceType(), "JACK");
+
+    // What the device receives, after every callback has rendered.
+    auto output = deviceManager.getOutputLevelGetter();
+    {
+        MainComponent main (deviceManager);   // routes engine, mixer and player to the device
+        auto& grid = main.getGrid();
+        auto* zone = new SampleZone (&grid, f.getFullPathName(), 60, 72, 1, 127);
+        grid.addZone (zone);
+
+        for (int i = 0; i < 100 && main.getAuditionEngine().getNumVoices() == 0; ++i)
+            juce::Thread::sleep (20);
+        EXPECT_EQ (main.getAuditionEngine().getNumVoices(), 16) << "the device start prepares the engine";
+        juce::Thread::sleep (100);
+        EXPECT_EQ (output->getCurrentLevel(), 0.0) << "silence before any key";
+
+        main.getKeyboardState().noteOn (1, 69, 1.0f);
+        for (int i = 0; i < 250 && output->getCurrentLevel() < 0.01; ++i)
+            juce::Thread::sleep (20);
+        EXPECT_GT (output->getCurrentLevel(), 0.01);
+
+        // Closing with the note still held: the component detaches before it goes.
+    }
+    deviceManager.closeAudioDevice();
+}
