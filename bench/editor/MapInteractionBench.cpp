@@ -6,16 +6,30 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "MapHost.h"
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 namespace
 {
+    // Median of the repeats: one stray pause of the machine does not move it.
     double millisecondsPer (int repeats, const std::function<void (int)>& work)
     {
-        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        std::vector<double> times;
         for (int i = 0; i < repeats; ++i)
+        {
+            const auto t0 = juce::Time::getMillisecondCounterHiRes();
             work (i);
-        return (juce::Time::getMillisecondCounterHiRes() - t0) / repeats;
+            times.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
+        }
+        std::sort (times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+
+    __attribute__ ((noinline)) void paintMap (juce::Component& grid, juce::Image& image)
+    {
+        juce::Graphics g (image);
+        grid.paintEntireComponent (g, true);
     }
 
     juce::JUCEApplicationBase* noApplication() { return nullptr; }
@@ -62,11 +76,15 @@ int main()
         });
         host.release (*pressed, from);
 
+        // Baseline: 500 plain components moved one by one in a window on screen.
         juce::Component parent;
         juce::OwnedArray<juce::Component> plain;
         for (int i = 0; i < 500; ++i)
             parent.addAndMakeVisible (plain.add (new juce::Component()));
         parent.setSize (1152, 508);
+        parent.addToDesktop (0);
+        parent.setVisible (true);
+        zelvotest::pumpMessages (20);
         const double baselineMs = millisecondsPer (repeats, [&] (int i)
         {
             for (int j = 0; j < 500; ++j)
@@ -74,12 +92,11 @@ int main()
         });
 
         juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true);
-        const double repaintMs = millisecondsPer (10, [&] (int)
+        const double repaintMs = millisecondsPer (40, [&] (int)
         {
-            juce::Graphics g (image);
-            grid.paintEntireComponent (g, true);
+            paintMap (grid, image);
         });
-        const double backgroundMs = millisecondsPer (10, [&] (int)
+        const double backgroundMs = millisecondsPer (40, [&] (int)
         {
             juce::Graphics g (image);
             grid.getCoordinateSystem().paintEntireComponent (g, true);
@@ -87,9 +104,9 @@ int main()
 
         std::cout << "zones on the map:           " << grid.getNumZones() << " (" << grid.getNumSelected() << " selected)\n"
                   << "drag step, 500 selected:    " << juce::String (dragMs, 2) << " ms ("
-                  << juce::String (dragMs / baselineMs, 1) << " x setting 500 plain bounds = "
+                  << juce::String (dragMs / baselineMs, 3) << " x moving 500 plain components on screen = "
                   << juce::String (baselineMs, 3) << " ms; target < 16 ms)\n"
-                  << "  of which the event:       " << juce::String (eventMs / repeats, 2) << " ms\n"
+                  << "  of which the event:       " << juce::String (eventMs / repeats, 2) << " ms (mean)\n"
                   << "full repaint of the map:    " << juce::String (repaintMs, 2) << " ms ("
                   << juce::String (repaintMs / backgroundMs, 1) << " x the background alone = "
                   << juce::String (backgroundMs, 3) << " ms; target < 16 ms)\n";

@@ -129,9 +129,37 @@ void SampleMapGrid::updateZoneBounds (SampleZone* zone)
 {
     if (zone == nullptr || ! zones.contains (zone))
         return;
+    placeZone (*zone);
+}
 
-    zone->setBounds (MapGeometry::rectangleForRanges (coordinateSystem, zone->getLowKey(), zone->getHighKey(),
-                                                      zone->getLowVelocity(), zone->getVelocitySpan()));
+void SampleMapGrid::placeZone (SampleZone& zone)
+{
+    zone.setBounds (MapGeometry::rectangleForRanges (coordinateSystem, zone.getLowKey(), zone.getHighKey(),
+                                                     zone.getLowVelocity(), zone.getVelocitySpan()));
+}
+
+void SampleMapGrid::moveZonesTogether (const std::function<void()>& moves)
+{
+    // Each move of a component that is on screen asks the window system whether
+    // the window is minimised: a round trip to the display server per zone, which
+    // with hundreds of zones costs many times more than the moves themselves.
+    // With the map hidden for the moment of the moves nobody asks, and one repaint
+    // of the whole map follows. Keyboard focus inside the map comes back after.
+    if (! isVisible())
+    {
+        moves();
+        return;
+    }
+
+    juce::Component::SafePointer<juce::Component> focused (juce::Component::getCurrentlyFocusedComponent());
+    const bool focusInside = focused != nullptr && (focused == this || isParentOf (focused));
+
+    setVisible (false);
+    moves();
+    setVisible (true);
+
+    if (focusInside && focused != nullptr && ! focused->hasKeyboardFocus (false))
+        focused->grabKeyboardFocus();
 }
 
 void SampleMapGrid::updateZoneBounds (int index)
@@ -174,8 +202,11 @@ void SampleMapGrid::deleteSelected()
 void SampleMapGrid::resized()
 {
     coordinateSystem.setBounds (0, 0, getWidth(), getHeight());
-    for (auto* z : zones)
-        updateZoneBounds (z);
+    moveZonesTogether ([this]
+    {
+        for (auto* z : zones)
+            placeZone (*z);
+    });
 }
 
 void SampleMapGrid::paintOverChildren (juce::Graphics& g)
@@ -288,26 +319,28 @@ void SampleMapGrid::applyTrackingRange()
     if (dLo == 0 && dHi == 0 && dLoVel == 0 && dHiVel == 0)
         return;
 
-    repaint();
     referenceRange->setRanges (referenceRange->getLowKey() + dLo, referenceRange->getHighKey() + dHi,
                                referenceRange->getLowVelocity() + dLoVel, referenceRange->getHighVelocity() + dHiVel);
 
-    for (auto* z : getItemArray())
+    moveZonesTogether ([&]
     {
-        if (z == primaryZone.getComponent())
-            continue;
-
-        const int lo = z->getLowKey() + dLo, hi = z->getHighKey() + dHi;
-        const int loVel = z->getLowVelocity() + dLoVel, hiVel = z->getHighVelocity() + dHiVel;
-        const bool keepsOrder = lo <= z->getHighKey() && hi >= z->getLowKey()
-                             && loVel < z->getHighVelocity() && hiVel > z->getLowVelocity()
-                             && lo <= hi && loVel < hiVel;
-        if (keepsOrder)
+        for (auto* z : getItemArray())
         {
-            z->setRanges (lo, hi, loVel, hiVel);
-            updateZoneBounds (z);
+            if (z == primaryZone.getComponent())
+                continue;
+
+            const int lo = z->getLowKey() + dLo, hi = z->getHighKey() + dHi;
+            const int loVel = z->getLowVelocity() + dLoVel, hiVel = z->getHighVelocity() + dHiVel;
+            const bool keepsOrder = lo <= z->getHighKey() && hi >= z->getLowKey()
+                                 && loVel < z->getHighVelocity() && hiVel > z->getLowVelocity()
+                                 && lo <= hi && loVel < hiVel;
+            if (keepsOrder)
+            {
+                z->setRanges (lo, hi, loVel, hiVel);
+                placeZone (*z);
+            }
         }
-    }
+    });
 }
 
 //==============================================================================
@@ -433,18 +466,17 @@ void SampleMapGrid::zoneBodyDrag (SampleZone* zone, const juce::MouseEvent& e)
     if (getNumSelected() > 1)
     {
         draggedSeveral = true;
-        // One invalidation of the whole map first: the many small ones that the
-        // zones make as they move are then absorbed at once instead of being
-        // merged one by one into the window's dirty region.
-        repaint();
-        for (auto* other : getItemArray())
-            if (other != zone)
-                other->mouseDrag (e.getEventRelativeTo (other));
+        moveZonesTogether ([&]
+        {
+            for (auto* other : getItemArray())
+                if (other != zone)
+                    other->mouseDrag (e.getEventRelativeTo (other));
+            autoScrollAndResnap (e);
+        });
+        return;
     }
-    else
-    {
-        updateRootKeyMarker (zone);
-    }
+
+    updateRootKeyMarker (zone);
     autoScrollAndResnap (e);
 }
 
@@ -535,8 +567,9 @@ void SampleMapGrid::autoScrollAndResnap (const juce::MouseEvent& e)
             view->setViewPosition (juce::jmin (maxX, visible.getX() + (x - visible.getRight())), 0);
     }
 
+    // Selected zones are always on the map.
     for (auto* z : getItemArray())
-        updateZoneBounds (z);
+        placeZone (*z);
 }
 
 //==============================================================================

@@ -149,6 +149,8 @@ private:
     void recordMultiZoneStep();
     void autoScrollAndResnap (const juce::MouseEvent&);
     void applyTrackingRange();
+    void placeZone (SampleZone&);
+    void moveZonesTogether (const std::function<void()>& moves);
     SampleZone* zoneOfFrame (juce::Component*) const;
 
     void zoneBodyDown (SampleZone*, const juce::MouseEvent&);

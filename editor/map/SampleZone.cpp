@@ -135,13 +135,15 @@ void SampleZone::paintButton (juce::Graphics& g, bool, bool)
     const auto base = getToggleState() ? juce::Colour (0xffffff00) : juce::Colour (0xff0000ff);
     const auto area = getLocalBounds().toFloat();
 
+    // The rounding of the fill's corners (radius 1) lies under the border drawn
+    // next, so a plain rectangle gives the same picture at a fraction of the cost.
     g.setColour (base.withAlpha (0.4f));
-    g.fillRoundedRectangle (area, 1.0f);
+    g.fillRect (getLocalBounds());
     g.setColour (base.withAlpha (0.9f));
     g.drawRect (area, (float) frame.getBorderThickness().getLeft() / 1.5f);
 
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (12.0f, juce::Font::plain));
+    g.setFont (labelFont);
     g.drawText (getName(), 2, 2, getWidth(), 25, juce::Justification::topLeft, true);
 }
 

@@ -96,6 +96,7 @@ private:
     StreamingSamplerSound::Ptr sound;
     juce::String groupId;
     int rootOffset = 0;
+    juce::Font labelFont { 12.0f, juce::Font::plain };   // keeps its typeface once found
 
     bool isFromOwnFrame (const juce::MouseEvent& e) const noexcept  { return e.eventComponent == &frame; }
     void updateCursor();
