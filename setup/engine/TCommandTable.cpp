@@ -23,6 +23,9 @@ const TCommandTable& TCommandTable::standard()
         addVariableCommands(t);
         addTextFileCommands(t);
         addDialogCommands(t);
+        addUtilityCommands(t);
+        addSystemCommands(t);
+        addInstallationCommands(t);
         return t;
     }();
     return table;

@@ -50,6 +50,9 @@ struct TCommandSpec {
     // Parameters the command stores. Lookup reads past a short block into the
     // next one, so writers pad every command to this count.
     int parameterCount = 0;
+    // Changes the system through the installer: the script carries an
+    // eight-digit header for it.
+    bool needsHeader = false;
 };
 
 // Command names to their specs. New commands slot in with add().
@@ -71,5 +74,11 @@ void addVariableCommands(TCommandTable& table);
 void addTextFileCommands(TCommandTable& table);
 void addDialogCommands(TCommandTable& table);
 void addPendingCommands(TCommandTable& table);
+void addUtilityCommands(TCommandTable& table);
+void addSystemCommands(TCommandTable& table);
+void addInstallationCommands(TCommandTable& table);
+
+// Calls the action plug-in behind a command whose name is a plug-in name.
+void runPluginCommand(TInterpreter& run, size_t command);
 
 } // namespace ostrel

@@ -19,22 +19,6 @@ std::string lastFolderName(std::string path)
     return fileNameOf(path);
 }
 
-std::string replaceNewlines(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\r\n") == 0) {
-            out += "$NEWLINE$";
-            ++i;
-        } else if (text[i] == '\n' || text[i] == '\r') {
-            out += "$NEWLINE$";
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::string TEngineCache::folder(const TVariableManager& variables, const std::string& productCode,
@@ -54,7 +38,7 @@ std::string TEngineCache::folder(const TVariableManager& variables, const std::s
 
 bool TEngineCache::saveSelections(const std::string& cacheFolder, const std::string& setupName,
                                   const TVariableManager& variables, const std::vector<std::string>& persistent,
-                                  const std::string& dataFolder)
+                                  const std::string& dataFolder, bool wow64)
 {
     if (!makeFolders(cacheFolder, 0755)) return false;
     std::string file = cacheFolder + setupName + ".dat";
@@ -76,8 +60,8 @@ bool TEngineCache::saveSelections(const std::string& cacheFolder, const std::str
                 "\r\n" + dataFolder + "\r\n";
     }
     std::string text = head;
-    for (const std::string& name : persistent) text += name + "\r\n" + replaceNewlines(variables.get(name)) + "\r\n";
-    text += "QELN64WOW\r\nFALSE\r\n";
+    for (const std::string& name : persistent) text += name + "\r\n" + newlineReferences(variables.get(name), true) + "\r\n";
+    text += std::string("QELN64WOW\r\n") + truthText(wow64) + "\r\n";
     text += "OVERRIDECACHE\r\n" + variables.get("OVERRIDECACHE") + "\r\n";
     return writeFileAtomically(file, text, 0644);
 }

@@ -20,7 +20,7 @@ public:
     // an existing file keeps its component part.
     static bool saveSelections(const std::string& cacheFolder, const std::string& setupName,
                                const TVariableManager& variables, const std::vector<std::string>& persistent,
-                               const std::string& dataFolder);
+                               const std::string& dataFolder, bool wow64 = false);
 };
 
 } // namespace ostrel

@@ -29,6 +29,16 @@ std::string clockText(const char* format, std::time_t now)
 
 } // namespace
 
+long long componentSize(const TScriptLists& script, const std::string& component)
+{
+    for (size_t i = 0; i + 1 < script.componentSizes.size(); i += 2) {
+        long long size;
+        if (equalsIgnoringCase(script.componentSizes[i], component) && parseWholeNumber(script.componentSizes[i + 1], size))
+            return size;
+    }
+    return 0;
+}
+
 bool parseWholeNumber(std::string_view text, long long& value)
 {
     size_t i = 0;
@@ -135,9 +145,46 @@ void TInterpreter::markPersistent(const std::string& name, bool persistent)
     if (!persistent && it != persistent_.end()) persistent_.erase(it);
 }
 
+// Paths compare exactly: on this file system two names that differ in case
+// are two files.
 void TInterpreter::forgetOpenTextFile(const std::string& path)
 {
-    if (!openTextFile_.empty() && openTextFile_ == lowerCased(path)) openTextFile_.clear();
+    if (!openTextFile_.path.empty() && openTextFile_.path == nativePath(path)) {
+        openTextFile_.path.clear();
+        openTextFile_.file.reset();
+    }
+}
+
+std::string TInterpreter::resultName(const std::string& parameter)
+{
+    if (parameter.size() >= 2 && parameter.front() == '$' && parameter.back() == '$')
+        return parameter.substr(1, parameter.size() - 2);
+    return parameter;
+}
+
+void TInterpreter::store(std::string_view name, std::string_view value, std::string_view commandName)
+{
+    setVariable(upperCased(name), value, std::string(commandName) + " Action");
+}
+
+void TInterpreter::defineIfMissing(std::string_view name, std::string_view commandName)
+{
+    if (!name.empty() && !variables_.exists(name)) defineVariable(upperCased(name), "", std::string(commandName) + " Action");
+}
+
+long long TInterpreter::wholeNumber(size_t command, int n) const
+{
+    std::string text = expand(param(command, n));
+    long long value;
+    if (!parseWholeNumber(text, value)) throw TRuntimeError("'" + text + "' is not a valid integer value");
+    return value;
+}
+
+std::string TInterpreter::commandHeader(size_t command) const
+{
+    auto it = headers_.find(command);
+    if (it == headers_.end()) throw TRuntimeError("Unable to obtain command headers. Please rebuild your project.");
+    return it->second;
 }
 
 void TInterpreter::prepare()
@@ -150,6 +197,18 @@ void TInterpreter::prepare()
     for (size_t i = 0; i < n; ++i) {
         enabled_[i] = !script_.isDisabled(i);
         specs_[i] = commands_.find(script_.commandNames[i]);
+    }
+    // Plug-in names the script was built with run as plug-in calls, whatever
+    // else the name may mean.
+    pluginSpec_ = TCommandSpec{"", CommandKind::Action, &runPluginCommand, {}, 2};
+    for (size_t i = 0; i < n; ++i)
+        for (const std::string& plugin : script_.pluginNames)
+            if (script_.commandNames[i] == plugin) specs_[i] = &pluginSpec_;
+    headers_.clear();
+    for (size_t i = 0; i + 1 < script_.folderIdentifiers.size(); i += 2) {
+        long long index;
+        if (parseWholeNumber(script_.folderIdentifiers[i + 1], index) && index >= 0)
+            headers_.emplace(size_t(index), script_.folderIdentifiers[i]);
     }
     labels_.clear();
     for (size_t i = 0; i < n; ++i)
@@ -258,6 +317,14 @@ TInterpreter::Outcome TInterpreter::run()
     }
 
     log.trace("    <qeln>");
+    recorded_.clear();
+    {
+        TRecordedInstallation::Component predefined;
+        predefined.name = TRecordedInstallation::predefinedComponent;
+        predefined.selected = true;
+        predefined.size = componentSize(script_, predefined.name);
+        recorded_.defineComponent(predefined);
+    }
     const char* origin = "Initialization";
     auto def = [&](const char* name, const std::string& value) { defineVariable(name, value, origin); };
     def("QELN_COMPRESS_INSTALLER_CACHE", "TRUE");
@@ -334,7 +401,7 @@ TInterpreter::Outcome TInterpreter::run()
             const TCommandSpec* spec = specs_[i];
             if (!spec) throw TRuntimeError("Unknown command: " + script_.commandNames[i]);
             if (spec->kind == CommandKind::NoOp || spec->kind == CommandKind::Label) continue;
-            setVariable("ABORT", "FALSE", "Cancel State");
+            setVariable("ABORT", truthText(cancelRequested_), "Cancel State");
             ++outcome_.commandsExecuted;
             switch (spec->kind) {
             case CommandKind::If: runIf(i); break;
@@ -369,11 +436,12 @@ void TInterpreter::finish()
     TSetupLog& log = context_.log;
     log.trace("    </qeln>");
     log.trace("    <ExitScript>");
-    openTextFile_.clear();
+    openTextFile_.path.clear();
+    openTextFile_.file.reset();
     log.trace("    </ExitScript>");
     if (!persistent_.empty()) {
         std::string cache = TEngineCache::folder(variables_, variables_.get("PRODUCTCODE"), variables_.get("REVISIONCODE"));
-        TEngineCache::saveSelections(cache, context_.setupName, variables_, persistent_, "");
+        TEngineCache::saveSelections(cache, context_.setupName, variables_, persistent_, "", bitness_ != "Win32");
     }
 }
 

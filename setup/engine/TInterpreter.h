@@ -1,12 +1,17 @@
 #pragma once
 
+#include "../platform/TRegistry.h"
 #include "TCommandTable.h"
+#include "TRecordedInstallation.h"
 #include "TScriptLists.h"
 #include "TSetupContext.h"
 #include "TVariableManager.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -72,6 +77,48 @@ public:
     // Close the file that "Read from Text File" keeps open, when it is `path`.
     void forgetOpenTextFile(const std::string& path);
 
+    // The one text file "Read from Text File" keeps open between commands.
+    struct OpenTextFile {
+        std::string path; // native path; empty when none is open
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, &std::fclose};
+    };
+    OpenTextFile& openTextFile() { return openTextFile_; }
+
+    // --- conventions shared by the commands ---
+    // A result variable written as $NAME$ loses its dollars; anything that
+    // does not both begin and end with "$" is taken as written.
+    static std::string resultName(const std::string& parameter);
+    // Writes a command's result: the name upper-cased, defined when missing.
+    void store(std::string_view name, std::string_view value, std::string_view commandName);
+    void defineIfMissing(std::string_view name, std::string_view commandName);
+    // Parameter n expanded and read as a whole number; a runtime error otherwise.
+    long long wholeNumber(size_t command, int n) const;
+
+    // What the run records for the installer.
+    TRecordedInstallation& recorded() { return recorded_; }
+    const TRecordedInstallation& recorded() const { return recorded_; }
+    // The eight-digit header of a command that changes the system; a runtime
+    // error when the script carries none for it.
+    std::string commandHeader(size_t command) const;
+
+    // "Win32" unless "Set 64 Bit Mode" chose another bitness.
+    const std::string& bitness() const { return bitness_; }
+    void setBitness(const std::string& bitness) { bitness_ = bitness; }
+    TRegistry::View registryView() const
+    {
+        return bitness_ == "Win32" ? TRegistry::View::Bits32 : TRegistry::View::Bits64;
+    }
+
+    // The user's cancel request, from the progress page or any other thread.
+    void requestCancel() { cancelRequested_ = true; }
+    bool cancelRequested() const { return cancelRequested_; }
+
+    // State of the script's number generator ("Mathematics" 13 to 15).
+    struct RandomState {
+        int32_t multiplier = 0, increment = 0, state = 0;
+    };
+    RandomState& random() { return random_; }
+
     static const char* const overrideOrigin; // "Inject Override Command Line"
 
 private:
@@ -130,13 +177,21 @@ private:
     std::string language_;
 
     std::vector<std::string> persistent_;
-    std::string openTextFile_;
+    OpenTextFile openTextFile_;
+    TRecordedInstallation recorded_;
+    std::unordered_map<size_t, std::string> headers_;
+    std::string bitness_ = "Win32";
+    std::atomic<bool> cancelRequested_{false};
+    RandomState random_;
+    TCommandSpec pluginSpec_;
 };
 
 // Parses a whole decimal number ("-12", "+7"); false for anything else.
 bool parseWholeNumber(std::string_view text, long long& value);
 // Four dot-separated fields; throws TRuntimeError for a bad non-last field.
 void parseVersion(std::string_view text, long long fields[4]);
+// Bytes of the files attached to a component (0 when the script lists none).
+long long componentSize(const TScriptLists& script, const std::string& component);
 // Comparison codes 0..6 of "If" (code 5 is handled by the caller).
 bool compareValues(int code, const std::string& left, const std::string& right);
 

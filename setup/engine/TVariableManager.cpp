@@ -29,6 +29,22 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
+std::string newlineReferences(std::string_view text, bool everyBreak)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\r\n") == 0) {
+            out += "$NEWLINE$";
+            ++i;
+        } else if (everyBreak && (text[i] == '\n' || text[i] == '\r')) {
+            out += "$NEWLINE$";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 bool textIsTrue(std::string_view text) { return text == "-1" || equalsIgnoringCase(text, "TRUE"); }
 
 TVariableManager::Entry* TVariableManager::findLocked(std::string_view name) const

@@ -19,6 +19,10 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool textIsTrue(std::string_view text);
 inline const char* truthText(bool value) { return value ? "TRUE" : "FALSE"; }
 
+// Line breaks written as "$NEWLINE$" references, so a value stays one line:
+// CR LF pairs only, or (everyBreak) lone CR and LF as well.
+std::string newlineReferences(std::string_view text, bool everyBreak);
+
 // The process-wide name/value store shared by the interpreter, the pages and
 // the workers. Every single operation is atomic; there are no transactions.
 class TVariableManager {

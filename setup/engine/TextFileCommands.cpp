@@ -3,11 +3,79 @@
 #include "TCommandTable.h"
 #include "TInterpreter.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace ostrel {
 
 namespace {
+
+// One line without its line break (LF or CR LF); false at the end of the file.
+bool readLine(std::FILE* f, std::string& line)
+{
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line += char(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+bool atEnd(std::FILE* f)
+{
+    int c = std::fgetc(f);
+    if (c == EOF) return true;
+    std::ungetc(c, f);
+    return false;
+}
+
+void readFromTextFile(TInterpreter& run, size_t command)
+{
+    const char* name = "Read from Text File";
+    const std::string& textVariable = run.param(command, 2);
+    const std::string& endVariable = run.param(command, 3);
+    run.defineIfMissing(textVariable, name);
+    run.defineIfMissing(endVariable, name);
+
+    std::string scriptPath = run.expandAsPath(run.param(command, 1));
+    bool wholeFile = scriptPath.size() >= 9 && equalsIgnoringCase(scriptPath.substr(0, 8), "#READALL") &&
+                     (scriptPath[8] == '\\' || scriptPath[8] == '/');
+    if (wholeFile) scriptPath.erase(0, 9);
+    const std::string path = nativePath(scriptPath);
+
+    TInterpreter::OpenTextFile& open = run.openTextFile();
+    if (open.path != path || !open.file) {
+        open.file.reset(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+        open.path = open.file ? path : std::string();
+    }
+    std::FILE* f = open.file.get();
+    bool failed = !f;
+    if (f && !atEnd(f)) {
+        std::string text, line;
+        if (wholeFile) {
+            bool first = true;
+            while (readLine(f, line)) {
+                if (!first) text += "$NEWLINE$";
+                text += line;
+                first = false;
+            }
+        } else {
+            readLine(f, text);
+        }
+        failed = std::ferror(f) != 0;
+        if (!failed) run.store(textVariable, text, name);
+    }
+    bool end = failed || atEnd(f);
+    if (end) {
+        open.file.reset();
+        open.path.clear();
+    }
+    if (!endVariable.empty()) run.store(endVariable, truthText(end), name);
+}
 
 void writeToTextFile(TInterpreter& run, size_t command)
 {
@@ -38,6 +106,8 @@ void addTextFileCommands(TCommandTable& t)
 {
     using R = ParamRole;
     t.add({"Write to Text File", CommandKind::Action, &writeToTextFile, {{1, R::Text}, {2, R::Text}}, 3});
+    t.add({"Read from Text File", CommandKind::Action, &readFromTextFile,
+           {{1, R::Text}, {2, R::WrittenVariable}, {3, R::OptionalWrittenVariable}}, 3});
 }
 
 } // namespace ostrel

@@ -135,4 +135,22 @@ SetupFolder makeSetup(const std::string& folder, const SetupParts& parts)
     return s;
 }
 
+ScriptRun runScript(const TempFolder& folder, const std::string& body, std::vector<std::string> arguments,
+                    SetupParts parts, std::vector<std::pair<std::string, std::string>> environment)
+{
+    const std::string out = folder / "out.txt";
+    ::unlink(out.c_str());
+    makeFolders(folder / "sandbox");
+    parts.stored = compileSource("@title ZelvoMap\n" + body);
+    SetupFolder s = makeSetup(folder / "app", parts);
+    arguments.push_back("OUT=" + out);
+    environment.emplace_back("OSTREL_SANDBOX", folder / "sandbox");
+    // Without a display every message goes to standard error.
+    environment.emplace_back("DISPLAY", "");
+    ScriptRun r;
+    r.process = runProcess(s.program, arguments, environment);
+    r.out = readLines(out);
+    return r;
+}
+
 } // namespace ostrel::test

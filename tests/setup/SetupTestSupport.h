@@ -60,4 +60,13 @@ SetupFolder makeSetup(const std::string& folder, const SetupParts& parts);
 
 std::string setupBin(); // folder of ZelvoMapSetup and oqa.lib
 
+// A script run as a real setup program: silent unless `arguments` say
+// otherwise, sandboxed in `folder`/sandbox, with OUT naming `folder`/out.txt.
+struct ScriptRun {
+    ProcessResult process;
+    std::vector<std::string> out; // lines written to $OUT$
+};
+ScriptRun runScript(const TempFolder& folder, const std::string& body, std::vector<std::string> arguments = {"/s"},
+                    SetupParts parts = {}, std::vector<std::pair<std::string, std::string>> environment = {});
+
 } // namespace ostrel::test

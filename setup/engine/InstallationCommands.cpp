@@ -1,0 +1,4 @@
+#include "TCommandTable.h"
+namespace ostrel {
+void addInstallationCommands(TCommandTable&) {}
+}
