@@ -94,8 +94,10 @@ namespace
     }
 }
 
-int main()
+int main (int argc, char** argv)
 {
+    // "bench_engine_render plain" runs the first case only (for profiling).
+    const bool plainOnly = argc > 1 && juce::String (argv[1]) == "plain";
     juce::ScopedJuceInitialiser_GUI juceInit;
     zelvotest::TempFolder temp;
     setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1);     // no master filters
@@ -114,8 +116,11 @@ int main()
     const double baseline = baselineNsPerVoiceFrame();
     std::printf ("%-34s %6.2f ns/voice-frame (1.0x baseline)\n", "baseline: read, scale, add", baseline);
     report ("plain, 16 pitches (interpolated)", run (sample, {}, {}, true), baseline);
-    report ("plain, untransposed (ratio 1)", run (sample, {}, {}, false), baseline);
-    report ("both LFOs + 4 filters, 16 pitches", run (sample, lfos, fourFilters, true), baseline);
+    if (! plainOnly)
+    {
+        report ("plain, untransposed (ratio 1)", run (sample, {}, {}, false), baseline);
+        report ("both LFOs + 4 filters, 16 pitches", run (sample, lfos, fourFilters, true), baseline);
+    }
 
     juce::DeletedAtShutdown::deleteAll();
     return 0;

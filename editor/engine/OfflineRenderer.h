@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SampleLoaderThread.h"
+
 #include "TestHarness.h"
 
 /** Drives a TestHarness faster than real time, for bounces and benchmarks.
@@ -32,6 +34,7 @@ private:
     juce::int64 renderNanos = 0, renderCpuNanos = 0, waitNanos = 0;
     int ringTimeouts = 0;
     juce::MidiBuffer events;
+    SampleLoaderThread::NoPauses fastLoaders;
 
     void waitForVoices (int frames);
     void renderStretch (juce::AudioBuffer<float>&, int start, int count, const juce::MidiBuffer&);

@@ -66,7 +66,10 @@ void SampleLoaderThread::serve (StreamingSamplerVoice& v)
         const juce::ScopedLock sl (v.ringLock);
         const int free = v.capacity - v.fillCount;
         if (free <= minimumFreeFrames)
+        {
+            v.withdrawRequest (0, true);
             return;
+        }
         n = juce::jmin (free, framesPerRound);
         serial = v.noteSerial;
         noteStart = v.streamStart;
@@ -121,12 +124,15 @@ void SampleLoaderThread::serve (StreamingSamplerVoice& v)
             v.ring.copyFrom (c, 0, readBuffer, from, first, n - first);
     }
 
+    bool nearlyFull;
     {
         const juce::ScopedLock sl (v.ringLock);
         if (v.noteSerial != serial)
             return;
         v.fillCount += n;
+        nearlyFull = v.capacity - v.fillCount <= minimumFreeFrames;
     }
+    v.withdrawRequest (n, nearlyFull);
     {
         const juce::ScopedLock sl (v.voiceLock);
         v.streamedPosition += n;
@@ -169,7 +175,8 @@ void SampleLoaderThread::run()
 
     while (! threadShouldExit())
     {
-        wait (waitMs);
+        if (waitMs > 1 || NoPauses::count.load (std::memory_order_relaxed) == 0)
+            wait (waitMs);
 
         const juce::ScopedLock sl (lock);
         releaseEndedNotes();

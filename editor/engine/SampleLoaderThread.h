@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include "LoopAwareReader.h"
+#include <atomic>
 
 class StreamingSamplerVoice;
 
@@ -40,6 +41,18 @@ public:
     void releaseEndedNotes();
 
     const juce::CriticalSection& getLock() const noexcept  { return lock; }
+
+    /** While one of these exists, a thread that found work goes straight on to
+        the next round instead of pausing a millisecond. Offline rendering holds
+        one: it waits for the loaders, so they should read as fast as they can. */
+    struct NoPauses
+    {
+        NoPauses() noexcept   { count.fetch_add (1, std::memory_order_relaxed); }
+        ~NoPauses()           { count.fetch_sub (1, std::memory_order_relaxed); }
+        NoPauses (const NoPauses&) = delete;
+        NoPauses& operator= (const NoPauses&) = delete;
+        static inline std::atomic<int> count { 0 };
+    };
 
     void run() override;
 

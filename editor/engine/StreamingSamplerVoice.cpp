@@ -142,6 +142,11 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
             rightFilters[(size_t) rightCount++].reset();
     }
     numActiveFilters = leftCount;
+    for (int f = 0; f < leftCount; ++f)
+    {
+        leftBiquads[(size_t) f] = Biquad (leftFilters[(size_t) f].getCoefficients());
+        rightBiquads[(size_t) f] = Biquad (rightFilters[(size_t) f].getCoefficients());
+    }
 
     sound = S;
     preloadLeft = S->getPreloadLeft();
@@ -194,6 +199,19 @@ void StreamingSamplerVoice::endNote()
     }
 }
 
+void StreamingSamplerVoice::withdrawRequest (int servedFrames, bool ringNearlyFull) noexcept
+{
+    int current = requestPriority.load (std::memory_order_relaxed);
+    while (current != noRequest)
+    {
+        const int lowered = ringNearlyFull ? noRequest
+                                           : (int) juce::jmax<juce::int64> ((juce::int64) noRequest + 2,
+                                                                            (juce::int64) current - servedFrames);
+        if (requestPriority.compare_exchange_weak (current, lowered, std::memory_order_relaxed))
+            break;
+    }
+}
+
 void StreamingSamplerVoice::wakeLoader()
 {
     if (loader != nullptr)
@@ -201,17 +219,30 @@ void StreamingSamplerVoice::wakeLoader()
 }
 
 //==============================================================================
-double StreamingSamplerVoice::nextEnvelopeValue() noexcept
+namespace
 {
-    double value;
+    // out += source x envelope x gain, multiplied in that order. The restrict
+    // qualifiers let the compiler use vector instructions.
+    void addEnveloped (float* __restrict out, const float* __restrict source,
+                       const float* __restrict envelope, float gain, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] += source[i] * envelope[i] * gain;
+    }
 
+    void addScaled (float* __restrict out, const float* __restrict source, float level, float gain, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] += source[i] * level * gain;
+    }
+}
+
+bool StreamingSamplerVoice::nextEnvelopeValue (double& value) noexcept
+{
     if (env.releasing)
     {
         if (env.release <= 0)
-        {
-            endNote();
-            return 0.0;
-        }
+            return false;     // the release is over: the caller ends the note
         if (env.releaseStep < 0)
             env.releaseStep = env.last / env.release;
         --env.release;
@@ -220,7 +251,8 @@ double StreamingSamplerVoice::nextEnvelopeValue() noexcept
     else if (env.delay > 0)
     {
         --env.delay;
-        return 0.0;
+        value = 0.0;
+        return true;
     }
     else if (env.attack > 0)
     {
@@ -243,10 +275,10 @@ double StreamingSamplerVoice::nextEnvelopeValue() noexcept
     }
 
     if (ampLfoOn)
-        value *= std::pow (10.0, 0.05 * ampLfo.next());
+        value *= std::exp2 (ampLfo.next() * decibelsToLog2);   // 10^(dB / 20)
 
     env.last = value;
-    return value;
+    return true;
 }
 
 inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r) noexcept
@@ -277,7 +309,9 @@ inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r
     const auto k = juce::jmin<juce::int64> (m - latestIndex - 1, fillCount);
     if (k > 0)
     {
-        readIndex = (int) ((readIndex + k) % capacity);
+        readIndex += (int) k;              // k <= fillCount <= capacity: one wrap at most
+        if (readIndex >= capacity)
+            readIndex -= capacity;
         fillCount -= (int) k;
     }
 
@@ -302,12 +336,168 @@ inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r
     latestRight = r;
 }
 
+inline double StreamingSamplerVoice::nextIncrement (double increment) noexcept
+{
+    return pitchLfoOn ? increment * std::exp2 (pitchLfo.next() / 1200.0) : increment;
+}
+
+int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) noexcept
+{
+    // A stretch of output frames whose sample frames all lie after the latest
+    // one fetched and before the ring's end or wrap: frame latest + 1 + k is at
+    // ring index readIndex + k, read in place. The ring is consumed once, at
+    // the end of the stretch. A sample that needs the latest or previous frame
+    // again (the first of a stretch, usually) stops the stretch; the caller
+    // renders it with the frame fetch and comes back.
+    const auto latest0 = latestIndex;
+    const int contiguous = juce::jmin (fillCount, capacity - readIndex);
+    const auto lastUsable = latest0 + contiguous;
+    const float* const rl = ring.getReadPointer (0, readIndex);
+    const float* const rr = ring.getReadPointer (1, readIndex);
+    const auto base = latest0 + 1;                   // frame m at ring index readIndex + (m - base)
+    auto newest = latest0, before = previousIndex;
+
+    const auto renderFrame = [&] (juce::int64 m, bool interpolate, float t) noexcept
+    {
+        if (m > newest)    { before = newest; newest = m; }
+        const auto k = m - base;
+        float l = rl[k], r = rr[k];
+        if (interpolate)
+        {
+            if (m + 1 > newest)  { before = newest; newest = m + 1; }
+            l += (rl[k + 1] - l) * t;
+            r += (rr[k + 1] - r) * t;
+        }
+        sourceLeft[(size_t) j] = l;
+        sourceRight[(size_t) j] = r;
+    };
+
+    if (! pitchLfoOn && position < 1073741824.0)
+    {
+        // A steady pitch: the position in 32.32 fixed point, so that the loop
+        // carries an integer add instead of a chain of floating-point
+        // conversions. Positions agree with the floating-point sum to far below
+        // a thousandth of a frame over a whole note.
+        constexpr double one = 4294967296.0;
+        constexpr juce::uint32 threshold = 4294967;              // a fraction of 0.001
+        auto fixed = (juce::uint64) (position * one);
+        const auto step = (juce::uint64) (increment * one);
+
+        for (; j < count; ++j)
+        {
+            const auto m = (juce::int64) (fixed >> 32) - preloadLength;
+            const auto fraction = (juce::uint32) fixed;
+            const bool interpolate = fraction > threshold;
+            if (m + (interpolate ? 1 : 0) > lastUsable || m <= latest0)
+                break;
+            renderFrame (m, interpolate, (float) fraction * (1.0f / 4294967296.0f));
+            fixed += step;
+        }
+        position = (double) fixed / one;
+    }
+    else
+    {
+        for (; j < count; ++j)
+        {
+            const double p = position;
+            const auto n = (juce::int64) p;
+            const double fraction = p - (double) n;
+            const auto m = n - preloadLength;
+            const bool interpolate = fraction > 0.001;
+            if (m + (interpolate ? 1 : 0) > lastUsable || m <= latest0)
+                break;
+            renderFrame (m, interpolate, (float) fraction);
+            position += nextIncrement (increment);
+        }
+    }
+
+    // What the frame fetch would have left behind: the ring consumed up to the
+    // newest frame used, the two most recent frames cached.
+    if (newest != latest0)
+    {
+        if (before != latest0)
+        {
+            previousLeft = rl[before - base];
+            previousRight = rr[before - base];
+        }
+        else
+        {
+            previousLeft = latestLeft;
+            previousRight = latestRight;
+        }
+        latestLeft = rl[newest - base];
+        latestRight = rr[newest - base];
+        previousIndex = before;
+        latestIndex = newest;
+
+        const int consumed = (int) (newest - latest0);
+        readIndex += consumed;
+        if (readIndex >= capacity)
+            readIndex -= capacity;
+        fillCount -= consumed;
+    }
+    return j;
+}
+
+void StreamingSamplerVoice::renderSource (int count) noexcept
+{
+    const double increment = bendRatio * pitchRatio;
+
+    for (int j = 0; j < count;)
+    {
+        const double p = position;
+        const auto n = (juce::int64) p;
+        const double fraction = p - (double) n;
+
+        if (n >= preloadLength)
+        {
+            const int done = renderFromRing (j, count, increment);
+            if (done > j)
+            {
+                j = done;
+                continue;
+            }
+        }
+
+        // One frame the ring stretch cannot give (the preload, its boundary, or
+        // frames the loader has not delivered: those play as silence).
+        float l, r;
+        if (n + 1 < preloadLength)
+        {
+            l = preloadLeft[n];
+            r = preloadRight[n];
+            if (fraction > 0.001)
+            {
+                const auto t = (float) fraction;
+                l += (preloadLeft[n + 1] - l) * t;
+                r += (preloadRight[n + 1] - r) * t;
+            }
+        }
+        else
+        {
+            fetchFrame (n, l, r);
+            if (fraction > 0.001)
+            {
+                float l1, r1;
+                fetchFrame (n + 1, l1, r1);
+                const auto t = (float) fraction;
+                l += (l1 - l) * t;
+                r += (r1 - r) * t;
+            }
+        }
+
+        sourceLeft[(size_t) j] = l;
+        sourceRight[(size_t) j] = r;
+        position += nextIncrement (increment);
+        ++j;
+    }
+}
+
 void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples)
 {
     if (sound == nullptr || numSamples <= 0)
         return;
 
-    const double increment = bendRatio * pitchRatio;
     const juce::ScopedLock sl (ringLock);
 
     float* outLeft = out.getWritePointer (0, startSample);
@@ -324,47 +514,86 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
     const int filters = numActiveFilters;
     const float gl = leftGain, gr = rightGain, gm = monoGain;
 
-    for (; i < numSamples; ++i)
+    // In stretches: the envelope first (it tells where the note ends), then the
+    // interpolated sample frames, then gains, filters and the sum into the output.
+    while (i < numSamples)
     {
-        const double p = position;
-        const auto n = (juce::int64) p;
-        const double fraction = p - (double) n;
-
-        float l, r;
-        fetchFrame (n, l, r);
-        if (fraction > 0.001)
+        const int stretch = juce::jmin (numSamples - i, chunkSize);
+        int count = stretch;
+        bool ended = false;
+        const bool steady = ! env.releasing && env.delay <= 0 && env.attack <= 0 && env.hold <= 0
+                            && env.decay <= 0 && ! ampLfoOn;
+        if (steady)
         {
-            float l1, r1;
-            fetchFrame (n + 1, l1, r1);
-            const auto t = (float) fraction;
-            l += (l1 - l) * t;
-            r += (r1 - r) * t;
+            // Sustaining: the same level for the whole stretch.
+            if (filters > 0 || outRight == nullptr)
+                std::fill_n (envelope.data(), stretch, (float) env.sustain);
+            env.last = env.sustain;
+        }
+        for (int j = steady ? stretch : 0; j < stretch; ++j)
+        {
+            double e;
+            if (! nextEnvelopeValue (e))
+            {
+                count = j;
+                ended = true;
+                break;
+            }
+            envelope[(size_t) j] = (float) e;
         }
 
-        const auto e = (float) nextEnvelopeValue();
-        if (sound == nullptr)
-            return;
+        renderSource (count);
 
+        float* l = sourceLeft.data();
+        float* r = sourceRight.data();
+        const float* e = envelope.data();
+        float* ol = outLeft + i;
         if (outRight != nullptr)
         {
-            float sl = l * e * gl, sr = r * e * gr;
-            for (int f = 0; f < filters; ++f)
+            float* orr = outRight + i;
+            if (filters == 0 && steady)
             {
-                sl = leftFilters[(size_t) f].processSingleSampleRaw (sl);
-                sr = rightFilters[(size_t) f].processSingleSampleRaw (sr);
+                const auto level = (float) env.sustain;
+                addScaled (ol, l, level, gl, count);
+                addScaled (orr, r, level, gr, count);
             }
-            outLeft[i] += sl;
-            outRight[i] += sr;
+            else if (filters == 0)
+            {
+                addEnveloped (ol, l, e, gl, count);
+                addEnveloped (orr, r, e, gr, count);
+            }
+            else
+            {
+                for (int j = 0; j < count; ++j)
+                {
+                    l[j] = l[j] * e[j] * gl;
+                    r[j] = r[j] * e[j] * gr;
+                }
+                for (int f = 0; f < filters; ++f)
+                    Biquad::processPair (leftBiquads[(size_t) f], l, rightBiquads[(size_t) f], r, count);
+                for (int j = 0; j < count; ++j)
+                {
+                    ol[j] += l[j];
+                    orr[j] += r[j];
+                }
+            }
         }
         else
         {
-            float s = (l + r) * e * gm;
+            for (int j = 0; j < count; ++j)
+                l[j] = (l[j] + r[j]) * e[j] * gm;
             for (int f = 0; f < filters; ++f)
-                s = leftFilters[(size_t) f].processSingleSampleRaw (s);
-            outLeft[i] += s;
+                leftBiquads[(size_t) f].process (l, count);
+            for (int j = 0; j < count; ++j)
+                ol[j] += l[j];
         }
 
-        position += pitchLfoOn ? increment * std::pow (2.0, pitchLfo.next() / 1200.0) : increment;
+        i += count;
+        if (ended)
+        {
+            endNote();
+            return;
+        }
     }
 
     const int free = capacity - fillCount;
@@ -374,9 +603,13 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
     }
     else
     {
+        // The loader polls while any of its voices asks for frames and sleeps
+        // only when none does, so only a new request needs a wake-up call: one
+        // per block and voice would cost a system call each.
         const auto unplayedPreload = juce::jmax<juce::int64> (0, preloadLength - (juce::int64) position);
-        requestPriority.store ((int) (free - unplayedPreload), std::memory_order_relaxed);
-        wakeLoader();
+        const int before = requestPriority.exchange ((int) (free - unplayedPreload), std::memory_order_relaxed);
+        if (before == noRequest)
+            wakeLoader();
     }
 }
 

@@ -57,6 +57,14 @@ public:
     /** What the loader threads look at; noRequest when the ring needs nothing. */
     int getRequestPriority() const noexcept  { return requestPriority.load (std::memory_order_relaxed); }
 
+    /** Called by the loader after it served this voice: the request shrinks by
+        the frames just delivered, or is withdrawn when the ring is (nearly) full.
+        Without this the voice served last would keep the highest priority until
+        the next block is rendered, and the loader would pick it round after round
+        while the other voices starve. A newer priority from the audio thread
+        always wins over this adjustment. */
+    void withdrawRequest (int servedFrames, bool ringNearlyFull) noexcept;
+
     int getRingCapacity() const noexcept  { return capacity; }
     int getRingFill() const;
 
@@ -119,10 +127,69 @@ private:
     Envelope env;
     Lfo pitchLfo, ampLfo;
     bool pitchLfoOn = false, ampLfoOn = false;
+    /** The framework filter's arithmetic, inlined for the block loop: the same
+        coefficients, the same order of operations, the same results. */
+    struct Biquad
+    {
+        float c0 = 1, c1 = 0, c2 = 0, c3 = 0, c4 = 0, v1 = 0, v2 = 0;
+
+        Biquad() = default;
+        explicit Biquad (const juce::IIRCoefficients& c) noexcept
+            : c0 (c.coefficients[0]), c1 (c.coefficients[1]), c2 (c.coefficients[2]),
+              c3 (c.coefficients[3]), c4 (c.coefficients[4]) {}
+
+        void process (float* x, int n) noexcept
+        {
+            float s1 = v1, s2 = v2;
+            for (int i = 0; i < n; ++i)
+            {
+                const float in = x[i];
+                float out = c0 * in + s1;
+                if (! (out < -1.0e-8f || out > 1.0e-8f))
+                    out = 0.0f;
+                s1 = c1 * in - c3 * out + s2;
+                s2 = c2 * in - c4 * out;
+                x[i] = out;
+            }
+            v1 = s1;
+            v2 = s2;
+        }
+
+        /** Two channels in one pass: their chains interleave, so neither waits
+            on the other's arithmetic. */
+        static void processPair (Biquad& a, float* x, Biquad& b, float* y, int n) noexcept
+        {
+            float a1 = a.v1, a2 = a.v2, b1 = b.v1, b2 = b.v2;
+            for (int i = 0; i < n; ++i)
+            {
+                const float inA = x[i], inB = y[i];
+                float outA = a.c0 * inA + a1;
+                float outB = b.c0 * inB + b1;
+                if (! (outA < -1.0e-8f || outA > 1.0e-8f)) outA = 0.0f;
+                if (! (outB < -1.0e-8f || outB > 1.0e-8f)) outB = 0.0f;
+                a1 = a.c1 * inA - a.c3 * outA + a2;
+                b1 = b.c1 * inB - b.c3 * outB + b2;
+                a2 = a.c2 * inA - a.c4 * outA;
+                b2 = b.c2 * inB - b.c4 * outB;
+                x[i] = outA;
+                y[i] = outB;
+            }
+            a.v1 = a1; a.v2 = a2;
+            b.v1 = b1; b.v2 = b2;
+        }
+    };
+
+    // Configured by the filter rules at note start; the biquads run them.
     std::array<juce::IIRFilter, maxFilters> leftFilters, rightFilters;
+    std::array<Biquad, maxFilters> leftBiquads, rightBiquads;
     int numActiveFilters = 0;
     juce::int64 latestIndex = -1, previousIndex = -1;
     float latestLeft = 0, latestRight = 0, previousLeft = 0, previousRight = 0;
+
+    // Scratch for one stretch of a block: the envelope and the interpolated frames.
+    static constexpr int chunkSize = 256;
+    static constexpr double decibelsToLog2 = 0.16609640474436813;   // log2 (10) / 20
+    std::array<float, chunkSize> envelope {}, sourceLeft {}, sourceRight {};
 
     std::atomic<int> requestPriority { noRequest };
 
@@ -147,8 +214,11 @@ private:
 
     void endNote();
     void wakeLoader();
-    double nextEnvelopeValue() noexcept;
+    bool nextEnvelopeValue (double& value) noexcept;
     void fetchFrame (juce::int64 n, float& left, float& right) noexcept;
+    void renderSource (int count) noexcept;
+    int renderFromRing (int first, int count, double increment) noexcept;
+    double nextIncrement (double increment) noexcept;
     void updateBendRatio (int wheel) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StreamingSamplerVoice)

@@ -60,6 +60,40 @@ TEST (SampleLoaderThread, ChoosesTheHighestPriorityAndTheLaterVoiceAmongEquals)
     EXPECT_EQ (rig.voice (0).getRingFill(), 16384);
 }
 
+TEST (SampleLoaderThread, AServedVoiceGivesWayToTheOthersBeforeTheNextBlock)
+{
+    // Between two blocks only the loader changes the rings. The voice it served
+    // must not stay the most urgent one, or one voice gets every round while the
+    // others run dry.
+    TempFolder temp;
+    auto f = temp.getFile ("ramp.wav");
+    ASSERT_TRUE (writeRampWav (f, 40000, 1000.0));
+    VoiceRig rig (2, 1000.0, false);
+    rig.addSound (f, "lokey='0' hikey='127' pitch_keycenter='60'");
+    auto& thread = *rig.loaders.getThread (0);
+
+    rig.synth.noteOn (1, 60, 1.0f);
+    rig.synth.noteOn (1, 67, 1.0f);
+    juce::AudioBuffer<float> out (2, 512);
+    rig.voice (0).renderNextBlock (out, 0, 512);
+    rig.voice (1).renderNextBlock (out, 0, 512);
+    ASSERT_GT (rig.voice (1).getRequestPriority(), rig.voice (0).getRequestPriority());   // further into its preload
+
+    juce::Array<StreamingSamplerVoice*> order;
+    while (auto* v = thread.chooseVoice())
+    {
+        ASSERT_LT (order.size(), 20) << "the loader keeps choosing voices whose rings are full";
+        order.add (v);
+        thread.serve (*v);
+    }
+    const juce::Array<StreamingSamplerVoice*> alternating { &rig.voice (1), &rig.voice (0), &rig.voice (1), &rig.voice (0),
+                                                            &rig.voice (1), &rig.voice (0), &rig.voice (1), &rig.voice (0) };
+    EXPECT_EQ (order, alternating);
+    EXPECT_EQ (rig.voice (0).getRingFill(), 16384);
+    EXPECT_EQ (rig.voice (1).getRingFill(), 16384);
+    EXPECT_EQ (rig.voice (0).getRequestPriority(), StreamingSamplerVoice::noRequest);
+}
+
 TEST (SampleLoaderThread, FramesOfAnEarlierNoteNeverReachTheNextOne)
 {
     TempFolder temp;
