@@ -249,6 +249,45 @@ TEST (StreamingSamplerVoice, StreamsAcrossThePreloadBoundaryAndThroughTheLoop)
     }
 }
 
+TEST (StreamingSamplerVoice, TransposedNotesInterpolateAlikeFromPreloadRingAndLoop)
+{
+    // Up and down a fifth, the output at frame j is the virtual stream read at
+    // j x ratio with linear interpolation, whether the frames come from the
+    // preload, the ring or the loop, and whatever the block size.
+    TempFolder temp;
+    auto f = temp.getFile ("ramp.wav");
+    ASSERT_TRUE (writeRampWav (f, 30000, 44100.0));
+    const int frames = 16000;
+
+    for (const char* loop : { "", "loop_start='9000' loop_end='11000' xfade='500'" })
+        for (int key : { 67, 55 })
+            for (int block : { 64, 512 })
+            {
+                VoiceRig rig (1, 44100.0);
+                auto* sound = rig.addSound (f, juce::String ("pitch_keycenter='60' amp_veltrack='0' ampeg_attack='0' ") + loop);
+                juce::AudioBuffer<float> out (2, frames);
+                out.clear();
+                rig.synth.noteOn (1, key, 1.0f);
+                rig.render (out, 0, frames, block);
+
+                const double ratio = std::pow (2.0, (key - 60) / 12.0);
+                const int needed = (int) (frames * ratio) + 2;
+                auto reader = sound->createReader();
+                juce::AudioBuffer<float> stream (2, needed);
+                LoopAwareReader (needed).read (*reader, sound->getParameters(), stream, 0, 0, needed);
+                for (int j = 0; j < frames; ++j)
+                {
+                    const double p = j * ratio;
+                    const auto n = (int) p;
+                    const auto t = (float) (p - n);
+                    const float a = stream.getSample (0, n), b = stream.getSample (0, n + 1);
+                    const float expected = t > 0.001f ? a + (b - a) * t : a;
+                    ASSERT_NEAR (out.getSample (0, j), expected * 0.15f, 2e-6)
+                        << "key " << key << ", blocks of " << block << ", " << loop << ", frame " << j;
+                }
+            }
+}
+
 TEST (StreamingSamplerVoice, AnUnderrunPlaysSilence)
 {
     TempFolder temp;
