@@ -75,6 +75,7 @@ void TRecordedInstallation::clear()
     executed_.clear();
     components_.clear();
     media_.clear();
+    openMediaBlock.clear();
 }
 
 bool unscrambleMediaPassword(const std::string& scrambled, std::string& password)

@@ -49,6 +49,9 @@ public:
 
     void clear();
 
+    // The web media block that "Web Media Block" opened; empty when closed.
+    std::string openMediaBlock;
+
 private:
     std::vector<std::pair<std::string, std::string>> properties_;
     std::vector<size_t> executed_;

@@ -8,21 +8,36 @@ namespace ostrel {
 // registry. Each root is one file (per-user data folder for the current user,
 // machine data folder for the others), written atomically and locked against
 // concurrent setups. Key and value names compare without regard to case.
+//
+// The machine root is seeded on first use with the values the engine reads
+// (program and common files folders, registered owner, boot folder), pointing
+// at this system's folders.
 class TRegistry {
 public:
     enum class Root { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig };
     enum class View { Bits32, Bits64 };
-    enum class Type { String, ExpandString, Number, Binary };
+    // Other: a type this engine does not write (kept as found in the file).
+    enum class Type { String, ExpandString, Number, Binary, Other };
 
     struct Value {
         Type type = Type::String;
         std::string data; // text, decimal number, or raw bytes
     };
 
+    enum class Status { Found, NoKey, NoValue, ReadError };
+
+    // Reads a value; a missing key, a missing value and a store that cannot
+    // be read are told apart.
+    static Status lookup(Root root, const std::string& key, const std::string& name, Value& out, View view = View::Bits64);
+
     static bool read(Root root, const std::string& key, const std::string& name, Value& out, View view = View::Bits64);
     static std::string readString(Root root, const std::string& key, const std::string& name, View view = View::Bits64);
+    // Writes a value, creating its key and the key's parents. False when the
+    // store cannot be written or its file is damaged (a damaged file is left
+    // as it is, for whoever repairs it).
     static bool write(Root root, const std::string& key, const std::string& name, const Value& value, View view = View::Bits64);
     static bool deleteValue(Root root, const std::string& key, const std::string& name, View view = View::Bits64);
+    static bool createKey(Root root, const std::string& key, View view = View::Bits64);
 
     // The file that holds a root (for diagnostics and tests).
     static std::string storeFile(Root root);

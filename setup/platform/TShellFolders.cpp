@@ -61,6 +61,12 @@ std::string xdgBase(const char* variable, const char* fallback)
 
 } // namespace
 
+// A machine folder of the file system hierarchy, inside the sandbox when there is one.
+static std::string machineFolder(const char* absolute)
+{
+    return TSandbox::active() ? TSandbox::root() + (absolute + 1) : std::string(absolute);
+}
+
 std::string TShellFolders::path(Folder folder)
 {
     const bool sandboxed = TSandbox::active();
@@ -75,13 +81,33 @@ std::string TShellFolders::path(Folder folder)
         makeFolders(result, 0777 | 01000);
         return result;
     case Folder::LocalAppData: return xdgBase("XDG_DATA_HOME", ".local/share");
-    case Folder::CommonAppData: return sandboxed ? TSandbox::root() + "var/lib/" : "/var/lib/";
+    case Folder::CommonAppData: return machineFolder("/var/lib/");
     case Folder::Desktop: return xdgUserDir("DESKTOP", "Desktop");
     case Folder::Documents: return xdgUserDir("DOCUMENTS", "Documents");
     case Folder::Programs: return xdgBase("XDG_DATA_HOME", ".local/share") + "applications/";
-    case Folder::CommonPrograms: return sandboxed ? TSandbox::root() + "usr/share/applications/" : "/usr/share/applications/";
+    case Folder::CommonPrograms: return machineFolder("/usr/share/applications/");
     case Folder::ProgramFiles: return homeFolder() + ".local/opt/";
-    case Folder::CommonProgramFiles: return sandboxed ? TSandbox::root() + "opt/" : "/opt/";
+    case Folder::CommonProgramFiles: return machineFolder("/opt/");
+    case Folder::CommonFiles: return machineFolder("/usr/local/lib/");
+    case Folder::InternetCache: return xdgBase("XDG_CACHE_HOME", ".cache");
+    case Folder::CommonInternetCache: return machineFolder("/var/cache/");
+    case Folder::Music: return xdgUserDir("MUSIC", "Music");
+    case Folder::Pictures: return xdgUserDir("PICTURES", "Pictures");
+    case Folder::Videos: return xdgUserDir("VIDEOS", "Videos");
+    case Folder::Templates: return xdgUserDir("TEMPLATES", "Templates");
+    case Folder::PublicShare: return xdgUserDir("PUBLICSHARE", "Public");
+    case Folder::Startup: return xdgBase("XDG_CONFIG_HOME", ".config") + "autostart/";
+    case Folder::CommonStartup: return machineFolder("/etc/xdg/autostart/");
+    case Folder::Fonts: return xdgBase("XDG_DATA_HOME", ".local/share") + "fonts/";
+    case Folder::CommonFonts: return machineFolder("/usr/local/share/fonts/");
+    case Folder::Profile: return homeFolder();
+    case Folder::ProfilesRoot: {
+        std::string home = homeFolder();
+        return home == "/" ? home : folderOf(home.substr(0, home.size() - 1));
+    }
+    case Folder::System: return machineFolder("/usr/lib/");
+    case Folder::SystemRoot: return machineFolder("/usr/");
+    case Folder::Boot: return machineFolder("/boot/");
     }
     return result;
 }

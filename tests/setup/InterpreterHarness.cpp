@@ -40,12 +40,16 @@ InterpreterHarness::Result InterpreterHarness::run(const std::string& body, cons
     context.title = script.title;
 
     RecordingMessageBox box;
+    box.answers = answers;
     TMessageBox::setCurrent(&box);
     variables.clear();
     TInterpreter interpreter(script, variables, context);
     interpreter.setStaticCheck(staticCheck);
     Result r;
+    running = &interpreter;
     r.outcome = interpreter.run();
+    running = nullptr;
+    r.recorded = interpreter.recorded();
     TMessageBox::setCurrent(nullptr);
     r.out = readLines(outPath);
     r.messages = box.shown;

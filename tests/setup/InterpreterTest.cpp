@@ -215,8 +215,7 @@ TEST(StaticCheck, AcceptsWhatOnlyLooksSuspicious)
                    "Wizard Loop\nComment | pages follow\nDisplay Dialog | a | RESULT | TRUE\nEnd\n"
                    "Write to Text File | $OUT$ | $RESULT$\n"
                    "Web Media Block | | | FALSE\n");
-    // The last command is not built yet; reaching it is a runtime error, not a check failure.
-    EXPECT_EQ(r.outcome.kind, Kind::RuntimeError);
+    ASSERT_EQ(r.outcome.kind, Kind::Finished) << r.outcome.message;
     EXPECT_EQ(r.out, (std::vector<std::string>{"50%$ cost: $5 $LATER$ $$", "NEXT"}));
 }
 

@@ -38,6 +38,24 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
                          const std::vector<std::pair<std::string, std::string>>& environment = {},
                          int timeoutSeconds = 60);
 
+// Starts a program in the background (output discarded) and returns its
+// process id; the caller waits for it.
+int startProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_;
+};
+
 // Makes a 7-Zip archive of `files` (relative names -> contents) with the 7z tool.
 void make7z(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& files,
             const std::vector<std::string>& extraArguments = {});

@@ -4,6 +4,7 @@
 #include "../../setup/engine/TMessageTable.h"
 #include "../../setup/engine/TVariableManager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ostrel {
@@ -95,6 +96,12 @@ TScriptLists TScriptSourceCompiler::compile(std::string_view source)
             else if (directive == "defaultlanguage") s.defaultLanguage = value;
             else if (directive == "languageprompt") s.languagePrompt = value == "TRUE";
             else if (directive == "plugin") s.pluginNames.push_back(value);
+            else if (directive == "mediapassword") {
+                size_t split = value.find_first_of(" \t");
+                if (split == std::string::npos) throw Error(lineNumber, "@mediapassword needs a block name and the scrambled password");
+                s.webMediaPasswords.push_back(value.substr(0, split));
+                s.webMediaPasswords.push_back(trim(value.substr(split)));
+            }
             else if (directive == "buildmode") {
                 try {
                     size_t used = 0;
@@ -124,8 +131,19 @@ TScriptLists TScriptSourceCompiler::compile(std::string_view source)
         std::vector<std::string> fields = splitFields(line, lineNumber);
         const std::string name = fields[0];
         if (name.empty()) throw Error(lineNumber, "a command name is missing");
-        const TCommandSpec* spec = table.find(name);
+        // A plug-in declared with @plugin takes its own parameter text and
+        // its library's path.
+        static const TCommandSpec pluginSpec{"", CommandKind::Action, nullptr, {}, 2};
+        const bool plugin = std::find(s.pluginNames.begin(), s.pluginNames.end(), name) != s.pluginNames.end();
+        const TCommandSpec* spec = plugin ? &pluginSpec : table.find(name);
         if (!spec) throw Error(lineNumber, "unknown command \"" + name + "\"");
+        if (spec->needsHeader) {
+            // The command's rows in the setup database are named by this header.
+            char header[16];
+            std::snprintf(header, sizeof header, "%08X", unsigned(0xB1C50000u + s.commandNames.size()));
+            s.folderIdentifiers.push_back(header);
+            s.folderIdentifiers.push_back(std::to_string(s.commandNames.size()));
+        }
         // Every stored parameter is written, empty or not: a short block
         // would let the engine read the next command's lines.
         while (int(fields.size()) - 1 < spec->parameterCount) fields.emplace_back();

@@ -17,7 +17,8 @@ namespace ostrel {
 //                                    @legal, @version, @buildmode,
 //                                    @languageprompt, @defaultlanguage,
 //                                    @plugin NAME, @component NAME BYTES,
-//                                    @variable NAME = VALUE
+//                                    @variable NAME = VALUE,
+//                                    @mediapassword BLOCK SCRAMBLED
 //   Set Variable | GREETING | Hello $TITLE$
 //   !Display Dialog | readme | WIZARD   a leading '!' disables the command
 //
@@ -25,7 +26,8 @@ namespace ostrel {
 // is taken as written (blanks and '|' included; "" is one quote mark).
 // Backslashes are ordinary characters, so Windows paths need no escaping.
 // Each command is stored with at least the parameters the engine defines for
-// it (missing ones empty); unknown command names are refused.
+// it (missing ones empty); unknown command names are refused, except names
+// declared with @plugin. Commands that change the system get their header.
 class TScriptSourceCompiler {
 public:
     class Error : public std::runtime_error {
