@@ -1,5 +1,6 @@
 // ZelvoMapSetup: the generic setup engine. Everything product-specific is in
 // the script appended to this program's file.
+#include "../platform/TJuceMessageBox.h"
 #include "../platform/TSystem.h"
 #include "TStartup.h"
 
@@ -12,5 +13,8 @@ int main(int argc, char** argv)
     std::setlocale(LC_TIME, "");
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string self = ostrel::TSystem::executablePath();
+    // Without a display, messages go to standard error.
+    static ostrel::TJuceMessageBox boxes;
+    if (ostrel::TJuceMessageBox::displayAvailable()) ostrel::TMessageBox::setCurrent(&boxes);
     return ostrel::TStartup().run(self.empty() ? std::string(argv[0]) : self, arguments);
 }

@@ -42,6 +42,8 @@ protected:
         args.push_back("/L=" + log);
         args.push_back("OUT=" + out);
         env.emplace_back("OSTREL_SANDBOX", sandbox);
+        // Without a display every message goes to standard error, where these tests read it.
+        env.emplace_back("DISPLAY", "");
         return runProcess(s.program, args, env);
     }
 
