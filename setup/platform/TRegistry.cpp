@@ -249,16 +249,23 @@ bool loadForChange(TRegistry::Root root, const std::string& file, Store& store)
     return true;
 }
 
-// Reading the machine root before anything was written seeds it first.
+// Reading the machine root before anything was written seeds it first. A
+// user who may not write the machine's folder still reads the seeds.
 LoadResult loadForReading(TRegistry::Root root, const std::string& file, Store& store)
 {
     LoadResult loaded = load(file, store);
     if (loaded != LoadResult::Missing || root != TRegistry::Root::LocalMachine) return loaded;
-    if (!makeFolders(folderOf(file), 0755)) return loaded;
-    FileLock lock(file);
+    if (makeFolders(folderOf(file), 0755)) {
+        FileLock lock(file);
+        if (lock.held()) {
+            store = Store{};
+            if (!loadForChange(root, file, store)) return LoadResult::Damaged;
+            if (!fileExists(file)) save(file, store); // unsaved, the seeds still answer this read
+            return LoadResult::Loaded;
+        }
+    }
     store = Store{};
-    if (!loadForChange(root, file, store)) return LoadResult::Damaged;
-    if (!fileExists(file)) save(file, store); // unsaved, the seeds still answer this read
+    seedMachine(store);
     return LoadResult::Loaded;
 }
 

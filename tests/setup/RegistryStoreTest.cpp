@@ -115,4 +115,16 @@ TEST(RegistryStore, KeysExistApartFromValuesAndADamagedStoreIsNeitherReadNorOver
     EXPECT_EQ(TRegistry::lookup(R::ClassesRoot, "Old", "Name", v), TRegistry::Status::NoValue);
 }
 
+TEST(RegistryStore, TheMachineSeedsAnswerEvenWhereTheMachineFolderCannotBeWritten)
+{
+    TempFolder t;
+    ScopedEnvironment sandbox("OSTREL_SANDBOX", t / "sandbox");
+    writeFile(t / "sandbox/var/lib", "a file where the machine's data folder would be");
+    const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+    EXPECT_EQ(TRegistry::readString(TRegistry::Root::LocalMachine, key, "ProgramFilesDir"), t / "sandbox/opt");
+    EXPECT_EQ(TRegistry::readString(TRegistry::Root::LocalMachine, key, "CommonFilesDir", TRegistry::View::Bits32),
+              t / "sandbox/usr/local/lib");
+    EXPECT_FALSE(TRegistry::write(TRegistry::Root::LocalMachine, key, "New", {TRegistry::Type::String, "x"}));
+}
+
 } // namespace
