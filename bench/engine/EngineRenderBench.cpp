@@ -14,8 +14,10 @@
 namespace
 {
     constexpr double rate = 48000.0;
-    constexpr int block = 512, voices = 16, seconds = 60;
-    constexpr juce::int64 frames = (juce::int64) rate * seconds;
+    constexpr int block = 512, voices = 16;
+    // ZELVO_BENCH_SECONDS shortens the run, for profiling under valgrind.
+    const int seconds = juce::jlimit (1, 60, juce::SystemStats::getEnvironmentVariable ("ZELVO_BENCH_SECONDS", "60").getIntValue());
+    const juce::int64 frames = (juce::int64) rate * seconds;
 
     struct Result { double cpuNs, wallNs, waitNs, totalNs; };
 

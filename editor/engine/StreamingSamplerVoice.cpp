@@ -382,18 +382,86 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
         constexpr juce::uint32 threshold = 4294967;              // a fraction of 0.001
         auto fixed = (juce::uint64) (position * one);
         const auto step = (juce::uint64) (increment * one);
+        const auto firstFrame = (juce::int64) (fixed >> 32) - preloadLength;
+        if (step == 0 || firstFrame < latest0 - 1 || (firstFrame == latest0 - 1 && previousIndex != latest0 - 1))
+            return j;
 
-        for (; j < count; ++j)
+        // Where the frames come from: straight from the ring when the stretch
+        // starts after the latest frame; otherwise (a stretch that starts on a
+        // cached frame, as a pitch below the root does at nearly every block)
+        // from a copy of the two cached frames followed by what it needs of the
+        // ring. Stream frame n is at src[n - origin] either way.
+        const float* srcLeft = rl;
+        const float* srcRight = rr;
+        auto origin = preloadLength + base;
+        auto usable = lastUsable;
+        if (firstFrame <= latest0)
         {
-            const auto m = (juce::int64) (fixed >> 32) - preloadLength;
+            const auto wanted = (juce::int64) (position + increment * (count - j)) + 3 - preloadLength - latest0;
+            const int copied = (int) juce::jlimit<juce::int64> (0, juce::jmin (contiguous, windowFrames - 2), wanted);
+            windowLeft[0] = previousLeft;   windowRight[0] = previousRight;
+            windowLeft[1] = latestLeft;     windowRight[1] = latestRight;
+            std::copy_n (rl, copied, windowLeft.data() + 2);
+            std::copy_n (rr, copied, windowRight.data() + 2);
+            srcLeft = windowLeft.data();
+            srcRight = windowRight.data();
+            origin = preloadLength + latest0 - 1;
+            usable = latest0 + copied;
+        }
+
+        // How many frames fit before a frame and its right neighbour would pass
+        // the last usable one: no bounds test inside the loop.
+        const auto limit = (juce::uint64) (usable + preloadLength) << 32;
+        const auto fit = fixed < limit ? (limit - fixed + step - 1) / step : 0;
+        const int run = (int) juce::jmin<juce::uint64> ((juce::uint64) (count - j), fit);
+        if (run == 0)
+            return j;
+
+        float* const outLeft = sourceLeft.data() + j;
+        float* const outRight = sourceRight.data() + j;
+        for (int i = 0; i < run; ++i)
+        {
+            const auto k = (juce::int64) (fixed >> 32) - origin;
             const auto fraction = (juce::uint32) fixed;
-            const bool interpolate = fraction > threshold;
-            if (m + (interpolate ? 1 : 0) > lastUsable || m <= latest0)
-                break;
-            renderFrame (m, interpolate, (float) fraction * (1.0f / 4294967296.0f));
+            // Without interpolation t is 0 and a + (b - a) x 0 is a, exactly.
+            const float t = fraction > threshold ? (float) fraction * (1.0f / 4294967296.0f) : 0.0f;
+            const float a = srcLeft[k], b = srcRight[k];
+            outLeft[i] = a + (srcLeft[k + 1] - a) * t;
+            outRight[i] = b + (srcRight[k + 1] - b) * t;
             fixed += step;
         }
+        j += run;
         position = (double) fixed / one;
+
+        // The frames the fetch would have cached: the newest one read and the
+        // one that was newest before it. Once a frame is interpolated towards
+        // its neighbour the next frame never goes without, so the top frame of
+        // successive output frames only grows.
+        const auto frameAt = [&] (juce::uint64 at) { return (juce::int64) (at >> 32) - preloadLength; };
+        const auto interpolates = [&] (juce::uint64 at) { return (juce::uint32) at > threshold; };
+        const auto last = fixed - step;
+        const auto lastFrame = frameAt (last);
+        juce::int64 top = lastFrame + (interpolates (last) ? 1 : 0), second;
+        if (interpolates (last))
+        {
+            second = lastFrame;
+        }
+        else if (run >= 2)
+        {
+            const auto earlier = last - step;
+            const auto earlierTop = frameAt (earlier) + (interpolates (earlier) ? 1 : 0);
+            second = earlierTop < lastFrame ? earlierTop : frameAt (earlier);
+        }
+        else
+        {
+            second = latest0;
+        }
+
+        if (top > latest0)
+        {
+            newest = top;
+            before = second;
+        }
     }
     else
     {
@@ -415,18 +483,17 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
     // newest frame used, the two most recent frames cached.
     if (newest != latest0)
     {
-        if (before != latest0)
+        // Frames after the latest are still in the ring; the latest and the one
+        // before it only in the cache.
+        const auto pick = [&] (juce::int64 m, const float* ringChannel, float latestValue, float previousValue)
         {
-            previousLeft = rl[before - base];
-            previousRight = rr[before - base];
-        }
-        else
-        {
-            previousLeft = latestLeft;
-            previousRight = latestRight;
-        }
+            return m > latest0 ? ringChannel[m - base] : (m == latest0 ? latestValue : previousValue);
+        };
+        const float pl = pick (before, rl, latestLeft, previousLeft), pr = pick (before, rr, latestRight, previousRight);
         latestLeft = rl[newest - base];
         latestRight = rr[newest - base];
+        previousLeft = pl;
+        previousRight = pr;
         previousIndex = before;
         latestIndex = newest;
 

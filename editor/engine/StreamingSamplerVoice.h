@@ -190,6 +190,8 @@ private:
     static constexpr int chunkSize = 256;
     static constexpr double decibelsToLog2 = 0.16609640474436813;   // log2 (10) / 20
     std::array<float, chunkSize> envelope {}, sourceLeft {}, sourceRight {};
+    static constexpr int windowFrames = 2048;
+    std::array<float, windowFrames> windowLeft {}, windowRight {};
 
     std::atomic<int> requestPriority { noRequest };
 
