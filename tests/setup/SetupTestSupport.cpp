@@ -184,8 +184,11 @@ ScriptRun runScript(const TempFolder& folder, const std::string& body, std::vect
     SetupFolder s = makeSetup(folder / "app", parts);
     arguments.push_back("OUT=" + out);
     environment.emplace_back("OSTREL_SANDBOX", folder / "sandbox");
-    // Without a display every message goes to standard error.
-    environment.emplace_back("DISPLAY", "");
+    // Without a display every message goes to standard error; a test that
+    // wants the display names it.
+    bool display = false;
+    for (const auto& entry : environment) display = display || entry.first == "DISPLAY";
+    if (!display) environment.emplace_back("DISPLAY", "");
     ScriptRun r;
     r.process = runProcess(s.program, arguments, environment);
     r.out = readLines(out);

@@ -3,6 +3,7 @@
 #include "SetupTestSupport.h"
 #include "platform/TFileSystem.h"
 #include "platform/TRegistry.h"
+#include "platform/TSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,27 @@ TEST(SystemCommands, SystemSettingsAnswerWhatThisSystemCanTell)
 
     ScriptRun bad = runScript(t, "Get System Settings | S | eighteen\n");
     EXPECT_EQ(bad.process.exitCode, 11);
+}
+
+TEST(SystemCommands, ScreenSettingsComeFromTheDisplay)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    TSystem::Screen screen = TSystem::screen();
+    ASSERT_TRUE(screen.present);
+    TempFolder t;
+    ScriptRun r = runScript(t,
+                            "Get System Settings | SMALL | 8\nGet System Settings | HUGE | 12\n"
+                            "Get System Settings | COLOURS | 13\nGet System Settings | DPI | 64\n"
+                            "Write to Text File | $OUT$ | $SMALL$ $HUGE$ $COLOURS$ $DPI$\n",
+                            {"/s"}, {}, {{"DISPLAY", display}});
+    ASSERT_EQ(r.process.exitCode, 0) << r.process.err;
+    auto atLeast = [&](int w, int h) {
+        return (screen.width >= w && screen.height >= h) || (screen.width >= h && screen.height >= w) ? "TRUE" : "FALSE";
+    };
+    EXPECT_EQ(r.out, std::vector<std::string>{std::string(atLeast(800, 600)) + " " + atLeast(1920, 1440) + " " +
+                                              (screen.depth >= 8 ? "TRUE" : "FALSE") + " " +
+                                              std::to_string(screen.dotsPerInch)});
 }
 
 TEST(SystemCommands, RunProgramWaitsForTheExitCodeOrLetsTheScriptGoOn)
