@@ -98,8 +98,8 @@ namespace
 
 int main (int argc, char** argv)
 {
-    // "bench_engine_render plain" runs the first case only (for profiling).
-    const bool plainOnly = argc > 1 && juce::String (argv[1]) == "plain";
+    // "bench_engine_render plain" or "... lfo" runs that case only (for profiling).
+    const juce::String only = argc > 1 ? juce::String (argv[1]) : juce::String();
     juce::ScopedJuceInitialiser_GUI juceInit;
     zelvotest::TempFolder temp;
     setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1);     // no master filters
@@ -117,12 +117,12 @@ int main (int argc, char** argv)
     std::printf ("16 voices, 60 s at 48 kHz, blocks of 512, a 10 s stereo sample looped (%d CPUs)\n", juce::SystemStats::getNumCpus());
     const double baseline = baselineNsPerVoiceFrame();
     std::printf ("%-34s %6.2f ns/voice-frame (1.0x baseline)\n", "baseline: read, scale, add", baseline);
-    report ("plain, 16 pitches (interpolated)", run (sample, {}, {}, true), baseline);
-    if (! plainOnly)
-    {
+    if (only.isEmpty() || only == "plain")
+        report ("plain, 16 pitches (interpolated)", run (sample, {}, {}, true), baseline);
+    if (only.isEmpty())
         report ("plain, untransposed (ratio 1)", run (sample, {}, {}, false), baseline);
+    if (only.isEmpty() || only == "lfo")
         report ("both LFOs + 4 filters, 16 pitches", run (sample, lfos, fourFilters, true), baseline);
-    }
 
     juce::DeletedAtShutdown::deleteAll();
     return 0;

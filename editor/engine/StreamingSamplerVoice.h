@@ -138,17 +138,21 @@ private:
             : c0 (c.coefficients[0]), c1 (c.coefficients[1]), c2 (c.coefficients[2]),
               c3 (c.coefficients[3]), c4 (c.coefficients[4]) {}
 
+        // Coefficients and state are copied to locals first: the samples are
+        // written through a float pointer that could, for all the compiler
+        // knows, point at them, which would force a reload at every sample.
         void process (float* x, int n) noexcept
         {
+            const float k0 = c0, k1 = c1, k2 = c2, k3 = c3, k4 = c4;
             float s1 = v1, s2 = v2;
             for (int i = 0; i < n; ++i)
             {
                 const float in = x[i];
-                float out = c0 * in + s1;
+                float out = k0 * in + s1;
                 if (! (out < -1.0e-8f || out > 1.0e-8f))
                     out = 0.0f;
-                s1 = c1 * in - c3 * out + s2;
-                s2 = c2 * in - c4 * out;
+                s1 = k1 * in - k3 * out + s2;
+                s2 = k2 * in - k4 * out;
                 x[i] = out;
             }
             v1 = s1;
@@ -159,18 +163,20 @@ private:
             on the other's arithmetic. */
         static void processPair (Biquad& a, float* x, Biquad& b, float* y, int n) noexcept
         {
+            const float a0 = a.c0, ac1 = a.c1, ac2 = a.c2, ac3 = a.c3, ac4 = a.c4;
+            const float b0 = b.c0, bc1 = b.c1, bc2 = b.c2, bc3 = b.c3, bc4 = b.c4;
             float a1 = a.v1, a2 = a.v2, b1 = b.v1, b2 = b.v2;
             for (int i = 0; i < n; ++i)
             {
                 const float inA = x[i], inB = y[i];
-                float outA = a.c0 * inA + a1;
-                float outB = b.c0 * inB + b1;
+                float outA = a0 * inA + a1;
+                float outB = b0 * inB + b1;
                 if (! (outA < -1.0e-8f || outA > 1.0e-8f)) outA = 0.0f;
                 if (! (outB < -1.0e-8f || outB > 1.0e-8f)) outB = 0.0f;
-                a1 = a.c1 * inA - a.c3 * outA + a2;
-                b1 = b.c1 * inB - b.c3 * outB + b2;
-                a2 = a.c2 * inA - a.c4 * outA;
-                b2 = b.c2 * inB - b.c4 * outB;
+                a1 = ac1 * inA - ac3 * outA + a2;
+                b1 = bc1 * inB - bc3 * outB + b2;
+                a2 = ac2 * inA - ac4 * outA;
+                b2 = bc2 * inB - bc4 * outB;
                 x[i] = outA;
                 y[i] = outB;
             }
