@@ -2,6 +2,7 @@
 // bitness, restarts and the plug-in call.
 #include "InterpreterHarness.h"
 #include "SetupTestSupport.h"
+#include "engine/TCommaText.h"
 #include "engine/TRecordedInstallation.h"
 #include "platform/TFileSystem.h"
 #include "platform/TRegistry.h"
@@ -189,6 +190,21 @@ TEST(InstallationCommands, RestartsEndTheRunAndAreOnlyRequestedInASandbox)
     for (auto root : {TRegistry::Root::LocalMachine, TRegistry::Root::CurrentUser})
         entry += TRegistry::readString(root, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "ABCDEF12");
     EXPECT_EQ(entry, "\"" + u / "app/setup" + "\" /s NAME=value OUT=" + u / "out.txt");
+}
+
+TEST(PluginCall, CommaTextCarriesAnyValueThereAndBack)
+{
+    const std::vector<std::vector<std::string>> lists = {
+        {"NAME", "plain"},
+        {"A", "", "B", ""},
+        {""},
+        {"with blank", "with,comma", "with \"quote\"", "two\r\nlines", "\""},
+        {},
+    };
+    for (const auto& list : lists) EXPECT_EQ(splitCommaText(joinCommaText(list)), list) << joinCommaText(list);
+    EXPECT_EQ(joinCommaText({"a b", "c"}), "\"a b\",c");
+    // What plug-ins write by hand: unquoted items keep their blanks.
+    EXPECT_EQ(splitCommaText("X,hello world,\"q\"\"\""), (std::vector<std::string>{"X", "hello world", "q\""}));
 }
 
 // The echo plug-in arrives with the setup's resources, as plug-ins do.
