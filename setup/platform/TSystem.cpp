@@ -123,10 +123,11 @@ unsigned long long TSystem::physicalMemoryBytes()
 }
 
 // Xlib is loaded only when a screen is asked for, so a setup without a
-// display needs no X libraries.
-TSystem::Screen TSystem::screen()
+// display needs no X libraries. It stays loaded: Xlib does not survive being
+// unloaded and loaded again. The screen is read once per process.
+static TSystem::Screen readScreen()
 {
-    Screen result;
+    TSystem::Screen result;
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return result;
     void* x = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
@@ -142,20 +143,24 @@ TSystem::Screen TSystem::screen()
     auto height = reinterpret_cast<OfScreen>(dlsym(x, "XDisplayHeight"));
     auto widthMM = reinterpret_cast<OfScreen>(dlsym(x, "XDisplayWidthMM"));
     auto depth = reinterpret_cast<OfScreen>(dlsym(x, "XDefaultDepth"));
-    if (open && close && defaultScreen && width && height && widthMM && depth) {
-        if (void* d = open(nullptr)) {
-            int n = defaultScreen(d);
-            result.present = true;
-            result.width = width(d, n);
-            result.height = height(d, n);
-            result.depth = depth(d, n);
-            int mm = widthMM(d, n);
-            result.dotsPerInch = mm > 0 ? int(std::lround(result.width * 25.4 / mm)) : -1;
-            close(d);
-        }
-    }
-    dlclose(x);
+    if (!open || !close || !defaultScreen || !width || !height || !widthMM || !depth) return result;
+    void* d = open(nullptr);
+    if (!d) return result;
+    int n = defaultScreen(d);
+    result.present = true;
+    result.width = width(d, n);
+    result.height = height(d, n);
+    result.depth = depth(d, n);
+    int mm = widthMM(d, n);
+    result.dotsPerInch = mm > 0 ? int(std::lround(result.width * 25.4 / mm)) : -1;
+    close(d);
     return result;
+}
+
+TSystem::Screen TSystem::screen()
+{
+    static const Screen screen = readScreen();
+    return screen;
 }
 
 std::string TSystem::userName()
