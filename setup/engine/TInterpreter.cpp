@@ -278,7 +278,11 @@ void TInterpreter::refreshFromVariables()
     context_.log.setPath(variables_.get("LOGGED"));
     context_.title = variables_.get("TITLE");
     overrideCache_ = variables_.get("OVERRIDECACHE");
-    language_ = variables_.get("LANGUAGE");
+    const std::string language = variables_.get("LANGUAGE");
+    if (language != language_) {
+        language_ = language;
+        translations_.load(context_.supportFolder, language_);
+    }
 }
 
 TInterpreter::Outcome TInterpreter::run()

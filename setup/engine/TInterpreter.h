@@ -5,6 +5,7 @@
 #include "TRecordedInstallation.h"
 #include "TScriptLists.h"
 #include "TSetupContext.h"
+#include "TTranslations.h"
 #include "TVariableManager.h"
 
 #include <atomic>
@@ -55,7 +56,9 @@ public:
     const TScriptLists& script() const { return script_; }
     TSetupContext& context() { return context_; }
     TVariableManager& variables() { return variables_; }
-    const std::string& param(size_t command, int n) const { return script_.parameter(command, n); }
+    // Parameter n as the script has it, translated when a language is in force
+    // (and then expanded by the command, like any parameter).
+    const std::string& param(size_t command, int n) const { return translations_.translate(script_.parameter(command, n)); }
     std::string expand(std::string_view text) const { return variables_.expand(text); }
     // Expanded, with doubled backslashes made single (a leading pair stays).
     std::string expandAsPath(std::string_view text) const;
@@ -175,6 +178,7 @@ private:
     std::time_t lastClock_ = 0;
     std::string overrideCache_;
     std::string language_;
+    TTranslations translations_;
 
     std::vector<std::string> persistent_;
     OpenTextFile openTextFile_;

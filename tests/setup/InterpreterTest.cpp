@@ -337,6 +337,27 @@ TEST(Interpreter, WriteToTextFileAppendsInsertsAndTakesWindowsPaths)
     EXPECT_EQ(readFile(h.folder / "notes/new.txt"), "\r\n\r\n");
 }
 
+TEST(Interpreter, ParametersAreTranslatedWhileALanguageIsInForce)
+{
+    InterpreterHarness h;
+    const std::string support = h.folder / "support/";
+    makeFolders(support);
+    writeFile(support + "translations.Original", "Hello\r\n\r\nGoodbye from $TITLE$\r\nHello\r\n");
+    writeFile(support + "translations.de", "Hallo\r\nunused\r\nAuf Wiedersehen von $TITLE$\r\nServus");
+    auto r = h.run("Write to Text File | $OUT$ | Hello\n"
+                   "Set Variable | LANGUAGE | de\n"
+                   "Write to Text File | $OUT$ | Hello\n"                 // the first line of a text wins
+                   "Write to Text File | $OUT$ | Goodbye from $TITLE$\n"  // translated, then expanded
+                   "Write to Text File | $OUT$ | Not in the tables\n"
+                   "Set Variable | LANGUAGE | fr\n"                       // no tables for it
+                   "Write to Text File | $OUT$ | Hello\n"
+                   "Set Variable | LANGUAGE | ../support/translations.de\n"
+                   "Write to Text File | $OUT$ | Hello\n");
+    ASSERT_EQ(r.outcome.kind, TInterpreter::Outcome::Kind::Finished) << r.outcome.message;
+    EXPECT_EQ(r.out, (std::vector<std::string>{"Hello", "Hallo", "Auf Wiedersehen von ZelvoMap", "Not in the tables",
+                                               "Hello", "Hello"}));
+}
+
 TEST(Interpreter, PredefinedVariablesComeFromTheRunAndThePlatform)
 {
     InterpreterHarness h;
