@@ -16,7 +16,8 @@ void TSetupLog::setPath(const std::string& path)
 void TSetupLog::trace(const char* tag)
 {
     if (path_.empty()) return;
-    FILE* f = std::fopen(path_.c_str(), started_ ? "ab" : "wb");
+    // A log named to be a FIFO or device is not written: it would block.
+    FILE* f = openRegularStream(path_, started_ ? "ab" : "wb");
     if (!f) return; // a log that cannot be written never stops the setup
     started_ = true;
     std::fputs(tag, f);

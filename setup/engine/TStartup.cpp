@@ -26,7 +26,7 @@ struct StartupExit {
 
 bool readTail(const std::string& path, uint64_t from, std::string& out)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = openRegularStream(path, "rb");
     if (!f) return false;
     bool ok = std::fseek(f, long(from), SEEK_SET) == 0;
     char buffer[65536];

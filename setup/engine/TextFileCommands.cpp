@@ -10,8 +10,19 @@ namespace ostrel {
 
 namespace {
 
+// What one read may bring into a variable, and the largest file a write
+// rewrites: far beyond any text file a setup keeps, well below what would
+// exhaust memory.
+constexpr size_t kTextFileLimit = size_t(64) << 20;
+
+std::string tooLargeText(const std::string& path)
+{
+    return "The text file " + path + " is larger than " + std::to_string(kTextFileLimit >> 20) + " MiB";
+}
+
 // One line without its line break (LF or CR LF); false at the end of the file.
-bool readLine(std::FILE* f, std::string& line)
+// `budget` is what the text may still grow by.
+bool readLine(std::FILE* f, std::string& line, size_t budget, const std::string& path)
 {
     line.clear();
     int c;
@@ -19,6 +30,7 @@ bool readLine(std::FILE* f, std::string& line)
     while ((c = std::fgetc(f)) != EOF) {
         any = true;
         if (c == '\n') break;
+        if (line.size() >= budget) throw TRuntimeError(tooLargeText(path));
         line += char(c);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -49,7 +61,7 @@ void readFromTextFile(TInterpreter& run, size_t command)
 
     TInterpreter::OpenTextFile& open = run.openTextFile();
     if (open.path != path || !open.file) {
-        open.file.reset(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+        open.file.reset(path.empty() ? nullptr : openRegularStream(path, "rb"));
         open.path = open.file ? path : std::string();
     }
     std::FILE* f = open.file.get();
@@ -58,13 +70,13 @@ void readFromTextFile(TInterpreter& run, size_t command)
         std::string text, line;
         if (wholeFile) {
             bool first = true;
-            while (readLine(f, line)) {
+            while (readLine(f, line, kTextFileLimit - text.size(), path)) {
                 if (!first) text += "$NEWLINE$";
                 text += line;
                 first = false;
             }
         } else {
-            readLine(f, text);
+            readLine(f, text, kTextFileLimit, path);
         }
         failed = std::ferror(f) != 0;
         if (!failed) run.store(textVariable, text, name);
@@ -84,19 +96,25 @@ void writeToTextFile(TInterpreter& run, size_t command)
     bool atTop = textIsTrue(run.param(command, 3));
     run.forgetOpenTextFile(scriptPath);
 
-    std::string path = nativePath(scriptPath);
+    // A final symbolic link stays a link: the file it names is replaced.
+    const std::string path = finalTarget(nativePath(scriptPath));
     if (path.empty()) return; // nothing to write to, like any failed write
+    struct stat st;
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return; // a FIFO or device is no text file
     std::string old;
-    std::vector<std::string> lines;
-    if (readWholeFile(path, old)) lines = splitLines(old);
+    if (exists && readFileLimited(path, old, kTextFileLimit) == ReadResult::TooLarge)
+        throw TRuntimeError(tooLargeText(path));
+    std::vector<std::string> lines = splitLines(old);
     if (atTop) lines.insert(lines.begin(), text);
     else lines.push_back(text);
 
     std::string out;
     for (const auto& l : lines) out += l + "\r\n";
-    // Keep the file's permissions, made writable: "normal attributes".
-    struct stat st;
-    unsigned mode = stat(path.c_str(), &st) == 0 ? ((st.st_mode & 07777) | S_IWUSR) : 0644;
+    // Keep the file's permissions, made writable: "normal attributes". The
+    // new file belongs to whoever runs the setup, so set-id bits would hand
+    // out that user's rights: they are never carried over.
+    unsigned mode = exists ? ((st.st_mode & 0777) | S_IWUSR) : 0644;
     writeFileAtomically(path, out, mode); // a failed write is not reported to the script
 }
 

@@ -6,6 +6,7 @@
 #include "TInterpreter.h"
 
 #include <climits>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cwctype>
 #include <locale.h>
@@ -353,7 +354,7 @@ void getTemporaryFile(TInterpreter& run, size_t command)
     std::string folder = nativePath(run.getVariable("TEMPDIR"));
     if (folder.empty()) folder = run.context().temporaryFolder;
     std::string path = joinPath(folder, "oqaXXXXXX.tmp");
-    int fd = mkstemps(path.data(), 4);
+    int fd = mkostemps(path.data(), 4, O_CLOEXEC);
     if (fd < 0) throw TRuntimeError("Cannot create a temporary file in " + folder);
     ::close(fd);
     run.store(TInterpreter::resultName(run.param(command, 1)), path, "Get Temporary File");

@@ -1,5 +1,7 @@
 #include "ElfImage.h"
 
+#include "TFileSystem.h"
+
 #include <cstdio>
 #include <cstring>
 #include <elf.h>
@@ -14,7 +16,7 @@ bool elfImageEnd(const std::string& path, uint64_t& end, std::string* error)
         if (error) *error = path + ": " + why;
         return false;
     };
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> f(openRegularStream(path, "rb"), &std::fclose);
     if (!f) return fail("cannot be opened");
     Elf64_Ehdr eh;
     if (std::fread(&eh, 1, sizeof eh, f.get()) != sizeof eh) return fail("is too short for an ELF header");

@@ -4,24 +4,65 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ostrel {
 
 namespace {
 
-// Bounds-checked little-endian reads: every offset comes from the file.
+// Bounds-checked little-endian reads straight from the file, through a
+// small window: every offset comes from the file, and an image of any size
+// is looked at without being read whole.
 class Bytes {
 public:
-    explicit Bytes(const std::string& data) : d_(data) {}
-    bool has(uint64_t at, uint64_t n) const { return at <= d_.size() && n <= d_.size() - at; }
+    explicit Bytes(const std::string& path) : fd_(openRegularFile(path, O_RDONLY))
+    {
+        struct stat st;
+        if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = uint64_t(st.st_size);
+    }
+    ~Bytes()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+
+    bool has(uint64_t at, uint64_t n) const { return at <= size_ && n <= size_ - at; }
     uint32_t u16(uint64_t at) const { return has(at, 2) ? uint8(at) | uint8(at + 1) << 8 : 0; }
     uint32_t u32(uint64_t at) const { return has(at, 4) ? u16(at) | u16(at + 2) << 16 : 0; }
+    bool startsWith(uint64_t at, std::string_view text) const
+    {
+        if (!has(at, text.size())) return false;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (uint8(at + i) != static_cast<unsigned char>(text[i])) return false;
+        return true;
+    }
 
 private:
-    uint32_t uint8(uint64_t at) const { return static_cast<unsigned char>(d_[at]); }
-    const std::string& d_;
+    static constexpr uint64_t kWindow = 4096;
+    uint32_t uint8(uint64_t at) const
+    {
+        if (at < windowStart_ || at >= windowStart_ + windowLength_) {
+            windowStart_ = at - at % kWindow;
+            ssize_t n = pread(fd_, window_, kWindow, off_t(windowStart_));
+            windowLength_ = n > 0 ? uint64_t(n) : 0;
+            if (at >= windowStart_ + windowLength_) return 0; // the file shrank meanwhile
+        }
+        return window_[at - windowStart_];
+    }
+    int fd_;
+    uint64_t size_ = 0;
+    mutable unsigned char window_[kWindow];
+    mutable uint64_t windowStart_ = 0, windowLength_ = 0;
 };
+
+// The version block's fixed part sits near its start; a longer block is not
+// searched further.
+constexpr uint64_t kVersionSearchLimit = 64 * 1024;
 
 struct Section {
     uint32_t virtualAddress, virtualSize, rawOffset, rawSize;
@@ -34,12 +75,10 @@ constexpr uint32_t kFixedInfoSignature = 0xFEEF04BD;
 
 bool peFileVersion(const std::string& path, uint16_t version[4])
 {
-    std::string data;
-    if (!readWholeFile(path, data)) return false;
-    Bytes b(data);
-    if (!b.has(0, 64) || data.compare(0, 2, "MZ") != 0) return false;
+    Bytes b(path);
+    if (!b.has(0, 64) || !b.startsWith(0, "MZ")) return false;
     const uint64_t pe = b.u32(0x3C);
-    if (!b.has(pe, 24) || data.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return false;
+    if (!b.has(pe, 24) || !b.startsWith(pe, std::string_view("PE\0\0", 4))) return false;
     const uint32_t sectionCount = b.u16(pe + 6);
     const uint32_t optionalSize = b.u16(pe + 20);
     const uint64_t optional = pe + 24;
@@ -98,7 +137,8 @@ bool peFileVersion(const std::string& path, uint16_t version[4])
 
     // The fixed part follows the key "VS_VERSION_INFO" on a 32-bit boundary;
     // its signature marks it.
-    for (uint64_t at = info; at + 52 <= info + infoSize; at += 4) {
+    const uint64_t searched = std::min<uint64_t>(infoSize, kVersionSearchLimit);
+    for (uint64_t at = info; at + 52 <= info + searched; at += 4) {
         if (b.u32(at) != kFixedInfoSignature) continue;
         uint32_t ms = b.u32(at + 8), ls = b.u32(at + 12);
         version[0] = uint16_t(ms >> 16);

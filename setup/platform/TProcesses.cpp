@@ -2,6 +2,7 @@
 
 #include "TFileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -26,6 +27,13 @@ void reapBackground()
         if (waitpid(background[i], &status, WNOHANG) != 0) background.erase(background.begin() + long(i));
         else ++i;
     }
+}
+
+// Closes every descriptor from `first` on except `keep`; async-signal-safe.
+void closeDescriptorsFrom(int first, int keep)
+{
+    if (keep > first) close_range(unsigned(first), unsigned(keep - 1), 0);
+    close_range(unsigned(std::max(first, keep + 1)), ~0u, 0);
 }
 
 int exitCodeOf(int status)
@@ -62,13 +70,17 @@ int TProcesses::run(const Launch& launch)
             _exit(127);
         }
         if (launch.hidden) {
-            int null = open("/dev/null", O_RDWR);
+            int null = open("/dev/null", O_RDWR | O_CLOEXEC);
             if (null >= 0) {
                 dup2(null, 0);
                 dup2(null, 1);
                 dup2(null, 2);
             }
         }
+        // A started program gets its standard streams and nothing else, even
+        // from libraries that open descriptors without close-on-exec; the
+        // error pipe closes itself on a successful exec.
+        closeDescriptorsFrom(3, report[1]);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -6,10 +6,14 @@
 #include "TShellFolders.h"
 #include "TSystem.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
-#include <set>
+#include <memory>
+#include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,9 +23,8 @@ namespace {
 
 // File layout: a header line, one line per key ("KEY", key), one line per
 // value (key, name, type, data; tab-separated, escaped), and a closing line
-// with the number of lines in between. A file without the closing line was
-// not written by this store and is refused as damaged. Files from before the
-// header existed hold value lines only; they are still read.
+// with the number of lines in between. Files from before the header existed
+// hold value lines only; they are still read.
 const char* const kHeader = "OSTREL-REGISTRY\t1";
 const char* const kTrailer = "END";
 
@@ -83,26 +86,45 @@ std::string unescape(const std::string& s)
     return out;
 }
 
-struct Row {
-    std::string key, name;
+struct Named {
+    std::string name; // as first written
     TRegistry::Value value;
     std::string typeText; // as found in the file, for types this store does not write
 };
 
+struct Key {
+    std::string name;                   // as first written
+    std::map<std::string, Named> values; // upper-cased value name -> value
+};
+
 struct Store {
-    std::map<std::string, Row> values;   // upper-cased "key\tname" -> row
-    std::map<std::string, std::string> keys; // upper-cased key -> key as first written
+    std::map<std::string, Key> keys; // upper-cased key -> key
 
     void addKey(const std::string& key)
     {
         // A key brings its parents with it.
         for (size_t i = 0; i <= key.size(); ++i)
-            if (i == key.size() || key[i] == '\\') keys.emplace(upperCased(key.substr(0, i)), key.substr(0, i));
+            if (i == key.size() || key[i] == '\\') keys.emplace(upperCased(key.substr(0, i)), Key{key.substr(0, i), {}});
     }
     bool hasKey(const std::string& key) const { return key.empty() || keys.count(upperCased(key)); }
+    const Named* find(const std::string& key, const std::string& name) const
+    {
+        auto k = keys.find(upperCased(key));
+        if (k == keys.end()) return nullptr;
+        auto v = k->second.values.find(upperCased(name));
+        return v == k->second.values.end() ? nullptr : &v->second;
+    }
+    void put(const std::string& key, const std::string& name, const TRegistry::Value& value, std::string typeText = {})
+    {
+        addKey(key);
+        keys[upperCased(key)].values[upperCased(name)] = Named{name, value, std::move(typeText)};
+    }
+    bool erase(const std::string& key, const std::string& name)
+    {
+        auto k = keys.find(upperCased(key));
+        return k != keys.end() && k->second.values.erase(upperCased(name)) != 0;
+    }
 };
-
-std::string rowId(const std::string& key, const std::string& name) { return upperCased(key) + "\t" + upperCased(name); }
 
 const char* typeName(TRegistry::Type t)
 {
@@ -116,73 +138,183 @@ const char* typeName(TRegistry::Type t)
     return "SZ";
 }
 
-std::vector<std::string> fields(const std::string& line)
+TRegistry::Type typeOf(std::string_view text)
 {
-    std::vector<std::string> f;
+    return text == "SZ"          ? TRegistry::Type::String
+         : text == "EXPAND_SZ"   ? TRegistry::Type::ExpandString
+         : text == "DWORD"       ? TRegistry::Type::Number
+         : text == "BINARY"      ? TRegistry::Type::Binary
+                                 : TRegistry::Type::Other;
+}
+
+// A type as this store writes it: capitals, digits and "_".
+bool plausibleType(std::string_view text)
+{
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+void fields(std::string_view line, std::vector<std::string_view>& f)
+{
+    f.clear();
     size_t start = 0;
     for (size_t i = 0; i <= line.size(); ++i)
         if (i == line.size() || line[i] == '\t') {
             f.push_back(line.substr(start, i - start));
             start = i + 1;
         }
-    return f;
 }
 
 enum class LoadResult { Loaded, Missing, Damaged };
 
-LoadResult load(const std::string& file, Store& store)
+// No store grows near this by ordinary use; a larger file is not read.
+constexpr uint64_t kStoreLimit = uint64_t(2) << 30;
+
+// What identifies one version of a store file: every write renames a new
+// file over the old one.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{}, changed{};
+    bool operator==(const FileVersion& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FileVersion versionOf(const struct stat& st)
 {
-    std::string text;
-    if (!readWholeFile(file, text)) return pathExists(file) ? LoadResult::Damaged : LoadResult::Missing;
-    std::vector<std::string> lines = splitLines(text);
-    const bool headed = !lines.empty() && lines[0] == kHeader;
-    size_t first = headed ? 1 : 0, end = lines.size();
-    if (headed) {
-        std::vector<std::string> last = fields(lines.back());
-        if (lines.size() < 2 || last.size() != 2 || last[0] != kTrailer || last[1] != std::to_string(lines.size() - 2))
-            return LoadResult::Damaged;
-        end = lines.size() - 1;
-    }
-    for (size_t i = first; i < end; ++i) {
-        std::vector<std::string> f = fields(lines[i]);
-        if (f.size() == 2 && f[0] == "KEY") {
-            store.addKey(unescape(f[1]));
+    return FileVersion{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// Reads a store line by line. Every line must be one this store writes: a
+// header, then key and value lines, then a closing line that counts them. A
+// file without the header is one from before it existed (key and value lines
+// only, each ended by a line break) and is read when every line is well
+// formed. Anything else (random bytes, a file cut anywhere, a missing or
+// damaged header) is damaged.
+LoadResult load(const std::string& file, Store& store, FileVersion& version)
+{
+    store = Store{};
+    if (!pathExists(file)) return LoadResult::Missing;
+    std::unique_ptr<FILE, int (*)(FILE*)> f(openRegularStream(file, "rb"), &std::fclose);
+    struct stat st;
+    if (!f || fstat(fileno(f.get()), &st) != 0 || uint64_t(st.st_size) > kStoreLimit || st.st_size == 0)
+        return LoadResult::Damaged;
+    version = versionOf(st);
+
+    struct LineBuffer {
+        char* bytes = nullptr;
+        size_t capacity = 0;
+        ~LineBuffer() { std::free(bytes); }
+    } buffer;
+    std::vector<std::string_view> f4;
+    bool headed = false, closed = false, lastEnded = true;
+    size_t lines = 0, body = 0;
+    ssize_t n;
+    while ((n = getline(&buffer.bytes, &buffer.capacity, f.get())) > 0) {
+        std::string_view line(buffer.bytes, size_t(n));
+        lastEnded = line.back() == '\n';
+        if (lastEnded) line.remove_suffix(1);
+        if (closed) return LoadResult::Damaged; // lines after the closing line
+        if (lines++ == 0 && line == kHeader) {
+            headed = true;
             continue;
         }
-        if (f.size() != 4) {
-            if (headed) return LoadResult::Damaged;
+        fields(line, f4);
+        if (headed && f4.size() == 2 && f4[0] == kTrailer) {
+            if (f4[1] != std::to_string(body)) return LoadResult::Damaged;
+            closed = true;
             continue;
         }
-        Row r{unescape(f[0]), unescape(f[1]), {}, f[2]};
-        r.value.type = f[2] == "SZ"          ? TRegistry::Type::String
-                     : f[2] == "EXPAND_SZ"   ? TRegistry::Type::ExpandString
-                     : f[2] == "DWORD"       ? TRegistry::Type::Number
-                     : f[2] == "BINARY"      ? TRegistry::Type::Binary
-                                             : TRegistry::Type::Other;
-        r.value.data = unescape(f[3]);
-        store.addKey(r.key);
-        store.values[rowId(r.key, r.name)] = r;
+        ++body;
+        if (f4.size() == 2 && f4[0] == "KEY") {
+            store.addKey(unescape(std::string(f4[1])));
+            continue;
+        }
+        if (f4.size() != 4 || !plausibleType(f4[2])) return LoadResult::Damaged;
+        const TRegistry::Type type = typeOf(f4[2]);
+        store.put(unescape(std::string(f4[0])), unescape(std::string(f4[1])),
+                  TRegistry::Value{type, unescape(std::string(f4[3]))},
+                  type == TRegistry::Type::Other ? std::string(f4[2]) : std::string());
     }
+    if (std::ferror(f.get())) return LoadResult::Damaged;
+    if (headed ? !closed : (lines == 0 || !lastEnded)) return LoadResult::Damaged;
     return LoadResult::Loaded;
 }
 
 bool save(const std::string& file, const Store& store)
 {
-    std::string text = std::string(kHeader) + "\n";
+    AtomicFileWriter out(file, 0600);
+    bool ok = out.append(std::string(kHeader) + "\n");
     size_t lines = 0;
     for (const auto& kv : store.keys) {
-        if (kv.second.empty()) continue;
-        text += "KEY\t" + escape(kv.second) + "\n";
+        if (kv.second.name.empty()) continue;
+        ok = ok && out.append("KEY\t" + escape(kv.second.name) + "\n");
         ++lines;
     }
-    for (const auto& kv : store.values) {
-        const Row& r = kv.second;
-        std::string type = r.value.type == TRegistry::Type::Other && !r.typeText.empty() ? r.typeText : typeName(r.value.type);
-        text += escape(r.key) + "\t" + escape(r.name) + "\t" + type + "\t" + escape(r.value.data) + "\n";
-        ++lines;
+    for (const auto& kv : store.keys)
+        for (const auto& nv : kv.second.values) {
+            const Named& r = nv.second;
+            const std::string type = r.value.type == TRegistry::Type::Other && !r.typeText.empty() ? r.typeText : typeName(r.value.type);
+            ok = ok && out.append(escape(kv.second.name) + "\t" + escape(r.name) + "\t" + type + "\t" + escape(r.value.data) + "\n");
+            ++lines;
+        }
+    ok = ok && out.append(std::string(kTrailer) + "\t" + std::to_string(lines) + "\n");
+    return ok && out.commit();
+}
+
+// Each store file is parsed once per run: later accesses reuse it while the
+// file is still the version that was read (another setup's write renames a
+// new file into place, which shows).
+class StoreCache {
+public:
+    // The store as the file holds it now.
+    LoadResult current(const std::string& file, Store*& store)
+    {
+        Entry& e = entries_[file];
+        struct stat st;
+        const bool present = stat(file.c_str(), &st) == 0;
+        if (!present || !e.read || !(versionOf(st) == e.version) || !S_ISREG(st.st_mode)) {
+            e.read = true;
+            e.result = load(file, e.store, e.version);
+            if (e.result != LoadResult::Loaded) e.version = FileVersion{};
+        }
+        store = &e.store;
+        return e.result;
     }
-    text += std::string(kTrailer) + "\t" + std::to_string(lines) + "\n";
-    return writeFileAtomically(file, text, 0600);
+    // After this process saved its changed store to `file` (under the lock).
+    void saved(const std::string& file)
+    {
+        Entry& e = entries_[file];
+        struct stat st;
+        e.read = stat(file.c_str(), &st) == 0;
+        e.version = e.read ? versionOf(st) : FileVersion{};
+        e.result = LoadResult::Loaded;
+    }
+    void forget(const std::string& file) { entries_.erase(file); }
+    std::mutex& lock() { return lock_; }
+
+private:
+    struct Entry {
+        bool read = false;
+        LoadResult result = LoadResult::Missing;
+        FileVersion version;
+        Store store;
+    };
+    std::mutex lock_;
+    std::map<std::string, Entry> entries_;
+};
+
+StoreCache& cache()
+{
+    static StoreCache* c = new StoreCache; // outlives every static user
+    return *c;
 }
 
 // Serialises read-modify-write cycles of concurrent setups on one root.
@@ -190,7 +322,7 @@ class FileLock {
 public:
     explicit FileLock(const std::string& file)
     {
-        fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
         if (fd_ >= 0) flock(fd_, LOCK_EX);
     }
     ~FileLock()
@@ -205,8 +337,7 @@ private:
 
 void put(Store& s, const std::string& key, const std::string& name, const std::string& value)
 {
-    s.addKey(key);
-    s.values[rowId(key, name)] = Row{key, name, {TRegistry::Type::String, value}, {}};
+    s.put(key, name, TRegistry::Value{TRegistry::Type::String, value});
 }
 
 std::string withoutSlash(std::string folder)
@@ -234,39 +365,35 @@ void seedMachine(Store& s)
     }
 }
 
-// Loads a root for changing it, under its lock: the machine root is seeded
-// when it has no file yet, and temporaries that a killed writer left are
-// removed (every writer holds the lock while its temporary exists).
-bool loadForChange(TRegistry::Root root, const std::string& file, Store& store)
+// Changes a root under its lock: the machine root is seeded when it has no
+// file yet, and temporaries that a killed writer left are removed (every
+// writer holds the lock while its temporary exists). A damaged file is left
+// as it is. `change` returns false when there is nothing to save.
+template <typename Change>
+bool changeStore(TRegistry::Root root, Change change)
 {
+    const std::string file = TRegistry::storeFile(root);
     if (!makeFolders(folderOf(file), 0755)) return false;
+    std::lock_guard<std::mutex> guard(cache().lock());
+    FileLock lock(file);
+    if (!lock.held()) return false;
     const std::string prefix = fileNameOf(file) + ".tmp.";
     for (const std::string& name : listFolder(folderOf(file)))
         if (name.compare(0, prefix.size(), prefix) == 0) ::unlink(joinPath(folderOf(file), name).c_str());
-    LoadResult loaded = load(file, store);
+    // The change is made to the cached store itself; a failed save drops it
+    // so that the next access reads the file again.
+    Store* store = nullptr;
+    LoadResult loaded = cache().current(file, store);
     if (loaded == LoadResult::Damaged) return false;
-    if (loaded == LoadResult::Missing && root == TRegistry::Root::LocalMachine) seedMachine(store);
-    return true;
-}
-
-// Reading the machine root before anything was written seeds it first. A
-// user who may not write the machine's folder still reads the seeds.
-LoadResult loadForReading(TRegistry::Root root, const std::string& file, Store& store)
-{
-    LoadResult loaded = load(file, store);
-    if (loaded != LoadResult::Missing || root != TRegistry::Root::LocalMachine) return loaded;
-    if (makeFolders(folderOf(file), 0755)) {
-        FileLock lock(file);
-        if (lock.held()) {
-            store = Store{};
-            if (!loadForChange(root, file, store)) return LoadResult::Damaged;
-            if (!fileExists(file)) save(file, store); // unsaved, the seeds still answer this read
-            return LoadResult::Loaded;
-        }
+    if (loaded == LoadResult::Missing && root == TRegistry::Root::LocalMachine) seedMachine(*store);
+    const bool changed = change(*store);
+    if (!changed && loaded == LoadResult::Loaded) return false;
+    if (!save(file, *store)) {
+        cache().forget(file);
+        return false;
     }
-    store = Store{};
-    seedMachine(store);
-    return LoadResult::Loaded;
+    cache().saved(file);
+    return changed;
 }
 
 } // namespace
@@ -281,15 +408,27 @@ std::string TRegistry::storeFile(Root root)
 TRegistry::Status TRegistry::lookup(Root root, const std::string& key, const std::string& name, Value& out, View view)
 {
     const std::string file = storeFile(root);
-    Store store;
-    LoadResult loaded = loadForReading(root, file, store);
-    if (loaded == LoadResult::Damaged) return Status::ReadError;
     const std::string k = normalKey(root, key, view);
-    if (!store.hasKey(k)) return Status::NoKey;
-    auto it = store.values.find(rowId(k, name));
-    if (it == store.values.end()) return Status::NoValue;
-    out = it->second.value;
-    return Status::Found;
+    auto answer = [&](const Store& store) {
+        if (!store.hasKey(k)) return Status::NoKey;
+        const Named* found = store.find(k, name);
+        if (!found) return Status::NoValue;
+        out = found->value;
+        return Status::Found;
+    };
+    {
+        std::lock_guard<std::mutex> guard(cache().lock());
+        Store* store = nullptr;
+        LoadResult loaded = cache().current(file, store);
+        if (loaded == LoadResult::Damaged) return Status::ReadError;
+        if (loaded == LoadResult::Loaded || root != Root::LocalMachine) return answer(*store);
+    }
+    // Reading the machine root before anything was written seeds it first. A
+    // user who may not write the machine's folder still reads the seeds.
+    if (changeStore(root, [](Store&) { return true; }) || pathExists(file)) return lookup(root, key, name, out, view);
+    Store seeds;
+    seedMachine(seeds);
+    return answer(seeds);
 }
 
 bool TRegistry::read(Root root, const std::string& key, const std::string& name, Value& out, View view)
@@ -305,37 +444,24 @@ std::string TRegistry::readString(Root root, const std::string& key, const std::
 
 bool TRegistry::write(Root root, const std::string& key, const std::string& name, const Value& value, View view)
 {
-    const std::string file = storeFile(root);
-    if (!makeFolders(folderOf(file), 0755)) return false;
-    FileLock lock(file);
-    Store store;
-    if (!lock.held() || !loadForChange(root, file, store)) return false;
-    std::string k = normalKey(root, key, view);
-    store.addKey(k);
-    store.values[rowId(k, name)] = Row{k, name, value, {}};
-    return save(file, store);
+    return changeStore(root, [&](Store& store) {
+        store.put(normalKey(root, key, view), name, value);
+        return true;
+    });
 }
 
 bool TRegistry::createKey(Root root, const std::string& key, View view)
 {
-    const std::string file = storeFile(root);
-    if (!makeFolders(folderOf(file), 0755)) return false;
-    FileLock lock(file);
-    Store store;
-    if (!lock.held() || !loadForChange(root, file, store)) return false;
-    store.addKey(normalKey(root, key, view));
-    return save(file, store);
+    return changeStore(root, [&](Store& store) {
+        store.addKey(normalKey(root, key, view));
+        return true;
+    });
 }
 
 bool TRegistry::deleteValue(Root root, const std::string& key, const std::string& name, View view)
 {
-    const std::string file = storeFile(root);
-    if (!fileExists(file)) return false;
-    FileLock lock(file);
-    Store store;
-    if (!lock.held() || !loadForChange(root, file, store)) return false;
-    if (store.values.erase(rowId(normalKey(root, key, view), name)) == 0) return false;
-    return save(file, store);
+    if (!fileExists(storeFile(root))) return false;
+    return changeStore(root, [&](Store& store) { return store.erase(normalKey(root, key, view), name); });
 }
 
 } // namespace ostrel
