@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <vector>
 
 namespace {
@@ -67,9 +68,10 @@ const char* passphraseFromCallback(archive*, void* data)
 
 Reader openReader(const char* path, PasswordSource& passwords, std::string& error)
 {
+    // 7-Zip only, decoded by libarchive itself: no other format, and no
+    // filter that would hand the data to an outside program found on PATH.
     Reader a(archive_read_new());
-    archive_read_support_filter_all(a.get());
-    archive_read_support_format_all(a.get());
+    archive_read_support_format_7zip(a.get());
     if (!passwords.password.empty()) archive_read_add_passphrase(a.get(), passwords.password.c_str());
     archive_read_set_passphrase_callback(a.get(), &passwords, &passphraseFromCallback);
     if (archive_read_open_filename(a.get(), path, 65536) != ARCHIVE_OK) {
@@ -111,6 +113,8 @@ std::string joinParts(const std::vector<std::string>& parts)
 struct Planned {
     std::string relative; // safe, "/"-separated
     std::string hardlink; // safe target of a hard link, or empty
+    std::string symlink;  // target of a symbolic link, as stored (UTF-8)
+    int64_t size = 0;     // declared size of the data
     bool wanted = true;
 };
 
@@ -151,7 +155,47 @@ bool linkStaysInside(const std::vector<std::string>& linkParts, const std::strin
     return true;
 }
 
-int64_t entrySize(archive_entry* e) { return archive_entry_size_is_set(e) ? archive_entry_size(e) : 0; }
+int64_t entrySize(archive_entry* e) { return archive_entry_size_is_set(e) && archive_entry_size(e) > 0 ? archive_entry_size(e) : 0; }
+
+// Names as UTF-8 whatever the process locale: 7-Zip stores them as UTF-16,
+// and the locale's multibyte form fails for any non-ASCII name in "C".
+const char* utf8Name(archive_entry* e)
+{
+    const char* name = archive_entry_pathname_utf8(e);
+    return name ? name : archive_entry_pathname(e);
+}
+const char* utf8Hardlink(archive_entry* e)
+{
+    const char* name = archive_entry_hardlink_utf8(e);
+    return name ? name : archive_entry_hardlink(e);
+}
+const char* utf8Symlink(archive_entry* e)
+{
+    const char* name = archive_entry_symlink_utf8(e);
+    return name ? name : archive_entry_symlink(e);
+}
+
+// An empty file or a regular file that is not there is refused before
+// libarchive sees it: an empty file is no archive at all.
+int checkArchiveFile(const char* path)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return fail(OQA_ERROR_NOT_FOUND, standardText(OQA_ERROR_NOT_FOUND) + ": " + (path ? path : "(none)"));
+    if (st.st_size == 0) return fail(OQA_ERROR_DAMAGED, std::string("The archive is damaged (empty file): ") + path);
+    return 1;
+}
+
+// The free space of the target against what the archive declares it holds.
+int checkFreeSpace(const std::string& target, int64_t needed)
+{
+    struct statvfs fs;
+    if (statvfs(target.c_str(), &fs) != 0) return 1; // unknown: the writes will tell
+    const unsigned long long available = (unsigned long long)fs.f_bavail * fs.f_frsize;
+    if ((unsigned long long)needed <= available) return 1;
+    return fail(OQA_ERROR_WRITE, "Not enough free space in " + target + ": the archive holds " + std::to_string(needed) +
+                                     " bytes, " + std::to_string(available) + " are free");
+}
 
 bool isEncryptionError(archive* a, archive_entry* e)
 {
@@ -181,9 +225,7 @@ OQA_EXPORT int ExtractArchive(const char* archivePath, int, const char* targetFo
     lastError = OQA_OK;
     lastErrorText.clear();
     if (!archivePath || !targetFolder || !*targetFolder) return fail(OQA_ERROR_ARGUMENT, "No archive or target folder given");
-    struct stat st;
-    if (stat(archivePath, &st) != 0 || !S_ISREG(st.st_mode))
-        return fail(OQA_ERROR_NOT_FOUND, standardText(OQA_ERROR_NOT_FOUND) + ": " + archivePath);
+    if (!checkArchiveFile(archivePath)) return 0;
     for (int i = 0; i < entryCount; ++i) {
         std::vector<std::string> parts;
         if (!entryNames || !entryNames[i] || !safeComponents(entryNames[i], parts))
@@ -213,10 +255,10 @@ OQA_EXPORT int ExtractArchive(const char* archivePath, int, const char* targetFo
         int r;
         while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
             Seen s;
-            const char* name = archive_entry_pathname(e);
+            const char* name = utf8Name(e);
             if (!name || !safeComponents(name, s.parts))
                 return fail(OQA_ERROR_UNSAFE_ENTRY, std::string("Entry outside the target folder refused: ") + (name ? name : "(no name)"));
-            const char* hard = archive_entry_hardlink(e);
+            const char* hard = utf8Hardlink(e);
             Planned p;
             p.relative = joinParts(s.parts);
             if (hard) {
@@ -227,12 +269,14 @@ OQA_EXPORT int ExtractArchive(const char* archivePath, int, const char* targetFo
             }
             s.isSymlink = archive_entry_filetype(e) == AE_IFLNK;
             if (s.isSymlink) {
-                const char* target = archive_entry_symlink(e);
+                const char* target = utf8Symlink(e);
                 s.symlink = target ? target : "";
+                p.symlink = s.symlink;
                 linkNames.insert(p.relative);
             }
             p.wanted = !p.relative.empty() && matchesAny(p.relative, entryNames, entryCount);
-            if (p.wanted) total += entrySize(e);
+            p.size = entrySize(e);
+            if (p.wanted) total = p.size > INT64_MAX - total ? INT64_MAX : total + p.size;
             plan.push_back(p);
             seen.push_back(std::move(s));
             archive_read_data_skip(a.get());
@@ -258,6 +302,7 @@ OQA_EXPORT int ExtractArchive(const char* archivePath, int, const char* targetFo
     char resolved[PATH_MAX];
     if (!realpath(target.c_str(), resolved)) return fail(OQA_ERROR_WRITE, "The target folder cannot be created: " + target);
     target = resolved;
+    if (!checkFreeSpace(target, total)) return 0;
     if (target == "/") target.clear();
 
     std::string error;
@@ -290,8 +335,10 @@ OQA_EXPORT int ExtractArchive(const char* archivePath, int, const char* targetFo
                 continue;
             }
         }
-        archive_entry_set_pathname(e, out.c_str());
-        if (!p.hardlink.empty()) archive_entry_set_hardlink(e, (target + "/" + p.hardlink).c_str());
+        // The names go to the disk as the UTF-8 bytes they are.
+        archive_entry_copy_pathname(e, out.c_str());
+        if (!p.hardlink.empty()) archive_entry_copy_hardlink(e, (target + "/" + p.hardlink).c_str());
+        if (archive_entry_filetype(e) == AE_IFLNK) archive_entry_copy_symlink(e, p.symlink.c_str());
         mode_t type = archive_entry_filetype(e);
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK && !(type == 0 && !p.hardlink.empty())) {
             archive_read_data_skip(a.get()); // devices, pipes and sockets have no place in a setup
@@ -311,6 +358,10 @@ OQA_EXPORT int ExtractArchive(const char* archivePath, int, const char* targetFo
         la_int64_t offset;
         int dr;
         while ((dr = archive_read_data_block(a.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+            // Never more than the entry declared: the free space was checked
+            // against the declared sizes.
+            if (offset < 0 || uint64_t(offset) + size > uint64_t(p.size))
+                return fail(OQA_ERROR_DAMAGED, "The archive is damaged: " + p.relative + " holds more than its declared size");
             if (archive_write_data_block(disk.get(), block, size, offset) != ARCHIVE_OK) {
                 const char* text = archive_error_string(disk.get());
                 return fail(OQA_ERROR_WRITE, "Cannot write " + p.relative + " (" + (text ? text : "error") + ")");
@@ -345,11 +396,7 @@ OQA_EXPORT void* OpenListArchive(const char* archivePath, int, OqaPasswordCallba
     lastErrorText.clear();
     if (entries) *entries = nullptr;
     if (entryCount) *entryCount = 0;
-    struct stat st;
-    if (!archivePath || stat(archivePath, &st) != 0 || !S_ISREG(st.st_mode)) {
-        fail(OQA_ERROR_NOT_FOUND, standardText(OQA_ERROR_NOT_FOUND));
-        return nullptr;
-    }
+    if (!checkArchiveFile(archivePath)) return nullptr;
     PasswordSource passwords;
     passwords.password = password ? password : "";
     passwords.callback = passwordCallback;
@@ -364,7 +411,7 @@ OQA_EXPORT void* OpenListArchive(const char* archivePath, int, OqaPasswordCallba
     archive_entry* e;
     int r;
     while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-        const char* name = archive_entry_pathname(e);
+        const char* name = utf8Name(e);
         handle->names.push_back(name ? name : "");
         OqaEntry row{};
         row.packedSize = -1;

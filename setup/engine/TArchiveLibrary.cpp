@@ -1,5 +1,8 @@
 #include "TArchiveLibrary.h"
 
+#include "../platform/ElfImage.h"
+#include "../platform/TFileSystem.h"
+
 #include <dlfcn.h>
 
 namespace ostrel {
@@ -19,6 +22,13 @@ TArchiveLibrary::~TArchiveLibrary()
 
 bool TArchiveLibrary::load(const std::string& path)
 {
+    // A damaged library is refused before the loader maps it (a file cut
+    // short ends the process with SIGBUS inside the loader otherwise).
+    std::string damage;
+    if (fileExists(path) && !elfFileComplete(path, &damage)) {
+        error_ = "Library damaged: " + damage;
+        return false;
+    }
     handle_ = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle_) {
         const char* e = dlerror();

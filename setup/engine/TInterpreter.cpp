@@ -491,6 +491,8 @@ bool TInterpreter::evaluateCondition(size_t command)
     const std::string& codeText = param(command, 2);
     long long code;
     if (!parseWholeNumber(codeText, code)) throw TRuntimeError("'" + codeText + "' is not a valid integer value");
+    // Checked before it narrows: 4294967296 must not pass for code 0.
+    if (code < 0 || code > 6) throw TRuntimeError("Unknown comparison code " + codeText);
     bool result;
     if (code == 5) result = variables_.exists(name);
     else result = compareValues(int(code), expand(getVariable(name)), expand(param(command, 3)));

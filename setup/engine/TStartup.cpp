@@ -5,6 +5,7 @@
 #include "../platform/TMessageBox.h"
 #include "../platform/TShellFolders.h"
 #include "../platform/TSystem.h"
+#include "../platform/TTerminationSignals.h"
 #include "TArchiveLibrary.h"
 #include "TInterpreter.h"
 #include "TScriptLists.h"
@@ -59,6 +60,12 @@ std::string TStartup::createSupportFolder(const std::string& temporaryFolder)
     return {};
 }
 
+int TStartup::processExitStatus(int code)
+{
+    const int low = int(unsigned(code) & 0xFFu);
+    return code != 0 && low == 0 ? 255 : low;
+}
+
 int TStartup::run(const std::string& programPath, const std::vector<std::string>& arguments)
 {
     TSystem::restrictToFirstProcessor();
@@ -96,6 +103,7 @@ int TStartup::run(const std::string& programPath, const std::vector<std::string>
     // Early exits still remove the support folder, so failed runs leave no
     // oqa<N> behind.
     auto dropSupportFolder = [&] {
+        TTerminationSignals::setCleanupFolder({});
         if (!c.supportFolder.empty()) removeFolderTree(c.supportFolder);
     };
 
@@ -125,6 +133,7 @@ int TStartup::run(const std::string& programPath, const std::vector<std::string>
         c.log.trace("    <SupportDir>");
         c.supportFolder = createSupportFolder(c.temporaryFolder);
         if (c.supportFolder.empty()) throw std::runtime_error("Cannot create a support folder in " + c.temporaryFolder);
+        TTerminationSignals::setCleanupFolder(c.supportFolder);
         c.log.trace("    </SupportDir>");
 
         c.log.trace("    <ExtractArchive>");

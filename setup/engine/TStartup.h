@@ -25,6 +25,12 @@ public:
     // First free oqa<N> in `temporaryFolder`, created exclusively and
     // readable only by this user. Empty when none could be made.
     static std::string createSupportFolder(const std::string& temporaryFolder);
+
+    // The process exit status for an exit code: a status keeps only eight
+    // bits, so a non-zero code whose low eight bits are zero (256, 512,
+    // -2147483648...) ends with 255 rather than passing for success; any
+    // other code keeps its low eight bits.
+    static int processExitStatus(int code);
 };
 
 } // namespace ostrel

@@ -5,6 +5,7 @@
 #include "TCommandTable.h"
 #include "TInterpreter.h"
 
+#include <algorithm>
 #include <climits>
 #include <fcntl.h>
 #include <cstdlib>
@@ -199,6 +200,13 @@ void parseString(TInterpreter& run, size_t command)
         t = lowerCased(t);
     }
     const long long length = (long long)s.size();
+    // Counts beyond the text select all or nothing alike; held within a few
+    // steps of its length they cannot overflow the sums below.
+    auto count = [&](const std::string& text) {
+        long long n;
+        if (!parseWholeNumber(text, n)) throw TRuntimeError("'" + text + "' is not a valid integer value");
+        return std::clamp(n, -(length + 2), length + 2);
+    };
     long long p = 0, k = 1, a = 1;
     switch (run.wholeNumber(command, 5)) {
     case 0: {
@@ -215,8 +223,7 @@ void parseString(TInterpreter& run, size_t command)
         break;
     }
     case 2: {
-        long long n;
-        if (!parseWholeNumber(t, n)) throw TRuntimeError("'" + t + "' is not a valid integer value");
+        const long long n = count(t);
         a = 0;
         p = n;
         if (n == 0) {
@@ -227,8 +234,7 @@ void parseString(TInterpreter& run, size_t command)
         break;
     }
     case 3: {
-        long long n;
-        if (!parseWholeNumber(t, n)) throw TRuntimeError("'" + t + "' is not a valid integer value");
+        const long long n = count(t);
         a = 0;
         p = length - n;
         break;

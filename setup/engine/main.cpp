@@ -2,6 +2,7 @@
 // the script appended to this program's file.
 #include "../platform/TJuceMessageBox.h"
 #include "../platform/TSystem.h"
+#include "../platform/TTerminationSignals.h"
 #include "TStartup.h"
 
 #include <clocale>
@@ -10,11 +11,13 @@
 
 int main(int argc, char** argv)
 {
+    // First, before JUCE or a plug-in starts a thread.
+    ostrel::TTerminationSignals::install();
     std::setlocale(LC_TIME, "");
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string self = ostrel::TSystem::executablePath();
     // Without a display, messages go to standard error.
     static ostrel::TJuceMessageBox boxes;
     if (ostrel::TJuceMessageBox::displayAvailable()) ostrel::TMessageBox::setCurrent(&boxes);
-    return ostrel::TStartup().run(self.empty() ? std::string(argv[0]) : self, arguments);
+    return ostrel::TStartup::processExitStatus(ostrel::TStartup().run(self.empty() ? std::string(argv[0]) : self, arguments));
 }

@@ -1,5 +1,7 @@
 #include "TJuceMessageBox.h"
 
+#include "TSystem.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -56,11 +58,9 @@ void TJuceMessageBox::initialise()
     (void)started;
 }
 
-bool TJuceMessageBox::displayAvailable()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
+// A display that is named but cannot be reached counts as none: JUCE would
+// crash on it.
+bool TJuceMessageBox::displayAvailable() { return TSystem::screen().present; }
 
 void TJuceMessageBox::show(const std::string& caption, const std::string& text, Icon icon)
 {

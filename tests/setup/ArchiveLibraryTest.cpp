@@ -164,7 +164,9 @@ TEST_F(ArchiveLibrary, HostileArchivesWriteNothingOutsideTheTarget)
         std::string archive = t / "hostile.7z";
         writeRaw7z(archive, c.entries, std::string(c.what).find("(tar)") != std::string::npos);
         EXPECT_FALSE(lib.extractAll(archive, t / "area/target")) << c.what;
-        EXPECT_EQ(lib.lastError(), 1004) << c.what << ": " << lib.lastErrorText();
+        // Only 7-Zip archives open at all: the tar archive is refused unread.
+        const bool tar = std::string(c.what).find("(tar)") != std::string::npos;
+        EXPECT_EQ(lib.lastError(), tar ? 1003 : 1004) << c.what << ": " << lib.lastErrorText();
         EXPECT_EQ(entriesOf(t / "area"), (std::vector<std::string>{"outside", "outside/victim.txt", "target"})) << c.what;
         EXPECT_EQ(readFile(t / "area/outside/victim.txt"), "victim");
     }
