@@ -464,4 +464,65 @@ bool TRegistry::deleteValue(Root root, const std::string& key, const std::string
     return changeStore(root, [&](Store& store) { return store.erase(normalKey(root, key, view), name); });
 }
 
+namespace {
+
+bool isBelow(const std::string& upperKey, const std::string& upperParent)
+{
+    return upperKey.size() > upperParent.size() && upperKey.compare(0, upperParent.size(), upperParent) == 0 &&
+           upperKey[upperParent.size()] == '\\';
+}
+
+// Erases a key; with `onlyIfEmpty`, only when no value or sub-key is under it.
+bool eraseKey(Store& store, const std::string& key, bool onlyIfEmpty)
+{
+    const std::string u = upperCased(key);
+    if (!store.keys.count(u)) return false;
+    for (const auto& [id, row] : store.values) {
+        std::string rowKey = upperCased(row.key);
+        if (rowKey == u || isBelow(rowKey, u)) {
+            if (onlyIfEmpty) return false;
+        }
+    }
+    for (const auto& [k, spelled] : store.keys)
+        if (isBelow(k, u) && onlyIfEmpty) return false;
+    for (auto it = store.values.begin(); it != store.values.end();) {
+        std::string rowKey = upperCased(it->second.key);
+        it = (rowKey == u || isBelow(rowKey, u)) ? store.values.erase(it) : std::next(it);
+    }
+    for (auto it = store.keys.begin(); it != store.keys.end();)
+        it = (it->first == u || isBelow(it->first, u)) ? store.keys.erase(it) : std::next(it);
+    return true;
+}
+
+} // namespace
+
+bool TRegistry::deleteKey(Root root, const std::string& key, View view)
+{
+    const std::string file = storeFile(root);
+    if (!fileExists(file)) return false;
+    FileLock lock(file);
+    Store store;
+    if (!lock.held() || !loadForChange(root, file, store)) return false;
+    if (!eraseKey(store, normalKey(root, key, view), false)) return false;
+    return save(file, store);
+}
+
+void TRegistry::deleteEmptyKeys(Root root, const std::string& key, View view)
+{
+    const std::string file = storeFile(root);
+    if (!fileExists(file)) return;
+    FileLock lock(file);
+    Store store;
+    if (!lock.held() || !loadForChange(root, file, store)) return;
+    std::string k = normalKey(root, key, view);
+    while (!k.empty() && k.back() == '\\') k.pop_back();
+    bool changed = false;
+    while (!k.empty() && eraseKey(store, k, true)) {
+        changed = true;
+        size_t cut = k.rfind('\\');
+        k = cut == std::string::npos ? std::string() : k.substr(0, cut);
+    }
+    if (changed) save(file, store);
+}
+
 } // namespace ostrel

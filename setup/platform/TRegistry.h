@@ -38,6 +38,11 @@ public:
     static bool write(Root root, const std::string& key, const std::string& name, const Value& value, View view = View::Bits64);
     static bool deleteValue(Root root, const std::string& key, const std::string& name, View view = View::Bits64);
     static bool createKey(Root root, const std::string& key, View view = View::Bits64);
+    // Deletes a key with its values and sub-keys.
+    static bool deleteKey(Root root, const std::string& key, View view = View::Bits64);
+    // Deletes a key that holds nothing, then each parent left empty by it, so
+    // that an installer's removal leaves no bare keys behind.
+    static void deleteEmptyKeys(Root root, const std::string& key, View view = View::Bits64);
 
     // The file that holds a root (for diagnostics and tests).
     static std::string storeFile(Root root);

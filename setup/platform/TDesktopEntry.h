@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+// A freedesktop launcher (".desktop" file): what the installer makes of a
+// shortcut.
+struct TDesktopEntry {
+    std::string name;
+    std::string comment;
+    std::string program;                // absolute path of what it starts
+    std::vector<std::string> arguments;
+    std::string workingFolder;          // empty: none
+    std::string icon;                   // empty: none
+
+    // The file's text; Exec quoted by the desktop entry rules.
+    std::string text() const;
+
+    // One argument of an Exec line: quoted when it holds a reserved character,
+    // with `"`, `` ` ``, `$` and `\` escaped inside the quotes; "%" doubled.
+    static std::string quoteArgument(const std::string& argument);
+    // Splits a command-line tail the way a shortcut's arguments are written:
+    // blanks separate, double quotes group ("" inside quotes is one quote).
+    static std::vector<std::string> splitArguments(const std::string& text);
+    // The inverse of the entry's string escapes (\s \n \t \r \\) for tests and
+    // for launchers that read the entry back.
+    static std::string unescapeValue(const std::string& value);
+};
+
+} // namespace ostrel

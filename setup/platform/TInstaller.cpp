@@ -1,0 +1,561 @@
+#include "TInstaller.h"
+
+#include "TDesktopEntry.h"
+#include "TFileSystem.h"
+#include "TInstallTransaction.h"
+#include "TInstalledProduct.h"
+#include "TInstallerLock.h"
+#include "TInstallerPlan.h"
+#include "TMsiDatabase.h"
+
+#include <libgcab.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fnmatch.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostrel {
+
+namespace {
+
+// A failure that ends the run with a code; the transaction undoes the rest.
+struct Stop {
+    int code;
+    std::string message;
+};
+
+template <typename T> struct Unref {
+    void operator()(T* p) const
+    {
+        if (p) g_object_unref(p);
+    }
+};
+template <typename T> using GPtr = std::unique_ptr<T, Unref<T>>;
+
+bool isAll(const std::string& s) { return s.size() == 3 && std::toupper(s[0]) == 'A' && std::toupper(s[1]) == 'L' && std::toupper(s[2]) == 'L'; }
+
+bool isPropertyName(const std::string& s)
+{
+    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.')) return false;
+    return true;
+}
+
+// Programs keep their execute bit: ELF images and scripts.
+unsigned modeFor(const std::string& path)
+{
+    std::string head;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) {
+        char b[4];
+        size_t n = std::fread(b, 1, 4, f);
+        head.assign(b, n);
+        std::fclose(f);
+    }
+    bool program = head == "\x7f" "ELF" || head.compare(0, 2, "#!") == 0;
+    return program ? 0755 : 0644;
+}
+
+// One run of the installer over one database.
+class Run {
+public:
+    Run(const TInstaller::Request& r, TInstallerObserver& o) : request_(r), observer_(o) {}
+
+    int execute()
+    {
+        try {
+            return perform();
+        } catch (const Stop& s) {
+            if (!s.message.empty()) observer_.log(s.message);
+            cleanStaging(); // it lies in a folder the rollback removes
+            if (transaction_) {
+                observer_.log("Rolling back the changes of this run");
+                transaction_->rollback();
+            }
+            return s.code;
+        }
+    }
+
+private:
+    int perform();
+    void load();
+    void plan();
+    void takeAwayOld();
+    void installFiles();
+    void extractCabinet(const std::string& cabinet, const std::vector<const TInstallerPlan::File*>& wanted);
+    void createFolders();
+    void removeFiles();
+    void writeRegistry();
+    void createLaunchers();
+    void writeRecord();
+    void removeOldFolders();
+    void checkCancel()
+    {
+        if (observer_.cancelRequested()) throw Stop{TInstaller::Cancelled, "The installation was cancelled"};
+    }
+    void fail(const std::string& message) { throw Stop{TInstaller::Failed, message}; }
+    void step(const std::string& text)
+    {
+        observer_.progress(position_, maximum_, text);
+        checkCancel();
+    }
+    std::string formatted(const std::string& text)
+    {
+        std::string out, error;
+        if (!plan_.format(text, out, error)) fail(error);
+        return out;
+    }
+    std::string rootOf(const std::string& directory)
+    {
+        auto f = plan_.folders.find(directory);
+        if (f == plan_.folders.end()) fail("Unknown folder " + directory);
+        return f->second.root;
+    }
+    void cleanStaging()
+    {
+        if (!staging_.empty()) removeFolderTree(staging_);
+        staging_.clear();
+    }
+
+    const TInstaller::Request& request_;
+    TInstallerObserver& observer_;
+    std::vector<std::pair<std::string, std::string>> commandLine_;
+    std::unique_ptr<TMsiDatabase> db_;
+    TInstallerPlan plan_;
+    TInstalledProduct old_, next_;
+    bool wasInstalled_ = false;
+    std::unique_ptr<TInstallerLock> lock_;
+    std::unique_ptr<TInstallTransaction> transaction_;
+    std::string staging_;
+    std::map<std::string, std::string> staged_; // file key -> staged path
+    long long position_ = 0, maximum_ = 1;
+};
+
+int Run::perform()
+{
+    load();
+    const bool allUsers = plan_.propertyIsTrue("ALLUSERS");
+    lock_ = std::make_unique<TInstallerLock>(allUsers);
+    if (!lock_->held())
+        throw Stop{TInstaller::AnotherInstallation, "Another installation is in progress (" + TInstallerLock::lockFile(allUsers) + ")"};
+    plan();
+    transaction_ = std::make_unique<TInstallTransaction>(plan_.property("DISABLEROLLBACK") != "1");
+    takeAwayOld();
+    removeFiles();
+    installFiles();
+    createFolders();
+    writeRegistry();
+    createLaunchers();
+    removeOldFolders();
+    writeRecord();
+    checkCancel();
+    transaction_->commit();
+    cleanStaging();
+    observer_.progress(maximum_, maximum_, "");
+    observer_.log(next_.components.empty() && !next_.advertised ? "Removal completed successfully"
+                                                                 : "Installation completed successfully");
+    std::string reboot = plan_.property("REBOOT");
+    return !reboot.empty() && std::toupper(reboot[0]) == 'F' ? TInstaller::RestartRequired : TInstaller::Success;
+}
+
+void Run::load()
+{
+    std::string error;
+    if (!TInstaller::parseCommandLine(request_.commandLine, commandLine_, error))
+        throw Stop{TInstaller::InvalidCommandLine, error};
+    db_ = TMsiDatabase::open(request_.package, false, error);
+    if (!db_) throw Stop{TInstaller::BadPackage, error};
+    if (!plan_.load(*db_, error)) fail("The setup database is damaged: " + error);
+    std::vector<std::pair<std::string, std::string>> overrides = request_.properties;
+    overrides.insert(overrides.end(), commandLine_.begin(), commandLine_.end());
+    if (!plan_.resolve(overrides, error)) fail(error);
+    observer_.log("Package: " + request_.package + "; product " + plan_.property("ProductCode") + " " +
+                  plan_.property("ProductName") + " " + plan_.property("ProductVersion"));
+}
+
+void Run::plan()
+{
+    const std::string code = plan_.property("ProductCode");
+    if (code.empty()) fail("The setup database names no product code");
+    wasInstalled_ = TInstalledProduct::find(code, old_);
+    const bool removing = isAll(plan_.property("REMOVE"));
+    if (removing && !wasInstalled_) throw Stop{TInstaller::UnknownProduct, "The product " + code + " is not installed"};
+    plan_.installedFeatures.insert(old_.features.begin(), old_.features.end());
+    plan_.installedComponents.insert(old_.components.begin(), old_.components.end());
+    // An advertised product has its features registered but not local.
+    std::set<std::string> local = old_.advertised ? std::set<std::string>() : plan_.installedFeatures;
+    plan_.chosenFeatures = plan_.chooseFeatures(local);
+    std::string error;
+    if (!plan_.chooseComponents(plan_.chosenFeatures, plan_.chosenComponents, error)) fail(error);
+    next_.productCode = code;
+    next_.name = plan_.property("ProductName");
+    next_.version = plan_.property("ProductVersion");
+    next_.allUsers = plan_.propertyIsTrue("ALLUSERS");
+    next_.package = request_.package;
+    next_.properties = request_.commandLine;
+    next_.advertised = isAll(plan_.property("ADVERTISE"));
+    next_.features.assign(plan_.chosenFeatures.begin(), plan_.chosenFeatures.end());
+    if (!next_.advertised) next_.components.assign(plan_.chosenComponents.begin(), plan_.chosenComponents.end());
+    maximum_ = 1;
+    for (const auto& f : plan_.files)
+        if (!next_.advertised && plan_.chosenComponents.count(f.component)) maximum_ += f.size + 1;
+    maximum_ += static_cast<long long>(old_.files.size() + plan_.registryRows.size() + plan_.shortcutRows.size());
+    observer_.log(std::string(removing ? "Removing" : next_.advertised ? "Advertising" : wasInstalled_ ? "Reinstalling" : "Installing") +
+                  " " + std::to_string(next_.components.size()) + " components");
+}
+
+// Whatever the last run put on the system is taken away first (kept aside
+// until commit); this run's own files then take its place. Reinstalls,
+// changes of features and removals are all this one motion.
+void Run::takeAwayOld()
+{
+    std::string error;
+    for (const std::string& path : old_.files) {
+        ++position_;
+        step("Removing files: " + fileNameOf(path));
+        if (!transaction_->removeFile(path, error)) fail(error);
+    }
+    for (const std::string& path : old_.launchers)
+        if (!transaction_->removeFile(path, error)) fail(error);
+    step("Removing system registry values");
+    for (const auto& r : old_.registry) transaction_->deleteRegistry(r.root, r.key, r.name, r.view);
+    for (const auto& r : old_.registry) TRegistry::deleteEmptyKeys(r.root, r.key, r.view);
+}
+
+void Run::installFiles()
+{
+    if (next_.advertised) return;
+    std::map<std::string, std::vector<const TInstallerPlan::File*>> byCabinet;
+    for (const auto& f : plan_.files) {
+        if (!plan_.chosenComponents.count(f.component)) continue;
+        auto m = std::find_if(plan_.media.begin(), plan_.media.end(),
+                              [&](const TInstallerPlan::Media& x) { return f.sequence <= x.lastSequence; });
+        if (m == plan_.media.end() || m->cabinet.empty())
+            fail("File " + f.key + " lies in no cabinet of the setup database");
+        byCabinet[m->cabinet].push_back(&f);
+    }
+    if (byCabinet.empty()) return;
+    // Staged next to the first file so that placing a file is a rename.
+    const TInstallerPlan::File& first = *byCabinet.begin()->second.front();
+    std::string error;
+    std::string root = rootOf(plan_.components.at(first.component).directory);
+    if (!transaction_->createFolder(root, folderOf(first.target), error)) fail(error);
+    staging_ = folderOf(first.target) + ".~ostrel-stage." + std::to_string(::getpid()) + "/";
+    if (!makeFolders(staging_, 0700)) fail("Cannot create " + staging_);
+    for (const auto& [cabinet, wanted] : byCabinet) extractCabinet(cabinet, wanted);
+    for (const auto& [cabinet, wanted] : byCabinet)
+        for (const TInstallerPlan::File* f : wanted) {
+            position_ += 1;
+            step("Copying new files: " + fileNameOf(f->target));
+            const std::string& staged = staged_.at(f->key);
+            if (!transaction_->placeFile(rootOf(plan_.components.at(f->component).directory), staged, f->target,
+                                         modeFor(staged), error))
+                fail(error);
+            next_.files.push_back(f->target);
+        }
+}
+
+struct ExtractState {
+    std::map<std::string, std::string>* names; // name in cabinet -> staged name
+    TInstallerObserver* observer;
+    GCancellable* cancel;
+    bool cancelled = false;
+};
+
+gboolean chooseFile(GCabFile* file, gpointer data)
+{
+    auto* s = static_cast<ExtractState*>(data);
+    if (s->observer->cancelRequested()) {
+        s->cancelled = true;
+        g_cancellable_cancel(s->cancel);
+        return FALSE;
+    }
+    auto it = s->names->find(gcab_file_get_name(file));
+    if (it == s->names->end()) return FALSE;
+    gcab_file_set_extract_name(file, it->second.c_str());
+    return TRUE;
+}
+
+void Run::extractCabinet(const std::string& cabinet, const std::vector<const TInstallerPlan::File*>& wanted)
+{
+    std::string error, bytes;
+    GPtr<GInputStream> in;
+    if (cabinet[0] == '#') {
+        if (!db_->readStream(cabinet.substr(1), bytes, error)) fail(error);
+        in.reset(g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
+    } else {
+        std::string name;
+        if (!TInstallerPlan::longName(cabinet, name, error)) fail(error);
+        GPtr<GFile> file(g_file_new_for_path((folderOf(request_.package) + name).c_str()));
+        in.reset(G_INPUT_STREAM(g_file_read(file.get(), nullptr, nullptr)));
+        if (!in) fail("The cabinet " + name + " is missing beside " + request_.package);
+    }
+    GPtr<GCabCabinet> cab(gcab_cabinet_new());
+    GError* e = nullptr;
+    if (!gcab_cabinet_load(cab.get(), in.get(), nullptr, &e)) {
+        std::string m = e ? e->message : "";
+        g_clear_error(&e);
+        fail("The cabinet " + cabinet + " is damaged: " + m);
+    }
+    // Every wanted file must be there with the size the File table gives.
+    std::map<std::string, guint32> sizes;
+    GPtrArray* folders = gcab_cabinet_get_folders(cab.get());
+    for (guint i = 0; i < folders->len; ++i) {
+        GSList* files = gcab_folder_get_files(GCAB_FOLDER(g_ptr_array_index(folders, i)));
+        for (GSList* l = files; l; l = l->next) sizes[gcab_file_get_name(GCAB_FILE(l->data))] = gcab_file_get_size(GCAB_FILE(l->data));
+        g_slist_free(files);
+    }
+    std::map<std::string, std::string> names;
+    for (const TInstallerPlan::File* f : wanted) {
+        auto s = sizes.find(f->key);
+        if (s == sizes.end()) fail("The file " + f->key + " is missing from the cabinet " + cabinet);
+        if (static_cast<long long>(s->second) != f->size)
+            fail("The file " + f->key + " in the cabinet " + cabinet + " has " + std::to_string(s->second) +
+                 " bytes where the setup database says " + std::to_string(f->size));
+        names[f->key] = std::to_string(staged_.size() + names.size());
+    }
+    step("Copying new files");
+    GPtr<GCancellable> cancel(g_cancellable_new());
+    ExtractState state{&names, &observer_, cancel.get()};
+    GPtr<GFile> into(g_file_new_for_path(staging_.c_str()));
+    bool ok = gcab_cabinet_extract(cab.get(), into.get(), &chooseFile, nullptr, &state, cancel.get(), &e);
+    std::string m = e ? e->message : "";
+    g_clear_error(&e);
+    if (state.cancelled) throw Stop{TInstaller::Cancelled, "The installation was cancelled"};
+    if (!ok) fail("Extracting the cabinet " + cabinet + " failed: " + m);
+    for (const TInstallerPlan::File* f : wanted) {
+        std::string path = staging_ + names[f->key];
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != f->size)
+            fail("The file " + f->key + " came out of the cabinet " + cabinet + " damaged");
+        staged_[f->key] = path;
+        position_ += f->size;
+        observer_.progress(position_, maximum_, "Copying new files: " + fileNameOf(f->target));
+    }
+}
+
+void Run::createFolders()
+{
+    if (next_.advertised) return;
+    std::string error;
+    for (const auto& row : plan_.createFolderRows) {
+        if (!plan_.chosenComponents.count(row[1])) continue;
+        auto f = plan_.folders.find(row[0]);
+        if (f == plan_.folders.end()) fail("CreateFolder names the unknown folder " + row[0]);
+        if (!transaction_->createFolder(f->second.root, f->second.path, error)) fail(error);
+    }
+}
+
+// RemoveFile rows: mode 1 at install, 2 at removal, 3 at both, of their component.
+void Run::removeFiles()
+{
+    std::string error;
+    for (const auto& row : plan_.removeFileRows) {
+        const std::string& component = row[1];
+        int mode = std::atoi(row[4].c_str());
+        bool installing = !next_.advertised && plan_.chosenComponents.count(component) && !plan_.installedComponents.count(component);
+        bool removing = plan_.installedComponents.count(component) && !plan_.chosenComponents.count(component);
+        if (!((installing && (mode & 1)) || (removing && (mode & 2)))) continue;
+        std::string folder = plan_.property(row[3]);
+        if (folder.empty()) continue;
+        folder = withTrailingSlash(folder);
+        if (row[2].empty()) {
+            transaction_->removeEmptyFolder(folder);
+            continue;
+        }
+        std::string pattern;
+        if (!TInstallerPlan::longName(row[2], pattern, error)) fail(error);
+        for (const std::string& name : listFolder(folder)) {
+            std::string path = folder + name;
+            struct stat st;
+            if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0 || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+                continue;
+            if (!transaction_->removeFile(path, error)) fail(error);
+        }
+    }
+}
+
+void Run::writeRegistry()
+{
+    if (next_.advertised) return;
+    std::string error;
+    for (const auto& row : plan_.registryRows) {
+        if (!plan_.chosenComponents.count(row[5])) continue;
+        ++position_;
+        step("Writing system registry values");
+        int rootNumber = std::atoi(row[1].c_str());
+        TRegistry::Root root = rootNumber == -1 ? (next_.allUsers ? TRegistry::Root::LocalMachine : TRegistry::Root::CurrentUser)
+                               : rootNumber == 0 ? TRegistry::Root::ClassesRoot
+                               : rootNumber == 1 ? TRegistry::Root::CurrentUser
+                               : rootNumber == 2 ? TRegistry::Root::LocalMachine
+                                                 : TRegistry::Root::Users;
+        auto view = (plan_.components.at(row[5]).attributes & 0x100) ? TRegistry::View::Bits64 : TRegistry::View::Bits32;
+        std::string key = formatted(row[2]), name = formatted(row[3]);
+        if (row[4].empty()) {
+            // A row without value stands for its key.
+            if (!TRegistry::createKey(root, key, view)) fail("Cannot create registry key " + key);
+            continue;
+        }
+        std::string text = formatted(row[4]);
+        TRegistry::Value value{TRegistry::Type::String, text};
+        if (text.compare(0, 2, "#x") == 0 || text.compare(0, 2, "#X") == 0) {
+            value.type = TRegistry::Type::Binary;
+            value.data.clear();
+            for (size_t i = 2; i + 1 < text.size(); i += 2) value.data += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+        } else if (text.compare(0, 2, "#%") == 0) {
+            value = {TRegistry::Type::ExpandString, text.substr(2)};
+        } else if (text.compare(0, 2, "##") == 0) {
+            value.data = text.substr(1);
+        } else if (text[0] == '#') {
+            value = {TRegistry::Type::Number, std::to_string(std::atoll(text.c_str() + 1))};
+        }
+        if (!transaction_->setRegistry(root, key, name, value, view, error)) fail(error);
+        next_.registry.push_back({root, view, key, name});
+    }
+}
+
+void Run::createLaunchers()
+{
+    std::string error;
+    for (const auto& row : plan_.shortcutRows) {
+        const std::string& component = row[3];
+        if (!plan_.chosenComponents.count(component)) continue;
+        ++position_;
+        step("Creating shortcuts");
+        auto folder = plan_.folders.find(row[1]);
+        if (folder == plan_.folders.end()) fail("Shortcut " + row[0] + " names the unknown folder " + row[1]);
+        std::string name;
+        if (!TInstallerPlan::longName(row[2], name, error)) fail(error);
+        TDesktopEntry entry;
+        entry.name = name;
+        entry.comment = formatted(row[6]);
+        // An advertised shortcut names a feature and starts its component's key file.
+        if (plan_.features.count(row[4])) entry.program = formatted("[#" + plan_.components.at(component).keyPath + "]");
+        else entry.program = formatted(row[4]);
+        entry.arguments = TDesktopEntry::splitArguments(formatted(row[5]));
+        if (!row[7].empty()) entry.workingFolder = plan_.property(row[7]);
+        std::string path = folder->second.path + name + ".desktop";
+        if (!transaction_->writeFile(folder->second.root, path, entry.text(), 0755, error)) fail(error);
+        next_.launchers.push_back(path);
+    }
+}
+
+// Folders of the last run that are empty now go, deepest first.
+void Run::removeOldFolders()
+{
+    std::vector<std::string> folders = old_.folders;
+    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& f : folders) transaction_->removeEmptyFolder(f);
+}
+
+void Run::writeRecord()
+{
+    for (const std::string& f : old_.folders)
+        if (folderExists(f)) next_.folders.push_back(f);
+    for (const std::string& f : transaction_->createdFolders())
+        if (std::find(next_.folders.begin(), next_.folders.end(), f) == next_.folders.end() && folderExists(f))
+            next_.folders.push_back(f);
+    std::string error;
+    const std::string oldFile = TInstalledProduct::recordFile(next_.productCode, old_.allUsers);
+    if (wasInstalled_ && !transaction_->removeFile(oldFile, error)) fail(error);
+    if (next_.features.empty()) {
+        transaction_->removeEmptyFolder(folderOf(oldFile));
+        transaction_->removeEmptyFolder(folderOf(folderOf(oldFile).substr(0, folderOf(oldFile).size() - 1)));
+        return;
+    }
+    const std::string file = TInstalledProduct::recordFile(next_.productCode, next_.allUsers);
+    const std::string root = file.substr(0, file.rfind("ostrel/products/"));
+    if (!transaction_->writeFile(root, file, next_.text(), 0644, error)) fail(error);
+}
+
+} // namespace
+
+int TInstaller::run(const Request& request, TInstallerObserver& observer)
+{
+    return Run(request, observer).execute();
+}
+
+int TInstaller::applyPatch(const std::string& patch, const std::string&, TInstallerObserver& observer)
+{
+    // libmsi applies transforms to a database but cannot take the transforms
+    // out of a patch package; say so rather than pretend.
+    std::string error;
+    auto db = TMsiDatabase::open(patch, false, error);
+    if (!db) {
+        observer.log(error);
+        return 1635; // the patch package could not be opened
+    }
+    observer.log("The patch package " + patch + " cannot be applied by this installer");
+    return PatchUnsupported;
+}
+
+bool TInstaller::parseCommandLine(const std::string& line, std::vector<std::pair<std::string, std::string>>& out,
+                                  std::string& error)
+{
+    out.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i == line.size()) break;
+        size_t start = i;
+        while (i < line.size() && line[i] != '=' && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        std::string name = line.substr(start, i - start);
+        if (i == line.size() || line[i] != '=' || !isPropertyName(name)) {
+            error = "Invalid command line at \"" + line.substr(start) + "\": expected PROPERTY=value";
+            return false;
+        }
+        ++i;
+        std::string value;
+        bool quoted = false;
+        while (i < line.size() && (quoted || !std::isspace(static_cast<unsigned char>(line[i])))) {
+            if (line[i] == '"') {
+                if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                    value += '"';
+                    i += 2;
+                    continue;
+                }
+                quoted = !quoted;
+                ++i;
+                continue;
+            }
+            value += line[i++];
+        }
+        if (quoted) {
+            error = "Invalid command line: unterminated quote in the value of " + name;
+            return false;
+        }
+        out.emplace_back(name, value);
+    }
+    return true;
+}
+
+std::string TInstaller::errorText(int code)
+{
+    switch (code) {
+    case Cancelled: return "User cancelled installation.";
+    case Failed: return "Fatal error during installation.";
+    case UnknownProduct: return "This action is only valid for products that are currently installed.";
+    case AnotherInstallation:
+        return "Another installation is already in progress. Complete that installation before proceeding with this install.";
+    case BadPackage: return "This installation package could not be opened. Verify that it is a valid setup package.";
+    case 1635: return "This patch package could not be opened. Verify that it is a valid patch package.";
+    case PatchUnsupported: return "This patch package cannot be processed by this installer.";
+    case InvalidCommandLine: return "Invalid command line argument.";
+    default: return {};
+    }
+}
+
+bool TInstaller::isInstalled(const std::string& productCode, bool* advertised)
+{
+    TInstalledProduct p;
+    if (!TInstalledProduct::find(productCode, p)) return false;
+    if (advertised) *advertised = p.advertised;
+    return true;
+}
+
+} // namespace ostrel

@@ -1,0 +1,523 @@
+// The installer layer on real setup databases built by wixl, in a sandbox:
+// installs, reinstalls, feature changes, removal, and every failure undone.
+#include "InstallerTestSupport.h"
+#include "SetupTestSupport.h"
+#include "platform/TDesktopEntry.h"
+#include "platform/TFileSystem.h"
+#include "platform/TInstaller.h"
+#include "platform/TInstallerLock.h"
+#include "platform/TMsiDatabase.h"
+#include "platform/TRegistry.h"
+#include "platform/TShellFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+const char* const kProductCode = "{6A1F0C2E-3B4D-4E5F-8A9B-0C1D2E3F4A5B}";
+
+std::string randomBytes(size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(random());
+    return s;
+}
+
+// Two features: Complete (level 1: program, data, registry) and Extra
+// (level 3: launchers and a created folder), like a product with an option.
+std::string productWxs(const std::string& version = "1.0.0")
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
+  <Product Id=")" + std::string(kProductCode) + R"(" Name="Demo Product" Language="1033" Version=")" + version +
+           R"(" Manufacturer="Tervanis" UpgradeCode="{6A1F0C2E-3B4D-4E5F-8A9B-0C1D2E3F4A5C}">
+    <Package InstallerVersion="200" Compressed="yes" />
+    <Media Id="1" Cabinet="demo.cab" EmbedCab="yes" />
+    <Directory Id="TARGETDIR" Name="SourceDir">
+      <Directory Id="ProgramFilesFolder">
+        <Directory Id="VENDORDIR" Name="Tervanis">
+          <Directory Id="INSTALLDIR" Name="Demo">
+            <Component Id="Main" Guid="{6A1F0C2E-3B4D-4E5F-8A9B-000000000001}">
+              <File Id="demo" Name="demo" Source="demo" KeyPath="yes"/>
+              <File Id="data" Name="data.bin" Source="data.bin"/>
+              <RegistryValue Root="HKCU" Key="Software\Tervanis\Demo" Name="Path" Value="[INSTALLDIR]" Type="string"/>
+              <RegistryValue Root="HKCU" Key="Software\Tervanis\Demo" Name="Count" Value="7" Type="integer"/>
+            </Component>
+          </Directory>
+        </Directory>
+      </Directory>
+      <Directory Id="ProgramMenuFolder">
+        <Directory Id="MenuDir" Name="Demo Product">
+          <Component Id="Launchers" Guid="{6A1F0C2E-3B4D-4E5F-8A9B-000000000002}">
+            <Shortcut Id="launch" Name="Launch Demo" Target="[INSTALLDIR]demo" Arguments="--open &quot;my file.sml&quot; 100%" WorkingDirectory="INSTALLDIR" Description="Starts the demo"/>
+            <RegistryValue Root="HKCU" Key="Software\Tervanis\Demo" Name="Launchers" Value="1" Type="integer" KeyPath="yes"/>
+            <CreateFolder/>
+          </Component>
+        </Directory>
+      </Directory>
+    </Directory>
+    <Feature Id="Complete" Level="1">
+      <ComponentRef Id="Main"/>
+      <Feature Id="Extra" Level="3"><ComponentRef Id="Launchers"/></Feature>
+    </Feature>
+  </Product>
+</Wix>
+)";
+}
+
+const std::string kProgram = "#!/bin/sh\necho demo\n";
+
+class Installer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sandbox_ = std::make_unique<ScopedEnvironment>("OSTREL_SANDBOX", t / "sandbox");
+        // A system has its registry stores already; the listings compare the rest.
+        ASSERT_TRUE(TRegistry::write(TRegistry::Root::CurrentUser, "SOFTWARE\\Existing", "x", {TRegistry::Type::String, "1"}));
+        ASSERT_TRUE(TRegistry::write(TRegistry::Root::LocalMachine, "SOFTWARE\\Existing", "x", {TRegistry::Type::String, "1"}));
+    }
+
+    std::string msi(const std::vector<std::string>& statements = {}, const std::string& folder = "src",
+                    const std::string& version = "1.0.0")
+    {
+        return buildMsi(t / folder, productWxs(version), {{"demo", kProgram}, {"data.bin", data}}, statements);
+    }
+
+    int run(const std::string& package, const std::string& commandLine, RecordingObserver& o)
+    {
+        return TInstaller::run({package, commandLine, {}}, o);
+    }
+    int run(const std::string& package, const std::string& commandLine)
+    {
+        RecordingObserver o;
+        int code = run(package, commandLine, o);
+        if (code != 0) log = o.allLines();
+        return code;
+    }
+
+    std::string sandbox() const { return t / "sandbox"; }
+    std::string installDir() const { return TShellFolders::path(TShellFolders::Folder::ProgramFiles) + "Tervanis/Demo/"; }
+    std::string menuDir() const { return TShellFolders::path(TShellFolders::Folder::Programs) + "Demo Product/"; }
+    std::string registry(const std::string& name)
+    {
+        return TRegistry::readString(TRegistry::Root::CurrentUser, "Software\\Tervanis\\Demo", name, TRegistry::View::Bits32);
+    }
+
+    TempFolder t;
+    std::unique_ptr<ScopedEnvironment> sandbox_;
+    std::string data = randomBytes(300000, 7);
+    std::string log;
+};
+
+TEST_F(Installer, InstallsTheDefaultFeaturesThenAllThenRemovesWithoutATrace)
+{
+    const std::string package = msi();
+    const auto before = folderListing(sandbox());
+
+    RecordingObserver o;
+    ASSERT_EQ(run(package, "", o), 0) << o.allLines();
+    EXPECT_TRUE(o.positionsRise);
+    EXPECT_EQ(o.lastPosition, o.lastMaximum);
+    EXPECT_EQ(readFile(installDir() + "demo"), kProgram);
+    EXPECT_EQ(readFile(installDir() + "data.bin"), data);
+    EXPECT_EQ(access((installDir() + "demo").c_str(), X_OK), 0) << "programs keep their execute bit";
+    EXPECT_NE(access((installDir() + "data.bin").c_str(), X_OK), 0);
+    EXPECT_EQ(registry("Path"), installDir());
+    TRegistry::Value count;
+    ASSERT_TRUE(TRegistry::read(TRegistry::Root::CurrentUser, "Software\\Tervanis\\Demo", "Count", count, TRegistry::View::Bits32));
+    EXPECT_EQ(count.type, TRegistry::Type::Number);
+    EXPECT_EQ(count.data, "7");
+    EXPECT_FALSE(pathExists(menuDir())) << "Extra is above the install level";
+    bool advertised = true;
+    EXPECT_TRUE(TInstaller::isInstalled(kProductCode, &advertised));
+    EXPECT_FALSE(advertised);
+
+    ASSERT_EQ(run(package, "ADDLOCAL=ALL"), 0) << log;
+    const std::string launcher = menuDir() + "Launch Demo.desktop";
+    std::string entry = readFile(launcher);
+    EXPECT_NE(entry.find("Name=Launch Demo\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Comment=Starts the demo\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Exec=" + installDir() + "demo --open \"my file.sml\" 100%%\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Path=" + installDir() + "\n"), std::string::npos) << entry;
+    EXPECT_EQ(registry("Launchers"), "1");
+
+    ASSERT_EQ(run(package, "REMOVE=ALL"), 0) << log;
+    EXPECT_FALSE(TInstaller::isInstalled(kProductCode));
+    EXPECT_EQ(folderListing(sandbox()), before);
+    EXPECT_EQ(TRegistry::lookup(TRegistry::Root::CurrentUser, "Software\\Tervanis", "", *std::make_unique<TRegistry::Value>(),
+                                TRegistry::View::Bits32),
+              TRegistry::Status::NoKey);
+}
+
+TEST_F(Installer, FeatureSelectionByListInstallLevelAndRemoveList)
+{
+    const std::string package = msi();
+    struct Case {
+        const char* commandLine;
+        bool program, launcher;
+    };
+    const Case cases[] = {
+        {"INSTALLLEVEL=3", true, true},
+        {"ADDLOCAL=Complete", true, false},
+        {"ADDLOCAL=Extra", true, true}, // a feature comes with its parent
+        {"ADDLOCAL=Extra REMOVE=Extra", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        ASSERT_EQ(run(package, c.commandLine), 0) << log;
+        EXPECT_EQ(fileExists(installDir() + "demo"), c.program);
+        EXPECT_EQ(fileExists(menuDir() + "Launch Demo.desktop"), c.launcher);
+        ASSERT_EQ(run(package, "REMOVE=ALL"), 0) << log;
+    }
+    // Taking one feature away from an installed product keeps the others.
+    ASSERT_EQ(run(package, "ADDLOCAL=ALL"), 0) << log;
+    ASSERT_EQ(run(package, "REMOVE=Extra"), 0) << log;
+    EXPECT_TRUE(fileExists(installDir() + "demo"));
+    EXPECT_FALSE(pathExists(menuDir()));
+    EXPECT_EQ(registry("Launchers"), "");
+}
+
+TEST_F(Installer, ComponentConditionsSeeTheProperties)
+{
+    const std::string package =
+        msi({"UPDATE `Component` SET `Condition` = 'NOT SKIPMAIN AND (VersionNT >= 500 OR Forced ~= \"yes\")' WHERE `Component` = 'Main'",
+             "INSERT INTO `Property` (`Property`, `Value`) VALUES ('VersionNT', '601')"});
+    struct Case {
+        const char* commandLine;
+        bool installed;
+    };
+    const Case cases[] = {{"", true}, {"SKIPMAIN=1", false}, {"VersionNT=400", false}, {"VersionNT=400 Forced=YES", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        ASSERT_EQ(run(package, c.commandLine), 0) << log;
+        EXPECT_EQ(fileExists(installDir() + "demo"), c.installed);
+        ASSERT_EQ(run(package, "REMOVE=ALL"), 0) << log;
+    }
+    const std::string broken = msi({"UPDATE `Component` SET `Condition` = '(VersionNT' WHERE `Component` = 'Main'"}, "broken");
+    RecordingObserver o;
+    EXPECT_EQ(run(broken, "", o), TInstaller::Failed);
+    EXPECT_NE(o.allLines().find("missing ')'"), std::string::npos) << o.allLines();
+}
+
+TEST_F(Installer, ReinstallRestoresChangedFilesAndTargetDirectoryFollowsTheProperty)
+{
+    const std::string package = msi();
+    const std::string target = t / "sandbox/custom place/";
+    ASSERT_EQ(run(package, "INSTALLDIR=\"" + target + "\""), 0) << log;
+    EXPECT_EQ(readFile(target + "data.bin"), data);
+    writeFile(target + "data.bin", "damaged by the user");
+    ASSERT_EQ(run(package, "REINSTALL=ALL REINSTALLMODE=vomus INSTALLDIR=\"" + target + "\""), 0) << log;
+    EXPECT_EQ(readFile(target + "data.bin"), data);
+    ASSERT_EQ(run(package, "REMOVE=ALL"), 0) << log;
+    EXPECT_FALSE(pathExists(target));
+}
+
+TEST_F(Installer, AdvertiseRegistersLaunchersOnlyUntilAFullInstall)
+{
+    const std::string package = msi();
+    ASSERT_EQ(run(package, "ADVERTISE=ALL"), 0) << log;
+    bool advertised = false;
+    EXPECT_TRUE(TInstaller::isInstalled(kProductCode, &advertised));
+    EXPECT_TRUE(advertised);
+    EXPECT_FALSE(fileExists(installDir() + "demo"));
+    EXPECT_TRUE(fileExists(menuDir() + "Launch Demo.desktop"));
+    ASSERT_EQ(run(package, "ADDLOCAL=ALL ADVERTISE=\"\""), 0) << log;
+    EXPECT_TRUE(TInstaller::isInstalled(kProductCode, &advertised));
+    EXPECT_FALSE(advertised);
+    EXPECT_TRUE(fileExists(installDir() + "demo"));
+}
+
+TEST_F(Installer, RemoveFileRowsRunAtTheirMoment)
+{
+    const std::string package = msi({"INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, `DirProperty`, `InstallMode`) "
+                                     "VALUES ('logs', 'Main', '*.log', 'INSTALLDIR', 2)",
+                                     "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, `DirProperty`, `InstallMode`) "
+                                     "VALUES ('stale', 'Main', 'old.txt', 'INSTALLDIR', 1)"});
+    makeFolders(installDir());
+    writeFile(installDir() + "old.txt", "from an earlier version");
+    ASSERT_EQ(run(package, ""), 0) << log;
+    EXPECT_FALSE(pathExists(installDir() + "old.txt"));
+    writeFile(installDir() + "run.log", "written by the program");
+    writeFile(installDir() + "keep.txt", "the user's");
+    ASSERT_EQ(run(package, "REMOVE=ALL"), 0) << log;
+    EXPECT_FALSE(pathExists(installDir() + "run.log"));
+    EXPECT_EQ(readFile(installDir() + "keep.txt"), "the user's");
+}
+
+// Every failure leaves the sandbox as it was, down to a file the install replaced.
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> statements;
+    std::string commandLine;
+    int code;
+    const char* logFragment;
+};
+
+TEST_F(Installer, FailuresLeaveNothingBehind)
+{
+    const FailureCase cases[] = {
+        {"size mismatch", {"UPDATE `File` SET `FileSize` = 5 WHERE `File` = 'data'"}, "", TInstaller::Failed, "has 300000 bytes"},
+        {"file missing from the cabinet",
+         {"INSERT INTO `File` (`File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence`) VALUES ('ghost', 'Main', 'ghost.txt', 3, 512, 3)",
+          "UPDATE `Media` SET `LastSequence` = 3"},
+         "", TInstaller::Failed, "missing from the cabinet"},
+        {"file outside every cabinet",
+         {"INSERT INTO `File` (`File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence`) VALUES ('ghost', 'Main', 'ghost.txt', 3, 512, 9)"},
+         "", TInstaller::Failed, "lies in no cabinet"},
+        {"folder name leaving its parent", {"UPDATE `Directory` SET `DefaultDir` = '..' WHERE `Directory` = 'INSTALLDIR'"}, "",
+         TInstaller::Failed, "would lead out"},
+        {"folder name with separators", {"UPDATE `Directory` SET `DefaultDir` = 'x|../../../etc' WHERE `Directory` = 'INSTALLDIR'"},
+         "", TInstaller::Failed, "would lead out"},
+        {"file name with separators", {"UPDATE `File` SET `FileName` = 'a|../../escape' WHERE `File` = 'data'"}, "",
+         TInstaller::Failed, "would lead out"},
+        {"unbalanced reference in a registry value", {"UPDATE `Registry` SET `Value` = '[INSTALLDIR' WHERE `Name` = 'Path'"}, "",
+         TInstaller::Failed, "Unbalanced '['"},
+        {"malformed command line", {}, "ADDLOCAL", TInstaller::InvalidCommandLine, "expected PROPERTY=value"},
+        {"relative folder property", {}, "INSTALLDIR=relative/path", TInstaller::Failed, "not an absolute path"},
+        {"removal of a product that is not installed", {}, "REMOVE=ALL", TInstaller::UnknownProduct, "not installed"},
+    };
+    int n = 0;
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string package = msi(c.statements, "case" + std::to_string(n++));
+        // A file of the user stands where the install writes: it must come back.
+        makeFolders(installDir());
+        writeFile(installDir() + "demo", "the user's own file");
+        const auto before = folderListing(sandbox());
+        RecordingObserver o;
+        EXPECT_EQ(run(package, c.commandLine + " ADDLOCAL=ALL", o), c.code);
+        EXPECT_NE(o.allLines().find(c.logFragment), std::string::npos) << o.allLines();
+        EXPECT_EQ(folderListing(sandbox()), before);
+        EXPECT_FALSE(TInstaller::isInstalled(kProductCode));
+        removeFolderTree(TShellFolders::path(TShellFolders::Folder::ProgramFiles) + "Tervanis/");
+    }
+}
+
+TEST_F(Installer, DamagedDatabasesAndCabinetsFail)
+{
+    const std::string good = msi();
+    std::string bytes = readFile(good);
+    size_t cab = bytes.find("MSCF");
+    ASSERT_NE(cab, std::string::npos);
+    struct Damage {
+        const char* name;
+        std::string bytes;
+        int code;
+    };
+    std::string flipped = bytes;
+    flipped[cab + 20000] = static_cast<char>(flipped[cab + 20000] ^ 0x5A);
+    std::string truncatedCab = bytes;
+    // The cabinet's stream loses its tail: the rest of its sectors read as zeros.
+    std::fill(truncatedCab.begin() + static_cast<long>(cab) + 60000, truncatedCab.begin() + static_cast<long>(cab) + 200000, '\0');
+    const Damage cases[] = {
+        {"not a database", "this is not a setup database", TInstaller::BadPackage},
+        {"cut in half", bytes.substr(0, bytes.size() / 2), TInstaller::BadPackage},
+        {"cabinet byte flipped", flipped, TInstaller::Failed},
+        {"cabinet truncated", truncatedCab, TInstaller::Failed},
+    };
+    const auto before = folderListing(sandbox());
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        const std::string package = t / "damaged.msi";
+        writeFile(package, d.bytes);
+        RecordingObserver o;
+        int code = run(package, "ADDLOCAL=ALL", o);
+        // A database cut short may still open and then fail on its tables.
+        if (d.code == TInstaller::BadPackage) EXPECT_TRUE(code == TInstaller::BadPackage || code == TInstaller::Failed) << code;
+        else EXPECT_EQ(code, d.code) << o.allLines();
+        EXPECT_FALSE(o.lines.empty());
+        EXPECT_EQ(folderListing(sandbox()), before);
+    }
+}
+
+TEST_F(Installer, ALinkInsideTheTargetIsNeverFollowedOut)
+{
+    const std::string package = msi();
+    const std::string outside = t / "outside/";
+    makeFolders(outside);
+    makeFolders(TShellFolders::path(TShellFolders::Folder::ProgramFiles) + "Tervanis");
+    ASSERT_EQ(symlink(outside.c_str(), (TShellFolders::path(TShellFolders::Folder::ProgramFiles) + "Tervanis/Demo").c_str()), 0);
+    const auto before = folderListing(sandbox());
+    RecordingObserver o;
+    EXPECT_EQ(run(package, "", o), TInstaller::Failed);
+    EXPECT_NE(o.allLines().find("Refusing to follow the link"), std::string::npos) << o.allLines();
+    EXPECT_TRUE(listFolder(outside).empty());
+    EXPECT_EQ(folderListing(sandbox()), before);
+}
+
+TEST_F(Installer, CancelAtEveryProgressStepUndoesTheInstall)
+{
+    const std::string package = msi();
+    makeFolders(installDir());
+    writeFile(installDir() + "data.bin", "the user's data, replaced by the install");
+    const auto before = folderListing(sandbox());
+    RecordingObserver full;
+    ASSERT_EQ(run(package, "ADDLOCAL=ALL", full), 0);
+    ASSERT_EQ(run(package, "REMOVE=ALL"), 0) << log;
+    writeFile(installDir() + "data.bin", "the user's data, replaced by the install");
+    ASSERT_EQ(folderListing(sandbox()), before);
+    ASSERT_GE(full.progressCalls, 6);
+    for (int at = 1; at < full.progressCalls; ++at) {
+        SCOPED_TRACE("cancel at progress call " + std::to_string(at));
+        RecordingObserver o(at);
+        EXPECT_EQ(run(package, "ADDLOCAL=ALL", o), TInstaller::Cancelled);
+        EXPECT_EQ(folderListing(sandbox()), before);
+    }
+}
+
+TEST_F(Installer, ACancelledRemovalLeavesTheProductInstalled)
+{
+    const std::string package = msi();
+    ASSERT_EQ(run(package, "ADDLOCAL=ALL"), 0) << log;
+    const auto installed = folderListing(sandbox());
+    // Cancel at each step until the removal is through before the request comes.
+    int cancelled = 0;
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE(at);
+        RecordingObserver o(at);
+        int code = run(package, "REMOVE=ALL", o);
+        if (code == 0) break;
+        ASSERT_EQ(code, TInstaller::Cancelled);
+        ++cancelled;
+        EXPECT_EQ(folderListing(sandbox()), installed);
+        EXPECT_TRUE(TInstaller::isInstalled(kProductCode));
+        EXPECT_EQ(registry("Path"), installDir());
+    }
+    EXPECT_GE(cancelled, 3);
+    EXPECT_FALSE(TInstaller::isInstalled(kProductCode));
+}
+
+TEST_F(Installer, WithoutRollbackAFailedInstallKeepsWhatItWrote)
+{
+    const std::string package = msi({"UPDATE `Registry` SET `Value` = '[INSTALLDIR' WHERE `Name` = 'Path'"});
+    EXPECT_EQ(run(package, "DISABLEROLLBACK=1"), TInstaller::Failed);
+    EXPECT_EQ(readFile(installDir() + "data.bin"), data);
+}
+
+TEST_F(Installer, AnotherInstallationHoldsTheLockUntilItEnds)
+{
+    const std::string package = msi();
+    {
+        TInstallerLock other(false);
+        ASSERT_TRUE(other.held());
+        RecordingObserver o;
+        EXPECT_EQ(run(package, "", o), TInstaller::AnotherInstallation);
+        EXPECT_FALSE(pathExists(installDir()));
+        // The machine's lock is another one.
+        EXPECT_EQ(run(package, "ALLUSERS=1"), 0) << log;
+        EXPECT_EQ(run(package, "ALLUSERS=1 REMOVE=ALL"), 0) << log;
+    }
+    EXPECT_EQ(run(package, ""), 0) << log;
+    EXPECT_FALSE(pathExists(TInstallerLock::lockFile(false))) << "the lock file goes with its holder";
+}
+
+TEST_F(Installer, AllUsersInstallsIntoTheMachineFolders)
+{
+    const std::string package = msi();
+    ASSERT_EQ(run(package, "ALLUSERS=1 ADDLOCAL=ALL"), 0) << log;
+    const std::string program = TShellFolders::path(TShellFolders::Folder::CommonProgramFiles) + "Tervanis/Demo/demo";
+    EXPECT_EQ(readFile(program), kProgram);
+    EXPECT_TRUE(fileExists(TShellFolders::path(TShellFolders::Folder::CommonPrograms) + "Demo Product/Launch Demo.desktop"));
+    EXPECT_FALSE(pathExists(installDir()));
+    ASSERT_EQ(run(package, "REMOVE=ALL"), 0) << log;
+    EXPECT_FALSE(pathExists(program));
+}
+
+// A full disk: the target is a small tmpfs (mounting needs root; elsewhere
+// the test says so and is skipped).
+TEST_F(Installer, AFullDiskFailsAndLeavesTheDiskAsItWas)
+{
+    const std::string package = msi();
+    const std::string small = t / "small";
+    makeFolders(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=128k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    writeFile(small + "/existing.txt", "kept");
+    const auto before = folderListing(small);
+    RecordingObserver o;
+    EXPECT_EQ(run(package, "INSTALLDIR=" + small + "/Demo", o), TInstaller::Failed);
+    EXPECT_NE(o.allLines().find("No space left"), std::string::npos) << o.allLines();
+    EXPECT_EQ(folderListing(small), before);
+    EXPECT_FALSE(TInstaller::isInstalled(kProductCode));
+    umount(small.c_str());
+}
+
+TEST(InstallerCommandLine, PairsQuotesAndMistakes)
+{
+    struct Case {
+        const char* line;
+        std::vector<std::pair<std::string, std::string>> pairs;
+    };
+    const Case good[] = {
+        {"", {}},
+        {"ALLUSERS=1 ", {{"ALLUSERS", "1"}}},
+        {"ALLUSERS=\"\" ADDLOCAL=ALL", {{"ALLUSERS", ""}, {"ADDLOCAL", "ALL"}}},
+        {"ARPINSTALLLOCATION=\"/opt/My Product/\"  REBOOT=R", {{"ARPINSTALLLOCATION", "/opt/My Product/"}, {"REBOOT", "R"}}},
+        {"A=\"say \"\"hi\"\"\"", {{"A", "say \"hi\""}}},
+        {"SOURCELIST=\"/a b\";/c", {{"SOURCELIST", "/a b;/c"}}},
+        {"X=a=b", {{"X", "a=b"}}},
+    };
+    for (const Case& c : good) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::pair<std::string, std::string>> out;
+        std::string error;
+        ASSERT_TRUE(TInstaller::parseCommandLine(c.line, out, error)) << error;
+        EXPECT_EQ(out, c.pairs);
+    }
+    for (const char* bad : {"ALLUSERS", "=1", "A=\"open", "1A=2", "A B=1"}) {
+        SCOPED_TRACE(bad);
+        std::vector<std::pair<std::string, std::string>> out;
+        std::string error;
+        EXPECT_FALSE(TInstaller::parseCommandLine(bad, out, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(DesktopEntry, ExecQuotingFollowsTheDesktopEntryRules)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/app/run", "/opt/app/run"},
+        {"/opt/My App/run", "\"/opt/My App/run\""},
+        {"100%", "100%%"},
+        {"a\"b", "\"a\\\"b\""},
+        {"$HOME", "\"\\$HOME\""},
+        {"back\\slash", "\"back\\\\slash\""},
+        {"`cmd`", "\"\\`cmd\\`\""},
+        {"", "\"\""},
+        {"semi;colon", "\"semi;colon\""},
+    };
+    for (const auto& [argument, quoted] : cases) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(TDesktopEntry::quoteArgument(argument), quoted);
+    }
+    // Inside the file, the Exec value's own backslashes are escaped once more.
+    TDesktopEntry e;
+    e.name = "X";
+    e.program = "/opt/x";
+    e.arguments = {"back\\slash"};
+    EXPECT_NE(e.text().find("Exec=/opt/x \"back\\\\\\\\slash\"\n"), std::string::npos) << e.text();
+    EXPECT_EQ(TDesktopEntry::splitArguments("--open \"my file\" \"\" \"a\"\"b\" c\"\"d"),
+              (std::vector<std::string>{"--open", "my file", "", "a\"b", "cd"}));
+}
+
+TEST(InstallerPatch, APatchPackageIsReportedAsUnsupported)
+{
+    TempFolder t;
+    ScopedEnvironment sandbox("OSTREL_SANDBOX", t / "sandbox");
+    RecordingObserver o;
+    writeFile(t / "fix.msp", "not a patch");
+    EXPECT_EQ(TInstaller::applyPatch(t / "fix.msp", "", o), 1635);
+    const std::string package = buildMsi(t / "src", productWxs(), {{"demo", kProgram}, {"data.bin", "x"}});
+    RecordingObserver p;
+    EXPECT_EQ(TInstaller::applyPatch(package, "", p), TInstaller::PatchUnsupported);
+    EXPECT_NE(p.allLines().find("cannot be applied"), std::string::npos);
+}
+
+} // namespace

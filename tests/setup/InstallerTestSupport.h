@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/TInstaller.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ostrel::test {
+
+// Builds a setup database with wixl from a WiX source; `files` are written
+// beside the source first (name -> bytes). Statements run on it afterwards
+// (what wixl cannot write: conditions, RemoveFile rows, damage).
+std::string buildMsi(const std::string& folder, const std::string& wxs,
+                     const std::vector<std::pair<std::string, std::string>>& files,
+                     const std::vector<std::string>& statements = {});
+
+// Every path under a folder with its kind and content (links as their target).
+std::map<std::string, std::string> folderListing(const std::string& folder);
+
+// Hears an installation; cancels at the given progress call (0: never).
+class RecordingObserver : public TInstallerObserver {
+public:
+    explicit RecordingObserver(int cancelAtProgress = 0) : cancelAt_(cancelAtProgress) {}
+    void progress(long long position, long long maximum, const std::string& text) override;
+    bool cancelRequested() override { return cancelAt_ > 0 && progressCalls >= cancelAt_; }
+    void log(const std::string& line) override { lines.push_back(line); }
+
+    int progressCalls = 0;
+    long long lastPosition = -1, lastMaximum = 0;
+    bool positionsRise = true;
+    std::vector<std::string> lines, texts;
+    std::string allLines() const;
+
+private:
+    int cancelAt_;
+};
+
+} // namespace ostrel::test
