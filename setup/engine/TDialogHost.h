@@ -26,8 +26,6 @@ public:
     // Runs `worker` under the page named `dialogName` (the current modeless
     // page when it has that name) until it ends; returns its result code.
     virtual int runProgress(const std::string& dialogName, TPageWorker& worker) = 0;
-    // Start-up's "preparing" form follows the page builds.
-    virtual void buildProgress(int /*built*/, int /*total*/) {}
 };
 
 // Runs `worker` under its progress page, or, in a silent setup or one without

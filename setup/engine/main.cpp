@@ -2,6 +2,7 @@
 // the script appended to this program's file.
 #include "../platform/TJuceMessageBox.h"
 #include "../platform/TSystem.h"
+#include "../ui/TSetupUi.h"
 #include "TStartup.h"
 
 #include <clocale>
@@ -15,6 +16,11 @@ int main(int argc, char** argv)
     std::string self = ostrel::TSystem::executablePath();
     // Without a display, messages go to standard error.
     static ostrel::TJuceMessageBox boxes;
-    if (ostrel::TJuceMessageBox::displayAvailable()) ostrel::TMessageBox::setCurrent(&boxes);
-    return ostrel::TStartup().run(self.empty() ? std::string(argv[0]) : self, arguments);
+    ostrel::TSetupUi forms; // gone before JUCE shuts down at exit
+    ostrel::TStartup startup;
+    if (ostrel::TJuceMessageBox::displayAvailable()) {
+        ostrel::TMessageBox::setCurrent(&boxes);
+        startup.setUi(&forms);
+    }
+    return startup.run(self.empty() ? std::string(argv[0]) : self, arguments);
 }

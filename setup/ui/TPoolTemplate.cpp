@@ -1,6 +1,7 @@
 #include "TPoolTemplate.h"
 
 #include "../platform/TMessageBox.h"
+#include "TSetupLookAndFeel.h"
 
 #include <fstream>
 #include <sstream>
@@ -59,6 +60,7 @@ TPoolTemplate::TPoolTemplate(const std::string& formFile, TPageEnvironment& envi
     : juce::DocumentWindow("", juce::Colour(0xfff0f0f0), juce::DocumentWindow::closeButton, false),
       environment_(environment), hint_(formFile)
 {
+    setLookAndFeel(&TSetupLookAndFeel::instance());
     std::unique_ptr<TFormObject> form = loadForm(formFile);
     name_ = form->name;
     rawCaption_ = form->text("Caption");
@@ -84,6 +86,7 @@ TPoolTemplate::~TPoolTemplate()
 {
     stopTimer();
     clearContentComponent();
+    setLookAndFeel(nullptr);
 }
 
 void TPoolTemplate::addControls(const TFormObject& parent, juce::Component& into)
@@ -136,7 +139,8 @@ void TPoolTemplate::fillTextView(TPageControl& c)
 {
     using Kind = TPageControl::Kind;
     const std::string& dir = environment_.supportFolder;
-    const std::string& lang = environment_.language;
+    const std::string active = environment_.variables.get("LANGUAGE");
+    const std::string& lang = active.empty() ? environment_.language : active;
     auto firstOf = [&](std::vector<std::string> names) -> std::string {
         for (const std::string& n : names)
             if (juce::File(dir + n).existsAsFile()) return dir + n;

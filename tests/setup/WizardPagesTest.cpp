@@ -573,3 +573,104 @@ TEST_F(WizardPages, AFormWithAnUnknownControlNamesFileAndLine)
 }
 
 } // namespace
+
+namespace {
+
+// The editor's own pages, filled as the carried script fills them.
+class ProductPages : public WizardPages {
+protected:
+    void SetUp() override
+    {
+        WizardPages::SetUp();
+        if (IsSkipped()) return;
+        environment.supportFolder = std::string(ZELVO_PRODUCT_DIR) + "/";
+        std::filesystem::create_directories(folder / "opt");
+        const std::pair<const char*, std::string> values[] = {
+            {"TITLE", "ZelvoMap"}, {"VERSION", "1.0.0.0"}, {"NEWLINE", "\r\n"},
+            {"TARGETDIR", folder.path() + "opt\\ZelvoMap"}, {"PRELIST", "Previous Version Uninstallation"},
+            {"PROGRESSTEXT", "Installing ZelvoMap"}, {"PROGRESS", "40"}, {"RUNAPP", "TRUE"},
+            {"REPAIR", "TRUE"}, {"REMOVE", "FALSE"}, {"COMPLETE", "TRUE"}, {"MINIMUM", "FALSE"},
+            {"STARTMENU", "ZelvoMap"}};
+        for (const auto& [name, value] : values) variables.define(name, value);
+        environment.requiredSpace = [] { return 3074560LL; };
+    }
+
+    static std::vector<std::string> pageNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(ZELVO_PRODUCT_DIR))
+            if (entry.path().extension() == ".dfm") names.push_back(entry.path().stem().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(ProductPages, EveryPageBuildsAndKeepsItsControlsInsideAndApart)
+{
+    const std::vector<std::string> names = pageNames();
+    for (const char* needed : {"prereq", "progressprereq", "welcome", "startinstallation", "maintenance", "progress", "finish"})
+        EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed;
+    int key = 0;
+    for (const std::string& name : names) {
+        const std::string k = std::to_string(key++);
+        pool->build(k, std::string(ZELVO_PRODUCT_DIR) + "/" + name + ".dfm");
+        std::string custom;
+        pool->show(k, false, custom);
+        TPoolTemplate& page = *pool->page(k);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(150); // folder lists fill, pictures paint
+        saveSnapshot(page, name);
+
+        EXPECT_EQ(page.getName(), "ZelvoMap Setup") << name;
+        const juce::Rectangle<int> client = page.content().getLocalBounds();
+        std::vector<juce::Rectangle<int>> buttons;
+        for (auto* child : page.content().getChildren()) {
+            EXPECT_TRUE(client.contains(child->getBounds())) << name << ": " << child->getComponentID() << " sticks out";
+            if (auto* b = dynamic_cast<juce::TextButton*>(child)) {
+                EXPECT_FALSE(b->getButtonText().isEmpty()) << name << ": " << b->getComponentID();
+                EXPECT_LE(b->getBestWidthForHeight(b->getHeight()), b->getWidth() + 8) << name << ": " << b->getButtonText();
+                for (const auto& other : buttons) EXPECT_FALSE(other.intersects(b->getBounds())) << name;
+                buttons.push_back(b->getBounds());
+            }
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                EXPECT_EQ(label->getText().indexOf("$"), -1) << name << ": unexpanded " << label->getText();
+        }
+    }
+    pool->hideCurrent();
+}
+
+TEST_F(ProductPages, TheLicenceMustBeAcceptedBeforeNext)
+{
+    pool->build("1", std::string(ZELVO_PRODUCT_DIR) + "/welcome.dfm");
+    bool nextBefore = true, nextAfter = false;
+    std::string licence;
+    pool->onShown = [&](TPoolTemplate& page) {
+        later([&] {
+            page.find("Licence")->getProperty("Text", licence);
+            nextBefore = page.find("Next")->component().isEnabled();
+            click(page, "Accept");
+            nextAfter = page.find("Next")->component().isEnabled();
+            click(page, "Next");
+        });
+    };
+    std::string custom;
+    EXPECT_EQ(pool->show("1", true, custom), TDialogHost::Next);
+    EXPECT_FALSE(nextBefore);
+    EXPECT_TRUE(nextAfter);
+    EXPECT_EQ(licence.rfind("ZelvoMap licence agreement", 0), 0u) << licence;
+}
+
+TEST_F(ProductPages, ReadyPageShowsTheTargetAndItsSizes)
+{
+    pool->build("1", std::string(ZELVO_PRODUCT_DIR) + "/startinstallation.dfm");
+    TPoolTemplate& page = *pool->page("1");
+    page.prepare();
+    std::string folderText, required, available;
+    page.find("Folder")->getProperty("Text", folderText);
+    page.find("Required")->getProperty("Caption", required);
+    page.find("Available")->getProperty("Caption", available);
+    EXPECT_EQ(folderText, folder.path() + "opt/ZelvoMap");
+    EXPECT_EQ(required, "3,002 KB");
+    EXPECT_NE(available.find(" MB"), std::string::npos) << available;
+}
+
+} // namespace
