@@ -50,7 +50,7 @@ object welcome: TPoolTemplate
     Top = 86
     Width = 300
     Height = 120
-    Caption = 'The Setup Wizard will install $TITLE$ $VERSION$ on your computer.$NEWLINE$$NEWLINE$Please read the licence agreement below. Click Next to continue or Cancel to exit the Setup Wizard.'
+    Caption = 'The Setup Wizard will install $TITLE$ on your computer.$NEWLINE$$NEWLINE$Please read the licence agreement below. Click Next to continue or Cancel to exit the Setup Wizard.'
     Font.Size = 9
   end
   object Licence: TMemo

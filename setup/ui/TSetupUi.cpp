@@ -57,7 +57,7 @@ TDialogHost& TSetupUi::pages(TSetupContext& context, TVariableManager& variables
     e.units = {texts.text(BytesText), texts.text(KilobytesText), texts.text(MegabytesText)};
     e.cancelQuestion = texts.text(SureToCancelText);
     e.unableToPlay = texts.text(UnableToPlayText);
-    e.browseFolder = [](const std::string& start, std::string& chosen) {
+    e.browseFolder = browseFolder ? browseFolder : [](const std::string& start, std::string& chosen) {
         juce::FileChooser chooser("", juce::File(start).isDirectory() ? juce::File(start) : juce::File("/"));
         if (!chooser.browseForDirectory()) return false;
         chosen = chooser.getResult().getFullPathName().toStdString();

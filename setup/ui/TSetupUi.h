@@ -25,6 +25,8 @@ public:
     TDialogPool* pool() const { return pool_.get(); }
     // Called with every page shown (after the pool's own callback).
     std::function<void(TPoolTemplate&)> onPageShown;
+    // Replaces the folder browser (tests answer it themselves).
+    std::function<bool(const std::string& start, std::string& chosen)> browseFolder;
 
 private:
     std::unique_ptr<TSetupSplash> splash_;
