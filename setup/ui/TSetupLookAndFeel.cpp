@@ -75,7 +75,7 @@ void TSetupLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& 
         }
     }
     g.setColour(button.findColour(juce::ToggleButton::textColourId).withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f));
-    g.setFont(juce::Font(float(std::min(14, button.getHeight() - 4))));
+    g.setFont(juce::Font(std::min(13.0f, float(button.getHeight()) - 6.0f)));
     g.drawFittedText(button.getButtonText(), juce::Rectangle<int>(int(box) + 8, 0, button.getWidth() - int(box) - 8, button.getHeight()),
                      juce::Justification::centredLeft, 2, 1.0f);
 }
