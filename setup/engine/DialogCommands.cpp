@@ -1,11 +1,25 @@
-// Wizard pages. Until the setup has its window system every page behaves as
-// in a silent setup: nothing is shown and the result is "NEXT".
+// Wizard pages. Without a window system (no dialog host, or a silent setup)
+// nothing is shown and every page answers "NEXT".
 #include "TCommandTable.h"
 #include "TInterpreter.h"
 
 namespace ostrel {
 
 namespace {
+
+// The result variable's text for a page result; empty: the variable keeps
+// its previous text.
+std::string resultText(int result, const std::string& custom)
+{
+    switch (result) {
+    case TDialogHost::Cancel: return "CANCEL";
+    case TDialogHost::Next: return "NEXT";
+    case TDialogHost::Back: return "BACK";
+    case TDialogHost::Custom: return upperCased(custom);
+    case TDialogHost::NotModal: return "NOTMODAL";
+    default: return {};
+    }
+}
 
 void displayDialog(TInterpreter& run, size_t command)
 {
@@ -15,11 +29,21 @@ void displayDialog(TInterpreter& run, size_t command)
         return;
     }
     const std::string& resultName = run.param(command, 2);
-    if (!resultName.empty()) run.setVariable(resultName, "NEXT", "Display Dialog");
+    std::string result = "NEXT";
+    TDialogHost* pages = run.context().dialogs;
+    if (pages && !run.silent()) {
+        std::string custom;
+        const bool modal = textIsTrue(run.expand(run.param(command, 3)));
+        result = resultText(pages->show(std::to_string(command), modal, custom), custom);
+    }
+    if (!resultName.empty() && !result.empty()) run.setVariable(resultName, result, "Display Dialog");
     run.dialogFinished(command, false);
 }
 
-void hideDialog(TInterpreter&, size_t) {}
+void hideDialog(TInterpreter& run, size_t)
+{
+    if (run.context().dialogs) run.context().dialogs->hideCurrent();
+}
 
 } // namespace
 

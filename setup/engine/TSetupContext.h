@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TCommandLine.h"
+#include "TDialogHost.h"
 #include "TMessageTable.h"
 #include "TSetupLog.h"
 
@@ -26,6 +27,8 @@ struct TSetupContext {
     TSetupLog log;
 
     bool silent = false;
+    // The window system's wizard pages; null when the setup runs without one.
+    TDialogHost* dialogs = nullptr;
     std::string title; // the product title, for captions
 
     // The caption of the setup's message boxes.

@@ -11,6 +11,7 @@
 #include "TScriptLists.h"
 #include "TSetupContext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -66,6 +67,25 @@ int TStartup::processExitStatus(int code)
     return code != 0 && low == 0 ? 255 : low;
 }
 
+// When the resources carry translations, the user picks the language of the
+// run; the choice reaches the script like a LANGUAGE=... argument.
+void TStartup::offerLanguages(TSetupContext& c)
+{
+    std::vector<std::string> languages;
+    for (const std::string& f : listFolder(c.supportFolder)) {
+        if (lowerCased(f).rfind("translations.", 0) != 0) continue;
+        std::string language = f.substr(std::string("translations.").size());
+        if (!equalsIgnoringCase(language, "Map") && !equalsIgnoringCase(language, "Original")) languages.push_back(language);
+    }
+    if (languages.empty() || c.commandLine.hasOverride("LANGUAGE")) return;
+    std::sort(languages.begin(), languages.end());
+    languages.insert(languages.begin(), "English");
+    std::string chosen = ui_->chooseLanguage(c, languages);
+    if (chosen.empty() || chosen == "English") return;
+    c.commandLine.overrides.push_back("LANGUAGE");
+    c.commandLine.overrides.push_back(chosen);
+}
+
 int TStartup::run(const std::string& programPath, const std::vector<std::string>& arguments)
 {
     TSystem::restrictToFirstProcessor();
@@ -97,7 +117,9 @@ int TStartup::run(const std::string& programPath, const std::vector<std::string>
     c.silent = c.commandLine.silent;
     c.log.setPath(c.commandLine.logPath);
 
+    const bool forms = ui_ && !c.silent && !c.commandLine.update;
     auto message = [&](const std::string& text) {
+        if (forms) ui_->closeStartupForms(); // the box must not hide behind the splash
         if (!c.silent) TMessageBox::current().show(c.caption(), text, TMessageBox::Icon::Error);
     };
     // Early exits still remove the support folder, so failed runs leave no
@@ -109,6 +131,7 @@ int TStartup::run(const std::string& programPath, const std::vector<std::string>
 
     c.log.trace("<Ostrel>");
     c.log.trace("  <SetupSplash>");
+    if (forms) ui_->showStartupForms(c);
 
     int exitCode = 0;
     try {
@@ -163,18 +186,25 @@ int TStartup::run(const std::string& programPath, const std::vector<std::string>
         c.payloadFolder = c.setupFolder + "data/";
 
         c.log.trace("    <Dialogs>");
-        // The page forms come with the setup's window system; until then a
-        // page is "built" when its form file arrived with the resources.
-        for (size_t i = 0; i < script.commandCount(); ++i) {
-            if (script.commandNames[i] != "Display Dialog" || script.isDisabled(i)) continue;
-            std::string form = c.supportFolder + nativePath(script.parameter(i, 1)) + ".dfm";
+        TVariableManager variables;
+        // A silent setup shows no page: its forms only have to be there.
+        TDialogHost* pages = (ui_ && !c.silent) ? &ui_->pages(c, variables) : nullptr;
+        std::vector<size_t> dialogs;
+        for (size_t i = 0; i < script.commandCount(); ++i)
+            if (script.commandNames[i] == "Display Dialog" && !script.isDisabled(i)) dialogs.push_back(i);
+        for (size_t built = 0; built < dialogs.size(); ++built) {
+            std::string form = c.supportFolder + nativePath(script.parameter(dialogs[built], 1)) + ".dfm";
             if (!fileExists(form)) throw std::runtime_error("Cannot load the dialog " + form);
+            if (pages) pages->build(std::to_string(dialogs[built]), form);
+            if (forms) ui_->buildProgress(int(built + 1), int(dialogs.size()));
         }
+        c.dialogs = pages;
         c.log.trace("    </Dialogs>");
+        if (forms) ui_->closeStartupForms();
         c.log.trace("  </SetupSplash>");
+        if (pages) offerLanguages(c);
 
         c.log.trace("  <RunScript>");
-        TVariableManager variables;
         TInterpreter interpreter(script, variables, c);
         TInterpreter::Outcome outcome = interpreter.run();
         switch (outcome.kind) {

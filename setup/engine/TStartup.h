@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TStartupUi.h"
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ public:
     // `arguments` are the process arguments after the program path.
     int run(const std::string& programPath, const std::vector<std::string>& arguments);
 
+    // The window system's forms and pages; without it (no display) every
+    // page answers as in a silent setup.
+    void setUi(TStartupUi* ui) { ui_ = ui; }
+
     // First free oqa<N> in `temporaryFolder`, created exclusively and
     // readable only by this user. Empty when none could be made.
     static std::string createSupportFolder(const std::string& temporaryFolder);
@@ -31,6 +37,11 @@ public:
     // -2147483648...) ends with 255 rather than passing for success; any
     // other code keeps its low eight bits.
     static int processExitStatus(int code);
+
+private:
+    void offerLanguages(TSetupContext& context);
+
+    TStartupUi* ui_ = nullptr;
 };
 
 } // namespace ostrel

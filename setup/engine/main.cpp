@@ -3,6 +3,7 @@
 #include "../platform/TJuceMessageBox.h"
 #include "../platform/TSystem.h"
 #include "../platform/TTerminationSignals.h"
+#include "../ui/TSetupUi.h"
 #include "TStartup.h"
 
 #include <clocale>
@@ -18,6 +19,11 @@ int main(int argc, char** argv)
     std::string self = ostrel::TSystem::executablePath();
     // Without a display, messages go to standard error.
     static ostrel::TJuceMessageBox boxes;
-    if (ostrel::TJuceMessageBox::displayAvailable()) ostrel::TMessageBox::setCurrent(&boxes);
-    return ostrel::TStartup::processExitStatus(ostrel::TStartup().run(self.empty() ? std::string(argv[0]) : self, arguments));
+    ostrel::TSetupUi forms; // gone before JUCE shuts down at exit
+    ostrel::TStartup startup;
+    if (ostrel::TJuceMessageBox::displayAvailable()) {
+        ostrel::TMessageBox::setCurrent(&boxes);
+        startup.setUi(&forms);
+    }
+    return ostrel::TStartup::processExitStatus(startup.run(self.empty() ? std::string(argv[0]) : self, arguments));
 }

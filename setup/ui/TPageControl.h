@@ -1,0 +1,86 @@
+#pragma once
+
+#include "TFormFile.h"
+#include "TPageEnvironment.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ostrel {
+
+// One control of a wizard page, made from its form object: the JUCE
+// component, the page conventions it carries (Hint = bound variable, Tag)
+// and its properties by name, for the form file and the bind rules alike.
+class TPageControl {
+public:
+    enum class Kind {
+        Label, StaticText, Edit, MaskEdit, ComboBox, CheckBox, RadioButton, ListBox, CheckListBox,
+        TrackBar, TreeView, Memo, RichEdit, Image, Shape, Button, ProgressBar, FolderTree, FolderList,
+        ComponentTree, HtmlView, MovieView, Bevel, GroupBox, Panel
+    };
+
+    // Throws TFormError for a kind this system does not know.
+    TPageControl(const TFormObject& object, const TPageEnvironment& environment);
+    ~TPageControl();
+
+    const std::string& name() const { return name_; }
+    Kind kind() const { return kind_; }
+    int tag() const { return tag_; }
+    // The bound variable, upper-cased; empty for none.
+    std::string variable() const;
+    // The handler name that writes the variable ("Edit1Change", "CheckBox1Click").
+    const std::string& origin() const { return origin_; }
+    juce::Component& component() { return *component_; }
+
+    bool isInput() const;
+    // Buttons, labels, images and shapes act by their Tag when clicked.
+    bool actsOnClick() const;
+    bool isFolderView() const { return kind_ == Kind::FolderTree || kind_ == Kind::FolderList; }
+
+    // Properties by name (case-insensitive): Caption, Text, Enabled, Visible,
+    // Checked, ItemIndex, Position, Left, Top, Width, Height, Items, ...
+    bool getProperty(const std::string& property, std::string& value) const;
+    void setProperty(const std::string& property, const std::string& value);
+
+    // The text written into the bound variable after a change.
+    std::string value() const;
+    // Shows a variable's value ("$NEWLINE$" as line breaks for texts).
+    void setValue(const std::string& value);
+
+    // The caption as the form gave it; pages expand its variables on showing.
+    const std::string& rawCaption() const { return rawCaption_; }
+    void setCaption(const std::string& caption);
+
+    void setProgress(double fraction) { progress_ = fraction; } // < 0: marquee
+    void setFolder(const std::string& folder);
+    // Tree views: the selected node's path of texts from the root, joined by "\".
+    std::string treePath() const;
+    std::string folder() const;
+
+    // Called on user changes and clicks; the page connects them.
+    std::function<void(TPageControl&)> onChange, onClick;
+
+    // "&Next" -> "Next" ("&&" keeps one "&").
+    static std::string withoutAccelerator(const std::string& caption);
+    static juce::Colour colourFromText(const std::string& text, juce::Colour fallback);
+
+private:
+    struct Views;
+    void createComponent(const TFormObject& object);
+    void applyFont(const TFormObject& object);
+    void changed();
+
+    const TPageEnvironment& environment_;
+    std::string name_, hint_, origin_, rawCaption_;
+    Kind kind_;
+    int tag_ = 0;
+    double progress_ = 0;
+    std::unique_ptr<juce::Component> component_;
+    std::unique_ptr<Views> views_;
+    std::unique_ptr<juce::MouseListener> clicks_;
+};
+
+} // namespace ostrel

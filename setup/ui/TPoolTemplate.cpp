@@ -1,0 +1,368 @@
+#include "TPoolTemplate.h"
+
+#include "../platform/TMessageBox.h"
+#include "TSetupLookAndFeel.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace ostrel {
+
+namespace {
+
+class PageContent : public juce::Component {
+public:
+    juce::Colour colour;
+    void paint(juce::Graphics& g) override { g.fillAll(colour); }
+};
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// An HTML page as plain text: this build has no web view.
+std::string withoutTags(const std::string& html)
+{
+    std::string out;
+    bool inTag = false;
+    for (char c : html) {
+        if (c == '<') inTag = true;
+        else if (c == '>') inTag = false;
+        else if (!inTag) out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+class TPoolTemplate::Access : public TPropertyAccess {
+public:
+    explicit Access(const TPoolTemplate& page) : page_(page) {}
+    bool get(const std::string& control, const std::string& property, std::string& value) const override
+    {
+        TPageControl* c = page_.find(control);
+        return c && c->getProperty(property, value);
+    }
+    void set(const std::string& control, const std::string& property, const std::string& value) override
+    {
+        if (TPageControl* c = page_.find(control)) c->setProperty(property, value);
+    }
+
+private:
+    const TPoolTemplate& page_;
+};
+
+TPoolTemplate::TPoolTemplate(const std::string& formFile, TPageEnvironment& environment)
+    : juce::DocumentWindow("", juce::Colour(0xfff0f0f0), juce::DocumentWindow::closeButton, false),
+      environment_(environment), hint_(formFile)
+{
+    setLookAndFeel(&TSetupLookAndFeel::instance());
+    std::unique_ptr<TFormObject> form = loadForm(formFile);
+    name_ = form->name;
+    rawCaption_ = form->text("Caption");
+    auto content = std::make_unique<PageContent>();
+    content->colour = TPageControl::colourFromText(form->text("Color"), juce::Colour(0xfff0f0f0));
+    content->setSize(form->number("ClientWidth", form->number("Width", 500)),
+                     form->number("ClientHeight", form->number("Height", 360)));
+    try {
+        addControls(*form, *content);
+    } catch (const TFormError& e) {
+        // Controls report the line; the page knows the file.
+        throw TFormError(formFile, e.line, e.reason);
+    }
+    content_ = std::move(content);
+    setUsingNativeTitleBar(false);
+    setTitleBarHeight(26);
+    setContentNonOwned(content_.get(), true);
+    setResizable(false, false);
+    rules_ = TBindRules::load(formFile + ".oqaf");
+}
+
+TPoolTemplate::~TPoolTemplate()
+{
+    stopTimer();
+    clearContentComponent();
+    setLookAndFeel(nullptr);
+}
+
+void TPoolTemplate::addControls(const TFormObject& parent, juce::Component& into)
+{
+    for (const auto& child : parent.children) {
+        auto control = std::make_unique<TPageControl>(*child, environment_);
+        into.addAndMakeVisible(control->component());
+        connect(*control);
+        TPageControl& added = *control;
+        controls_.push_back(std::move(control));
+        addControls(*child, added.component());
+    }
+}
+
+void TPoolTemplate::connect(TPageControl& control)
+{
+    control.onChange = [this](TPageControl& c) { controlChanged(c); };
+    control.onClick = [this](TPageControl& c) { controlClicked(c); };
+}
+
+TPageControl* TPoolTemplate::find(const std::string& name) const
+{
+    for (const auto& c : controls_)
+        if (equalsIgnoringCase(c->name(), name)) return c.get();
+    return nullptr;
+}
+
+void TPoolTemplate::prepare()
+{
+    filling_ = true;
+    const TVariableManager& vars = environment_.variables;
+    setName(vars.expand(rawCaption_));
+    const std::string target = normalisedFolder(vars.expand(vars.get("TARGETDIR")));
+    targetRemainder_ = missingRemainder(target, [](const std::string& f) { return juce::File(f).isDirectory(); });
+    for (const auto& c : controls_) {
+        if (!c->rawCaption().empty()) c->setCaption(vars.expand(c->rawCaption()));
+        const std::string var = c->variable();
+        if (c->isInput() && !var.empty() && vars.exists(var) && vars.get(var) != "$QELNNX$") c->setValue(vars.get(var));
+        if (c->isFolderView() && c->tag() == 1) c->setFolder(target);
+        fillTextView(*c);
+    }
+    refreshTexts();
+    lastProgress_.clear();
+    refreshProgress();
+    applyRules();
+    filling_ = false;
+}
+
+void TPoolTemplate::fillTextView(TPageControl& c)
+{
+    using Kind = TPageControl::Kind;
+    const std::string& dir = environment_.supportFolder;
+    const std::string active = environment_.variables.get("LANGUAGE");
+    const std::string& lang = active.empty() ? environment_.language : active;
+    auto firstOf = [&](std::vector<std::string> names) -> std::string {
+        for (const std::string& n : names)
+            if (juce::File(dir + n).existsAsFile()) return dir + n;
+        return {};
+    };
+    const bool rich = c.kind() == Kind::RichEdit;
+    if ((c.kind() == Kind::Memo || rich) && (c.tag() == 1 || c.tag() == 2)) {
+        const std::string base = c.tag() == 1 ? "readme" : "license";
+        std::vector<std::string> names;
+        if (rich) names = {base + "." + lang + ".rtf", base + ".rtf"};
+        names.push_back(base + "." + lang + ".txt");
+        names.push_back(base + ".txt");
+        const std::string path = firstOf(names);
+        c.setProperty("Text", path.empty() ? "Add a " + base + (rich ? ".rtf or " + base + ".rtf, or " + base + "." : ".") +
+                                                 ".txt or " + base + ".txt file to your project as a support file/creative to display it here."
+                                           : fileText(path));
+    } else if (c.kind() == Kind::HtmlView) {
+        const std::string path = firstOf({"index." + lang + ".htm", "index.htm"});
+        c.setProperty("Text", path.empty() ? "Add an index.htm file to your project to display it here, along with any "
+                                             "other additional support/linked files."
+                                           : withoutTags(fileText(path)));
+    } else if (c.kind() == Kind::MovieView) {
+        const std::string path = firstOf({"movie." + lang + ".swf", "movie.swf"});
+        c.setCaption(path.empty() ? "Add a movie.swf file to your project to display it here." : environment_.unableToPlay);
+    }
+}
+
+void TPoolTemplate::controlChanged(TPageControl& c)
+{
+    if (filling_) return;
+    writeVariable(c);
+    refreshTexts();
+    applyRules();
+}
+
+void TPoolTemplate::writeVariable(TPageControl& c)
+{
+    using Kind = TPageControl::Kind;
+    if (c.isFolderView() && c.tag() == 1) environment_.write("TARGETDIR", c.folder(), c.origin());
+    if (c.kind() == Kind::RadioButton) {
+        // The button turned on writes for the whole page; the ones the group
+        // turned off report too, but have nothing to add.
+        if (c.value() != "TRUE") return;
+        for (const auto& other : controls_)
+            if (other->kind() == Kind::RadioButton && !other->variable().empty())
+                environment_.write(other->variable(), other->value(), c.origin());
+        return;
+    }
+    if (c.variable().empty()) return;
+    std::string value = c.value();
+    if (c.kind() == Kind::TreeView && c.tag() == 1) value = c.treePath();
+    environment_.write(c.variable(), value, c.origin());
+}
+
+void TPoolTemplate::controlClicked(TPageControl& c)
+{
+    // A running progress page closes only when its worker ends.
+    const bool running = workerRunning();
+    switch (c.tag()) {
+    case 1: if (!running) result_ = Next; break;
+    case 2: if (!running) result_ = Back; break;
+    case 3: requestCancel(c); break;
+    case 4: browseTarget(); break;
+    case 5:
+        if (!running) {
+            custom_ = c.name();
+            result_ = Custom;
+        }
+        break;
+    case 6: browseCustom(c); break;
+    default: break;
+    }
+    applyRules();
+}
+
+void TPoolTemplate::requestCancel(TPageControl& c)
+{
+    const bool yes = environment_.confirmCancel
+                         ? environment_.confirmCancel()
+                         : TMessageBox::current().ask(environment_.caption, environment_.cancelQuestion,
+                                                      TMessageBox::Icon::Question, TMessageBox::Buttons::YesNo) ==
+                               TMessageBox::Answer::Yes;
+    if (!yes) return;
+    cancelRequested_ = true;
+    c.component().setEnabled(false);
+    if (workerRunning()) {
+        environment_.write("QELN_thCancelled", "TRUE", "Cancel State");
+        worker_->cancel();
+    } else result_ = Cancel;
+}
+
+void TPoolTemplate::browseTarget()
+{
+    const std::string target = normalisedFolder(environment_.variables.expand(environment_.variables.get("TARGETDIR")));
+    std::string chosen;
+    if (!environment_.browseFolder || !environment_.browseFolder(target, chosen)) return;
+    const std::string folder = targetAfterBrowse(target, chosen, targetRemainder_);
+    for (const auto& c : controls_)
+        if (c->tag() == 2 && (c->kind() == TPageControl::Kind::Edit || c->kind() == TPageControl::Kind::MaskEdit)) {
+            c->setValue(folder);
+            writeVariable(*c);
+        }
+    refreshTexts();
+}
+
+void TPoolTemplate::browseCustom(TPageControl& c)
+{
+    const std::string var = upperCased(c.name());
+    std::string chosen;
+    if (!environment_.browseFolder || !environment_.browseFolder(environment_.variables.get(var), chosen)) return;
+    environment_.write(var, normalisedFolder(chosen), "SetCustomDirectoryEditText");
+}
+
+void TPoolTemplate::refreshTexts()
+{
+    const std::string target = normalisedFolder(environment_.variables.expand(environment_.variables.get("TARGETDIR")));
+    juce::File existing(target.empty() ? "/" : target);
+    while (!existing.isDirectory() && existing.getParentDirectory() != existing) existing = existing.getParentDirectory();
+    const long long freeBytes = existing.getBytesFreeOnVolume();
+    const long long required = environment_.requiredSpace ? environment_.requiredSpace() : 0;
+    for (const auto& c : controls_) {
+        if (c->kind() != TPageControl::Kind::StaticText) continue;
+        if (c->tag() == 4) c->setCaption(sizeText(required, environment_.units));
+        else if (c->tag() == 5) c->setCaption(sizeText(freeBytes, environment_.units));
+        else if (c->tag() == 6) c->setCaption(sizeText(freeBytes - required, environment_.units));
+    }
+}
+
+void TPoolTemplate::applyRules()
+{
+    Access access(*this);
+    rules_.apply(access);
+}
+
+void TPoolTemplate::refreshProgress()
+{
+    const TVariableManager& vars = environment_.variables;
+    std::string text = vars.get("PROGRESSTEXT"), position = vars.get("PROGRESS");
+    double fraction = std::atof(position.c_str()) / 100.0;
+    if (worker_) {
+        TPageWorker::Progress p = worker_->progress();
+        const long long span = p.maximum - p.minimum;
+        fraction = span > 0 ? double(p.position - p.minimum) / double(span) : 0.0;
+        position = std::to_string(p.position);
+        if (!p.text.empty()) text = p.text;
+    }
+    if (upperCased(vars.get("PROGRESSMODE")) == "MARQUEE") fraction = -1.0; // JUCE draws a running bar
+    if (text == lastProgressText_ && position == lastProgress_ && fraction >= 0) return;
+    lastProgressText_ = text;
+    lastProgress_ = position;
+    for (const auto& c : controls_) {
+        if (c->tag() != 1) continue;
+        if (c->kind() == TPageControl::Kind::ProgressBar) c->setProgress(std::min(1.0, fraction));
+        else if (c->kind() == TPageControl::Kind::Label) c->setCaption(text);
+    }
+}
+
+void TPoolTemplate::timerCallback()
+{
+    startTimer(refreshMs_);
+    if (worker_ && !started_) {
+        environment_.write("QELN_thCancelled", "FALSE", "Progress");
+        environment_.write("QELN_thFinished", "FALSE", "Progress");
+        started_ = true;
+        worker_->start();
+        return;
+    }
+    if (!isMinimised()) refreshProgress();
+    if (workerRunning() && worker_->finished()) {
+        environment_.write("QELN_thFinished", "TRUE", "Progress");
+        refreshProgress();
+        result_ = Finished;
+    }
+}
+
+int TPoolTemplate::runModal(std::string& custom)
+{
+    result_ = Waiting;
+    cancelRequested_ = false;
+    setVisible(true);
+    toFront(true);
+    startTimer(refreshMs_);
+    while (result_ == Waiting) juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    custom = custom_;
+    return result_;
+}
+
+void TPoolTemplate::showModeless()
+{
+    result_ = Waiting;
+    cancelRequested_ = false;
+    setVisible(true);
+    toFront(false);
+    startTimer(refreshMs_);
+}
+
+void TPoolTemplate::hidePage()
+{
+    stopTimer();
+    setVisible(false);
+}
+
+int TPoolTemplate::runProgress(TPageWorker& worker)
+{
+    worker_ = &worker;
+    started_ = false;
+    std::string ignored;
+    runModal(ignored);
+    worker_ = nullptr;
+    started_ = false;
+    return worker.resultCode();
+}
+
+void TPoolTemplate::closeButtonPressed()
+{
+    if (mayClose_) {
+        result_ = Cancel;
+        return;
+    }
+    // The close box brings the setup back to the front instead of ending it.
+    setMinimised(false);
+    toFront(true);
+}
+
+} // namespace ostrel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "../engine/TPageWorker.h"
+#include "TBindRules.h"
+#include "TPageControl.h"
+#include "TPageEnvironment.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+// A wizard page built at run time from its form file. It talks to the setup
+// only through variables: showing fills the controls from them, every user
+// change writes them back, buttons set the page result by their Tag.
+class TPoolTemplate : public juce::DocumentWindow, private juce::Timer {
+public:
+    enum Result { Waiting = -1, Finished = 1, Cancel = 2, Next = 6, Back = 7, Custom = 8 };
+
+    // Loads `formFile` and the rules in `formFile` + ".oqaf"; throws
+    // TFormError naming the file and line when the form is bad.
+    TPoolTemplate(const std::string& formFile, TPageEnvironment& environment);
+    ~TPoolTemplate() override;
+
+    const std::string& hint() const { return hint_; }    // the form file
+    const std::string& formName() const { return name_; } // the form's own name
+
+    // Fills the controls from the variables and applies the rules.
+    void prepare();
+    // Shows the page and pumps messages until a button sets a result.
+    int runModal(std::string& custom);
+    void showModeless();
+    void hidePage();
+    // Shows the page as a progress page: the first refresh tick starts
+    // `worker`; the page closes (result Finished) when the worker ends.
+    int runProgress(TPageWorker& worker);
+
+    int result() const { return result_; }
+    bool cancelRequested() const { return cancelRequested_; }
+    void setMayClose(bool on) { mayClose_ = on; }
+    // One second normally; tests shorten it.
+    void setRefreshInterval(int milliseconds) { refreshMs_ = milliseconds; }
+
+    TPageControl* find(const std::string& name) const;
+    juce::Component& content() { return *content_; }
+    void closeButtonPressed() override;
+
+private:
+    class Access;
+    void addControls(const TFormObject& parent, juce::Component& into);
+    void connect(TPageControl& control);
+    void controlChanged(TPageControl& control);
+    void controlClicked(TPageControl& control);
+    void writeVariable(TPageControl& control);
+    void requestCancel(TPageControl& control);
+    void browseTarget();
+    void browseCustom(TPageControl& control);
+    void refreshTexts();
+    void applyRules();
+    void refreshProgress();
+    void fillTextView(TPageControl& control);
+    void timerCallback() override;
+    bool workerRunning() const { return worker_ && started_; }
+
+    TPageEnvironment& environment_;
+    std::string hint_, name_, rawCaption_;
+    std::unique_ptr<juce::Component> content_;
+    std::vector<std::unique_ptr<TPageControl>> controls_;
+    TBindRules rules_;
+    int result_ = Waiting;
+    std::string custom_;
+    bool filling_ = false, mayClose_ = false, cancelRequested_ = false, started_ = false;
+    int refreshMs_ = 1000;
+    std::string targetRemainder_;
+    TPageWorker* worker_ = nullptr;
+    std::string lastProgressText_;
+    std::string lastProgress_;
+};
+
+} // namespace ostrel
