@@ -466,31 +466,21 @@ bool TRegistry::deleteValue(Root root, const std::string& key, const std::string
 
 namespace {
 
-bool isBelow(const std::string& upperKey, const std::string& upperParent)
-{
-    return upperKey.size() > upperParent.size() && upperKey.compare(0, upperParent.size(), upperParent) == 0 &&
-           upperKey[upperParent.size()] == '\\';
-}
-
-// Erases a key; with `onlyIfEmpty`, only when no value or sub-key is under it.
+// Erases a key and everything below it; with `onlyIfEmpty`, only when it
+// holds no value and has no sub-key.
 bool eraseKey(Store& store, const std::string& key, bool onlyIfEmpty)
 {
     const std::string u = upperCased(key);
-    if (!store.keys.count(u)) return false;
-    for (const auto& [id, row] : store.values) {
-        std::string rowKey = upperCased(row.key);
-        if (rowKey == u || isBelow(rowKey, u)) {
-            if (onlyIfEmpty) return false;
-        }
-    }
-    for (const auto& [k, spelled] : store.keys)
-        if (isBelow(k, u) && onlyIfEmpty) return false;
-    for (auto it = store.values.begin(); it != store.values.end();) {
-        std::string rowKey = upperCased(it->second.key);
-        it = (rowKey == u || isBelow(rowKey, u)) ? store.values.erase(it) : std::next(it);
-    }
-    for (auto it = store.keys.begin(); it != store.keys.end();)
-        it = (it->first == u || isBelow(it->first, u)) ? store.keys.erase(it) : std::next(it);
+    auto found = store.keys.find(u);
+    if (found == store.keys.end()) return false;
+    // Keys below this one share the prefix "KEY\" and so sit together in the
+    // sorted map.
+    const std::string prefix = u + '\\';
+    auto below = store.keys.lower_bound(prefix);
+    auto isSubKey = [&](const auto& it) { return it != store.keys.end() && it->first.compare(0, prefix.size(), prefix) == 0; };
+    if (onlyIfEmpty && (isSubKey(below) || !found->second.values.empty())) return false;
+    while (isSubKey(below)) below = store.keys.erase(below);
+    store.keys.erase(u);
     return true;
 }
 
@@ -498,31 +488,24 @@ bool eraseKey(Store& store, const std::string& key, bool onlyIfEmpty)
 
 bool TRegistry::deleteKey(Root root, const std::string& key, View view)
 {
-    const std::string file = storeFile(root);
-    if (!fileExists(file)) return false;
-    FileLock lock(file);
-    Store store;
-    if (!lock.held() || !loadForChange(root, file, store)) return false;
-    if (!eraseKey(store, normalKey(root, key, view), false)) return false;
-    return save(file, store);
+    if (!fileExists(storeFile(root))) return false;
+    return changeStore(root, [&](Store& store) { return eraseKey(store, normalKey(root, key, view), false); });
 }
 
 void TRegistry::deleteEmptyKeys(Root root, const std::string& key, View view)
 {
-    const std::string file = storeFile(root);
-    if (!fileExists(file)) return;
-    FileLock lock(file);
-    Store store;
-    if (!lock.held() || !loadForChange(root, file, store)) return;
+    if (!fileExists(storeFile(root))) return;
     std::string k = normalKey(root, key, view);
     while (!k.empty() && k.back() == '\\') k.pop_back();
-    bool changed = false;
-    while (!k.empty() && eraseKey(store, k, true)) {
-        changed = true;
-        size_t cut = k.rfind('\\');
-        k = cut == std::string::npos ? std::string() : k.substr(0, cut);
-    }
-    if (changed) save(file, store);
+    changeStore(root, [&](Store& store) {
+        bool changed = false;
+        while (!k.empty() && eraseKey(store, k, true)) {
+            changed = true;
+            size_t cut = k.rfind('\\');
+            k = cut == std::string::npos ? std::string() : k.substr(0, cut);
+        }
+        return changed;
+    });
 }
 
 } // namespace ostrel

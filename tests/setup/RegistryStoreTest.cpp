@@ -37,6 +37,13 @@ TEST(RegistryStore, AWriterKilledAtRandomMomentsLeavesTheOldOrTheNewContent)
     long seen = 0;
     for (int round = 0; round < 40; ++round) {
         int pid = startProcess(ZELVO_REGISTRY_WRITER, {"generations", "300000"});
+        // On a busy machine the first write (seeds, fsync) may take longer than
+        // any pause below: let it land once so that later rounds kill rewrites.
+        for (int wait = 0; round == 0 && wait < 2000; ++wait) {
+            TRegistry::Value first;
+            if (TRegistry::lookup(TRegistry::Root::LocalMachine, kKey, "Big", first) == TRegistry::Status::Found) break;
+            usleep(10000);
+        }
         usleep(useconds_t(pause(random)));
         kill(pid, SIGKILL);
         int status = 0;
