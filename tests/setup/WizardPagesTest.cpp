@@ -593,7 +593,9 @@ protected:
             {"STARTMENU", "ZelvoMap"}};
         for (const auto& [name, value] : values) variables.define(name, value);
         environment.requiredSpace = [] { return 3074560LL; };
+        environment.components = &components;
     }
+    std::vector<TSetupComponent> components{{"ZelvoMap", "", "Description for ZelvoMap", 3074560, true, true}};
 
     static std::vector<std::string> pageNames()
     {
@@ -671,6 +673,124 @@ TEST_F(ProductPages, ReadyPageShowsTheTargetAndItsSizes)
     EXPECT_EQ(folderText, folder.path() + "opt/ZelvoMap");
     EXPECT_EQ(required, "3,002 KB");
     EXPECT_NE(available.find(" MB"), std::string::npos) << available;
+}
+
+} // namespace
+
+namespace {
+
+std::vector<TSetupComponent> featureTree()
+{
+    // Program
+    //   Help            (hidden child Help/Extra)
+    //     Tutorials
+    //   Samples
+    return {{"Program", "", "The editor$NEWLINE$itself", 3074560}, {"Help", "Program", "Manuals", 2048},
+            {"Tutorials", "Help", "Lessons", 1048576}, {"Extra", "Help", "", 10, false},
+            {"Samples", "Program", "Sounds", 5 * 1048576LL}};
+}
+
+std::string selection(const std::vector<TSetupComponent>& c)
+{
+    std::string s;
+    for (const auto& x : c) s += x.selected ? '1' : '0';
+    return s;
+}
+
+TEST(ComponentSelection, MenuChoicesFollowTheTree)
+{
+    using C = TComponentSelection::Choice;
+    struct Case {
+        const char* start; // Program Help Tutorials Extra Samples
+        size_t node;
+        C choice;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"00000", 2, C::Install, "11100"},               // ancestors come along
+        {"00000", 1, C::InstallEntireFeature, "11100"},  // visible descendants too, the hidden one stays
+        {"11111", 1, C::EntireFeatureUnavailable, "10011"},
+        {"11111", 1, C::DoNotInstall, "10011"},
+        {"11111", 1, C::DoNotInstallOnly, "10111"},
+        {"11111", 9, C::DoNotInstallOnly, "11111"},      // no such node
+    };
+    for (const Case& c : cases) {
+        auto tree = featureTree();
+        for (size_t i = 0; i < tree.size(); ++i) tree[i].selected = c.start[i] == '1';
+        TComponentSelection::apply(tree, c.node, c.choice);
+        EXPECT_EQ(selection(tree), c.result) << c.start << " node " << c.node;
+    }
+    auto cyclic = featureTree();
+    cyclic[0].parent = "Tutorials"; // bad data: a parent cycle
+    TComponentSelection::apply(cyclic, 2, C::Install);
+    EXPECT_EQ(selection(cyclic), "11100");
+
+    auto installed = featureTree();
+    installed[0].selected = installed[4].selected = true;
+    installed[0].installed = true;
+    EXPECT_EQ(TComponentSelection::requiredBytes(installed), 5 * 1048576LL); // maintenance: the program is there
+}
+
+TEST_F(WizardPages, TheComponentTreeShowsDescriptionsAndSizesAndChangesTheSelection)
+{
+    const char* page = R"(object components: TPoolTemplate
+  object Tree: TComponentTree
+    Tag = 1
+    Left = 10
+    Top = 10
+    Width = 200
+    Height = 150
+  end
+  object List: TCheckListBox
+    Tag = 1
+    Left = 220
+    Top = 10
+    Width = 150
+    Height = 100
+  end
+  object Description: TStaticText
+    Tag = 2
+    Left = 10
+    Top = 170
+    Width = 200
+    Height = 40
+  end
+  object Size: TStaticText
+    Tag = 3
+    Left = 220
+    Top = 170
+    Width = 150
+    Height = 18
+  end
+  object Required: TStaticText
+    Tag = 4
+    Left = 220
+    Top = 190
+    Width = 150
+    Height = 18
+  end
+end
+)";
+    auto components = featureTree();
+    components[0].selected = true;
+    environment.components = &components;
+    pool->build("1", form("components", page));
+    TPoolTemplate& p = *pool->page("1");
+    p.prepare();
+    auto caption = [&](const char* c) {
+        std::string v;
+        p.find(c)->getProperty("Caption", v);
+        return v;
+    };
+    TComponentTree& tree = *p.find("Tree")->componentTree();
+    EXPECT_EQ(p.find("List")->tickedItems(), std::vector<std::string>{"Program"});
+    EXPECT_EQ(caption("Required"), "3,002 KB");
+    tree.getRootItem()->getSubItem(0)->setSelected(true, true);
+    EXPECT_EQ(caption("Description"), "The editor\nitself");
+    EXPECT_EQ(caption("Size"), "3,002 KB");
+    tree.choose(4, TComponentSelection::Choice::Install); // Samples
+    EXPECT_TRUE(components[4].selected);
+    EXPECT_EQ(caption("Required"), "8,122 KB");
 }
 
 } // namespace
