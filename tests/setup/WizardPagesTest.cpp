@@ -484,7 +484,7 @@ TEST_F(WizardPages, AProgressPageRunsItsWorkerToTheEndAndTheBarMoves)
     pool->build("9", form("progress", kProgressPage));
     makeMedia(folder / "media");
     TCopyMedia copy(folder / "media", folder / "cache");
-    copy.setBlockDelayMs(4);
+    copy.setBlockDelayMs(8); // several refresh ticks even on a busy machine
     std::vector<std::string> positions;
     std::string status;
     pool->onShown = [&](TPoolTemplate& page) {
