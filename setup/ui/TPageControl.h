@@ -57,6 +57,7 @@ public:
     void setCaption(const std::string& caption);
 
     void setProgress(double fraction) { progress_ = fraction; } // < 0: marquee
+    double progress() const { return progress_; }
     void setFolder(const std::string& folder);
     // Tree views: the selected node's path of texts from the root, joined by "\".
     std::string treePath() const;

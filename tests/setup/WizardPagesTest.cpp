@@ -533,6 +533,33 @@ TEST_F(WizardPages, CancelOnARunningProgressPageWaitsForTheWorker)
     EXPECT_FALSE(std::filesystem::exists(folder / "cache/sub/big.bin.part"));
 }
 
+TEST_F(WizardPages, AModelessPageFollowsProgressVariablesAndRunsAMarquee)
+{
+    pool->build("9", form("progress", kProgressPage));
+    variables.define("PROGRESSTEXT", "Installing ZelvoMap");
+    variables.define("PROGRESS", "40");
+    variables.define("PROGRESSMODE", "");
+    std::string custom;
+    EXPECT_EQ(pool->show("9", false, custom), TDialogHost::NotModal);
+    TPoolTemplate& page = *pool->page("9");
+    auto status = [&] {
+        std::string v;
+        page.find("Status")->getProperty("Caption", v);
+        return v;
+    };
+    EXPECT_EQ(status(), "Installing ZelvoMap");
+    EXPECT_DOUBLE_EQ(page.find("Bar")->progress(), 0.4);
+
+    // The script runs on and changes the variables; the page's timer follows.
+    variables.set("PROGRESSTEXT", "Copying new files");
+    variables.set("PROGRESS", "75");
+    while (status() != "Copying new files") juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_DOUBLE_EQ(page.find("Bar")->progress(), 0.75);
+    variables.set("PROGRESSMODE", "marquee");
+    while (page.find("Bar")->progress() >= 0) juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    pool->hideCurrent();
+}
+
 TEST_F(WizardPages, DisplayDialogShowsPagesUnlessTheSetupIsSilent)
 {
     pool->build("0", form("buttons", kButtonsPage)); // keyed by command index
