@@ -326,6 +326,8 @@ void TPageControl::createComponent(const TFormObject& object)
         auto label = std::make_unique<juce::Label>();
         label->setMinimumHorizontalScale(1.0f);
         label->setBorderSize({});
+        label->setJustificationType(juce::Justification::topLeft); // as forms place text: from the top
+
         label->setColour(juce::Label::textColourId, juce::Colours::black);
         v.label = label.get();
         component_ = std::move(label);

@@ -616,7 +616,7 @@ protected:
             {"TITLE", "ZelvoMap"}, {"VERSION", "1.0.0.0"}, {"NEWLINE", "\r\n"},
             {"TARGETDIR", folder.path() + "opt\\ZelvoMap"}, {"PRELIST", "Previous Version Uninstallation"},
             {"PROGRESSTEXT", "Installing ZelvoMap"}, {"PROGRESS", "40"}, {"RUNAPP", "TRUE"},
-            {"REPAIR", "TRUE"}, {"REMOVE", "FALSE"}, {"COMPLETE", "TRUE"}, {"MINIMUM", "FALSE"},
+            {"MODIFY", "FALSE"}, {"REPAIR", "TRUE"}, {"REMOVE", "FALSE"}, {"COMPLETE", "TRUE"}, {"MINIMUM", "FALSE"},
             {"STARTMENU", "ZelvoMap"}};
         for (const auto& [name, value] : values) variables.define(name, value);
         environment.requiredSpace = [] { return 3074560LL; };
