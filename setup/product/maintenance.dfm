@@ -42,18 +42,33 @@ object maintenance: TPoolTemplate
     Height = 2
     Shape = bsTopLine
   end
+  object Modify: TRadioButton
+    Left = 24
+    Top = 72
+    Width = 452
+    Height = 22
+    Caption = '&Modify'
+    Hint = MODIFY
+  end
+  object ModifyText: TLabel
+    Left = 48
+    Top = 96
+    Width = 420
+    Height = 34
+    Caption = 'Changes which features of $TITLE$ are installed.'
+    Font.Size = 9
+  end
   object Repair: TRadioButton
     Left = 24
-    Top = 80
+    Top = 136
     Width = 452
     Height = 22
     Caption = 'Re&pair'
     Hint = REPAIR
-    Font.Style = bold
   end
   object RepairText: TLabel
     Left = 48
-    Top = 104
+    Top = 160
     Width = 420
     Height = 34
     Caption = 'Repairs errors in the most recent installation by fixing missing and corrupt files, shortcuts and registry entries.'
@@ -61,16 +76,15 @@ object maintenance: TPoolTemplate
   end
   object Remove: TRadioButton
     Left = 24
-    Top = 150
+    Top = 200
     Width = 452
     Height = 22
     Caption = '&Remove'
     Hint = REMOVE
-    Font.Style = bold
   end
   object RemoveText: TLabel
     Left = 48
-    Top = 174
+    Top = 224
     Width = 420
     Height = 34
     Caption = 'Removes $TITLE$ from your computer.'

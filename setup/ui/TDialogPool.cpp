@@ -59,6 +59,8 @@ int TDialogPool::show(const std::string& key, bool modal, std::string& custom)
     current_ = p;
     if (!modal) {
         p->showModeless();
+        // The script runs on without pumping: let the page paint once first.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
         if (onShown) onShown(*p);
         return NotModal;
     }

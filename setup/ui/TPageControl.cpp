@@ -1,5 +1,7 @@
 #include "TPageControl.h"
 
+#include "TComponentTree.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <cstring>
@@ -255,6 +257,7 @@ struct TPageControl::Views {
     juce::TextButton* button = nullptr;
     juce::Slider* slider = nullptr;
     TItemList* list = nullptr;
+    TComponentTree* components = nullptr;
     juce::TreeView* tree = nullptr;
     std::unique_ptr<juce::TreeViewItem> treeRoot;
     TPicture* picture = nullptr;
@@ -323,6 +326,8 @@ void TPageControl::createComponent(const TFormObject& object)
         auto label = std::make_unique<juce::Label>();
         label->setMinimumHorizontalScale(1.0f);
         label->setBorderSize({});
+        label->setJustificationType(juce::Justification::topLeft); // as forms place text: from the top
+
         label->setColour(juce::Label::textColourId, juce::Colours::black);
         v.label = label.get();
         component_ = std::move(label);
@@ -403,8 +408,14 @@ void TPageControl::createComponent(const TFormObject& object)
         component_ = std::move(list);
         break;
     }
-    case Kind::TreeView:
     case Kind::ComponentTree: {
+        auto tree = std::make_unique<TComponentTree>();
+        tree->onChange = [this] { changed(); };
+        v.components = tree.get();
+        component_ = std::move(tree);
+        break;
+    }
+    case Kind::TreeView: {
         auto tree = std::make_unique<juce::TreeView>();
         tree->setRootItemVisible(false);
         tree->setDefaultOpenness(true);
@@ -672,9 +683,13 @@ std::string TPageControl::value() const
     case Kind::ListBox: return joined(v.list->selectedItems(), "$NEWLINE$");
     case Kind::CheckListBox: return joined(v.list->tickedItems(), "$NEWLINE$");
     case Kind::TrackBar: return std::to_string(int(v.slider->getValue()));
-    case Kind::TreeView: case Kind::ComponentTree: {
+    case Kind::TreeView: {
         auto* node = dynamic_cast<TTextNode*>(v.tree->getSelectedItem(0));
         return node ? node->text() : std::string();
+    }
+    case Kind::ComponentTree: {
+        const TSetupComponent* c = v.components->selectedComponent();
+        return c ? c->name : std::string();
     }
     case Kind::FolderTree: case Kind::FolderList: return folder();
     default: return {};
@@ -720,7 +735,7 @@ void TPageControl::setValue(const std::string& text)
         break;
     }
     case Kind::TrackBar: v.slider->setValue(std::atoi(text.c_str()), juce::dontSendNotification); break;
-    case Kind::TreeView: case Kind::ComponentTree:
+    case Kind::TreeView:
         if (v.treeRoot)
             for (int i = 0; i < v.treeRoot->getNumSubItems(); ++i)
                 if (auto* n = dynamic_cast<TTextNode*>(v.treeRoot->getSubItem(i)); n && n->text() == text)
@@ -729,6 +744,20 @@ void TPageControl::setValue(const std::string& text)
     case Kind::FolderTree: case Kind::FolderList: setFolder(text); break;
     default: break;
     }
+}
+
+TComponentTree* TPageControl::componentTree() const { return views_->components; }
+
+std::vector<std::string> TPageControl::tickedItems() const
+{
+    return views_->list ? views_->list->tickedItems() : std::vector<std::string>();
+}
+
+void TPageControl::setTickedItems(const std::vector<std::string>& items, const std::vector<std::string>& ticked)
+{
+    if (!views_->list) return;
+    views_->list->setItems(items);
+    views_->list->selectOnly(ticked, true);
 }
 
 std::string TPageControl::treePath() const

@@ -11,6 +11,8 @@
 
 namespace ostrel {
 
+class TComponentTree;
+
 // One control of a wizard page, made from its form object: the JUCE
 // component, the page conventions it carries (Hint = bound variable, Tag)
 // and its properties by name, for the form file and the bind rules alike.
@@ -55,9 +57,15 @@ public:
     void setCaption(const std::string& caption);
 
     void setProgress(double fraction) { progress_ = fraction; } // < 0: marquee
+    double progress() const { return progress_; }
     void setFolder(const std::string& folder);
     // Tree views: the selected node's path of texts from the root, joined by "\".
     std::string treePath() const;
+    // The component tree of a component-tree control, else null.
+    TComponentTree* componentTree() const;
+    // Check-list boxes: the ticked items; setting replaces items and ticks.
+    std::vector<std::string> tickedItems() const;
+    void setTickedItems(const std::vector<std::string>& items, const std::vector<std::string>& ticked);
     std::string folder() const;
 
     // Called on user changes and clicks; the page connects them.

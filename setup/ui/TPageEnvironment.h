@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../engine/TVariableManager.h"
+#include "TComponentTree.h"
 #include "TPageTexts.h"
 
 #include <functional>
@@ -33,8 +34,12 @@ struct TPageEnvironment {
     std::function<bool()> confirmCancel;
     // A folder browser starting at `start`; false when the user cancelled.
     std::function<bool(const std::string& start, std::string& chosen)> browseFolder;
-    // Bytes the selected components need (static texts with Tag 4 and 6).
+    // Bytes the selected components need (static texts with Tag 4 and 6)
+    // when the setup has no component list.
     std::function<long long()> requiredSpace;
+    // The setup's components, shown and changed by component trees and
+    // check-list boxes with Tag 1; null when the setup has none.
+    std::vector<TSetupComponent>* components = nullptr;
 
     // Folder views list folders on this thread.
     juce::TimeSliceThread* folderThread = nullptr;

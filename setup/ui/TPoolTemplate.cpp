@@ -126,6 +126,7 @@ void TPoolTemplate::prepare()
         const std::string var = c->variable();
         if (c->isInput() && !var.empty() && vars.exists(var) && vars.get(var) != "$QELNNX$") c->setValue(vars.get(var));
         if (c->isFolderView() && c->tag() == 1) c->setFolder(target);
+        fillComponentList(*c);
         fillTextView(*c);
     }
     refreshTexts();
@@ -133,6 +134,21 @@ void TPoolTemplate::prepare()
     refreshProgress();
     applyRules();
     filling_ = false;
+}
+
+void TPoolTemplate::fillComponentList(TPageControl& c)
+{
+    if (!environment_.components) return;
+    if (TComponentTree* tree = c.componentTree()) tree->show(environment_.components);
+    if (c.kind() == TPageControl::Kind::CheckListBox && c.tag() == 1) {
+        std::vector<std::string> names, ticked;
+        for (const TSetupComponent& component : *environment_.components) {
+            if (!component.visible) continue;
+            names.push_back(component.name);
+            if (component.selected) ticked.push_back(component.name);
+        }
+        c.setTickedItems(names, ticked);
+    }
 }
 
 void TPoolTemplate::fillTextView(TPageControl& c)
@@ -180,6 +196,14 @@ void TPoolTemplate::writeVariable(TPageControl& c)
 {
     using Kind = TPageControl::Kind;
     if (c.isFolderView() && c.tag() == 1) environment_.write("TARGETDIR", c.folder(), c.origin());
+    if (c.kind() == Kind::CheckListBox && c.tag() == 1 && environment_.components) {
+        // Ticking an item selects its component.
+        const std::vector<std::string> ticked = c.tickedItems();
+        for (TSetupComponent& component : *environment_.components)
+            if (component.visible)
+                component.selected = std::find(ticked.begin(), ticked.end(), component.name) != ticked.end();
+        return;
+    }
     if (c.kind() == Kind::RadioButton) {
         // The button turned on writes for the whole page; the ones the group
         // turned off report too, but have nothing to add.
@@ -260,10 +284,19 @@ void TPoolTemplate::refreshTexts()
     juce::File existing(target.empty() ? "/" : target);
     while (!existing.isDirectory() && existing.getParentDirectory() != existing) existing = existing.getParentDirectory();
     const long long freeBytes = existing.getBytesFreeOnVolume();
-    const long long required = environment_.requiredSpace ? environment_.requiredSpace() : 0;
+    const long long required = environment_.components ? TComponentSelection::requiredBytes(*environment_.components)
+                               : environment_.requiredSpace ? environment_.requiredSpace() : 0;
+    const TSetupComponent* chosen = nullptr;
+    for (const auto& c : controls_)
+        if (c->componentTree() && c->componentTree()->selectedComponent()) chosen = c->componentTree()->selectedComponent();
     for (const auto& c : controls_) {
         if (c->kind() != TPageControl::Kind::StaticText) continue;
-        if (c->tag() == 4) c->setCaption(sizeText(required, environment_.units));
+        if (c->tag() == 2) {
+            std::string text = chosen ? chosen->description : std::string();
+            for (size_t at; (at = text.find("$NEWLINE$")) != std::string::npos;) text.replace(at, 9, "\n");
+            c->setCaption(text);
+        } else if (c->tag() == 3) c->setCaption(chosen ? sizeText(chosen->size, environment_.units) : std::string());
+        else if (c->tag() == 4) c->setCaption(sizeText(required, environment_.units));
         else if (c->tag() == 5) c->setCaption(sizeText(freeBytes, environment_.units));
         else if (c->tag() == 6) c->setCaption(sizeText(freeBytes - required, environment_.units));
     }

@@ -62,6 +62,7 @@ private:
     void applyRules();
     void refreshProgress();
     void fillTextView(TPageControl& control);
+    void fillComponentList(TPageControl& control);
     void timerCallback() override;
     bool workerRunning() const { return worker_ && started_; }
 

@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <csignal>
 #include <filesystem>
+#include <netinet/in.h>
 #include <random>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -144,6 +151,68 @@ TEST_F(Downloads, ACancelStopsTheTransferAndKeepsThePartForLater)
     EXPECT_TRUE(downloader.cancelled());
     EXPECT_FALSE(std::filesystem::exists(t / "c"));
     EXPECT_GT(std::filesystem::file_size(TDownloader::partFile(t / "c")), 0u);
+}
+
+// An HTTPS server of openssl's own, serving files from a folder with a
+// certificate made for 127.0.0.1 that no system authority signed.
+class TlsServer {
+public:
+    explicit TlsServer(const std::string& folder)
+    {
+        const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + folder + "key.pem' -out '" +
+                                 folder + "cert.pem' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1";
+        if (runProcess("/bin/sh", {"-c", make}).exitCode != 0) throw std::runtime_error("openssl req failed");
+        port_ = freePort();
+        pid_ = startProcess("/bin/sh", {"-c", "cd '" + folder + "' && exec openssl s_server -quiet -WWW -accept 127.0.0.1:" +
+                                                  std::to_string(port_) + " -cert cert.pem -key key.pem"});
+        for (int i = 0; i < 500 && !accepting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~TlsServer()
+    {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    std::string url(const std::string& file) const { return "https://127.0.0.1:" + std::to_string(port_) + "/" + file; }
+
+private:
+    static int freePort()
+    {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t size = sizeof a;
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+        ::close(s);
+        return ntohs(a.sin_port);
+    }
+    bool accepting() const
+    {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port_));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(s);
+        return ok;
+    }
+    int port_ = 0, pid_ = -1;
+};
+
+TEST_F(Downloads, TlsPeersAreVerifiedAgainstTrustedCertificates)
+{
+    makeFolders(t / "www");
+    writeFile(t / "www/ZelvoMap.7zip", "archive bytes");
+    TlsServer tls(t / "www/");
+    EXPECT_FALSE(downloader.download(tls.url("ZelvoMap.7zip"), t / "untrusted", options));
+    EXPECT_NE(downloader.error().find("certificate"), std::string::npos) << downloader.error();
+    EXPECT_FALSE(std::filesystem::exists(t / "untrusted"));
+
+    options.caBundle = t / "www/cert.pem"; // now the signer is trusted
+    ASSERT_TRUE(downloader.download(tls.url("ZelvoMap.7zip"), t / "trusted", options)) << downloader.error();
+    EXPECT_EQ(readFile(t / "trusted"), "archive bytes");
 }
 
 } // namespace

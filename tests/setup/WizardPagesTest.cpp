@@ -484,7 +484,7 @@ TEST_F(WizardPages, AProgressPageRunsItsWorkerToTheEndAndTheBarMoves)
     pool->build("9", form("progress", kProgressPage));
     makeMedia(folder / "media");
     TCopyMedia copy(folder / "media", folder / "cache");
-    copy.setBlockDelayMs(4);
+    copy.setBlockDelayMs(8); // several refresh ticks even on a busy machine
     std::vector<std::string> positions;
     std::string status;
     pool->onShown = [&](TPoolTemplate& page) {
@@ -531,6 +531,33 @@ TEST_F(WizardPages, CancelOnARunningProgressPageWaitsForTheWorker)
     EXPECT_EQ(variables.get("QELN_thCancelled"), "TRUE");
     EXPECT_FALSE(std::filesystem::exists(folder / "cache/sub/big.bin"));
     EXPECT_FALSE(std::filesystem::exists(folder / "cache/sub/big.bin.part"));
+}
+
+TEST_F(WizardPages, AModelessPageFollowsProgressVariablesAndRunsAMarquee)
+{
+    pool->build("9", form("progress", kProgressPage));
+    variables.define("PROGRESSTEXT", "Installing ZelvoMap");
+    variables.define("PROGRESS", "40");
+    variables.define("PROGRESSMODE", "");
+    std::string custom;
+    EXPECT_EQ(pool->show("9", false, custom), TDialogHost::NotModal);
+    TPoolTemplate& page = *pool->page("9");
+    auto status = [&] {
+        std::string v;
+        page.find("Status")->getProperty("Caption", v);
+        return v;
+    };
+    EXPECT_EQ(status(), "Installing ZelvoMap");
+    EXPECT_DOUBLE_EQ(page.find("Bar")->progress(), 0.4);
+
+    // The script runs on and changes the variables; the page's timer follows.
+    variables.set("PROGRESSTEXT", "Copying new files");
+    variables.set("PROGRESS", "75");
+    while (status() != "Copying new files") juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_DOUBLE_EQ(page.find("Bar")->progress(), 0.75);
+    variables.set("PROGRESSMODE", "marquee");
+    while (page.find("Bar")->progress() >= 0) juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    pool->hideCurrent();
 }
 
 TEST_F(WizardPages, DisplayDialogShowsPagesUnlessTheSetupIsSilent)
@@ -589,11 +616,13 @@ protected:
             {"TITLE", "ZelvoMap"}, {"VERSION", "1.0.0.0"}, {"NEWLINE", "\r\n"},
             {"TARGETDIR", folder.path() + "opt\\ZelvoMap"}, {"PRELIST", "Previous Version Uninstallation"},
             {"PROGRESSTEXT", "Installing ZelvoMap"}, {"PROGRESS", "40"}, {"RUNAPP", "TRUE"},
-            {"REPAIR", "TRUE"}, {"REMOVE", "FALSE"}, {"COMPLETE", "TRUE"}, {"MINIMUM", "FALSE"},
+            {"MODIFY", "FALSE"}, {"REPAIR", "TRUE"}, {"REMOVE", "FALSE"}, {"COMPLETE", "TRUE"}, {"MINIMUM", "FALSE"},
             {"STARTMENU", "ZelvoMap"}};
         for (const auto& [name, value] : values) variables.define(name, value);
         environment.requiredSpace = [] { return 3074560LL; };
+        environment.components = &components;
     }
+    std::vector<TSetupComponent> components{{"ZelvoMap", "", "Description for ZelvoMap", 3074560, true, true}};
 
     static std::vector<std::string> pageNames()
     {
@@ -671,6 +700,124 @@ TEST_F(ProductPages, ReadyPageShowsTheTargetAndItsSizes)
     EXPECT_EQ(folderText, folder.path() + "opt/ZelvoMap");
     EXPECT_EQ(required, "3,002 KB");
     EXPECT_NE(available.find(" MB"), std::string::npos) << available;
+}
+
+} // namespace
+
+namespace {
+
+std::vector<TSetupComponent> featureTree()
+{
+    // Program
+    //   Help            (hidden child Help/Extra)
+    //     Tutorials
+    //   Samples
+    return {{"Program", "", "The editor$NEWLINE$itself", 3074560}, {"Help", "Program", "Manuals", 2048},
+            {"Tutorials", "Help", "Lessons", 1048576}, {"Extra", "Help", "", 10, false},
+            {"Samples", "Program", "Sounds", 5 * 1048576LL}};
+}
+
+std::string selection(const std::vector<TSetupComponent>& c)
+{
+    std::string s;
+    for (const auto& x : c) s += x.selected ? '1' : '0';
+    return s;
+}
+
+TEST(ComponentSelection, MenuChoicesFollowTheTree)
+{
+    using C = TComponentSelection::Choice;
+    struct Case {
+        const char* start; // Program Help Tutorials Extra Samples
+        size_t node;
+        C choice;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"00000", 2, C::Install, "11100"},               // ancestors come along
+        {"00000", 1, C::InstallEntireFeature, "11100"},  // visible descendants too, the hidden one stays
+        {"11111", 1, C::EntireFeatureUnavailable, "10011"},
+        {"11111", 1, C::DoNotInstall, "10011"},
+        {"11111", 1, C::DoNotInstallOnly, "10111"},
+        {"11111", 9, C::DoNotInstallOnly, "11111"},      // no such node
+    };
+    for (const Case& c : cases) {
+        auto tree = featureTree();
+        for (size_t i = 0; i < tree.size(); ++i) tree[i].selected = c.start[i] == '1';
+        TComponentSelection::apply(tree, c.node, c.choice);
+        EXPECT_EQ(selection(tree), c.result) << c.start << " node " << c.node;
+    }
+    auto cyclic = featureTree();
+    cyclic[0].parent = "Tutorials"; // bad data: a parent cycle
+    TComponentSelection::apply(cyclic, 2, C::Install);
+    EXPECT_EQ(selection(cyclic), "11100");
+
+    auto installed = featureTree();
+    installed[0].selected = installed[4].selected = true;
+    installed[0].installed = true;
+    EXPECT_EQ(TComponentSelection::requiredBytes(installed), 5 * 1048576LL); // maintenance: the program is there
+}
+
+TEST_F(WizardPages, TheComponentTreeShowsDescriptionsAndSizesAndChangesTheSelection)
+{
+    const char* page = R"(object components: TPoolTemplate
+  object Tree: TComponentTree
+    Tag = 1
+    Left = 10
+    Top = 10
+    Width = 200
+    Height = 150
+  end
+  object List: TCheckListBox
+    Tag = 1
+    Left = 220
+    Top = 10
+    Width = 150
+    Height = 100
+  end
+  object Description: TStaticText
+    Tag = 2
+    Left = 10
+    Top = 170
+    Width = 200
+    Height = 40
+  end
+  object Size: TStaticText
+    Tag = 3
+    Left = 220
+    Top = 170
+    Width = 150
+    Height = 18
+  end
+  object Required: TStaticText
+    Tag = 4
+    Left = 220
+    Top = 190
+    Width = 150
+    Height = 18
+  end
+end
+)";
+    auto components = featureTree();
+    components[0].selected = true;
+    environment.components = &components;
+    pool->build("1", form("components", page));
+    TPoolTemplate& p = *pool->page("1");
+    p.prepare();
+    auto caption = [&](const char* c) {
+        std::string v;
+        p.find(c)->getProperty("Caption", v);
+        return v;
+    };
+    TComponentTree& tree = *p.find("Tree")->componentTree();
+    EXPECT_EQ(p.find("List")->tickedItems(), std::vector<std::string>{"Program"});
+    EXPECT_EQ(caption("Required"), "3,002 KB");
+    tree.getRootItem()->getSubItem(0)->setSelected(true, true);
+    EXPECT_EQ(caption("Description"), "The editor\nitself");
+    EXPECT_EQ(caption("Size"), "3,002 KB");
+    tree.choose(4, TComponentSelection::Choice::Install); // Samples
+    EXPECT_TRUE(components[4].selected);
+    EXPECT_EQ(caption("Required"), "8,122 KB");
 }
 
 } // namespace
