@@ -31,10 +31,7 @@ struct Run {
     std::function<void(const TempFolder&, const SetupFolder&)> prepare;
 };
 
-struct Outcome {
-    ProcessResult process;
-    std::vector<std::string> out; // lines written to $OUT$
-};
+using Outcome = ScriptRun;
 
 struct Case {
     const char* what;
@@ -47,24 +44,11 @@ std::string machineStore(const TempFolder& t) { return sandboxOf(t) + "var/lib/o
 
 Outcome runSetup(const TempFolder& t, const Run& run)
 {
-    const std::string out = t / "out.txt";
-    makeFolders(sandboxOf(t));
-    SetupParts parts;
-    parts.stored = compileSource("@title ZelvoMap\n" + run.body);
-    SetupFolder s = makeSetup(t / "app", parts);
-    if (run.prepare) run.prepare(t, s);
     std::vector<std::string> arguments = run.arguments;
     arguments.push_back("BASE=" + t.path());
-    arguments.push_back("OUT=" + out);
-    auto environment = run.environment;
-    environment.emplace_back("OSTREL_SANDBOX", sandboxOf(t));
-    bool display = false;
-    for (const auto& entry : environment) display = display || entry.first == "DISPLAY";
-    if (!display) environment.emplace_back("DISPLAY", "");
-    Outcome o;
-    o.process = runProcess(s.program, arguments, environment);
-    o.out = readLines(out);
-    return o;
+    return runScript(t, run.body, arguments, {}, run.environment, [&](const SetupFolder& s) {
+        if (run.prepare) run.prepare(t, s);
+    });
 }
 
 void makeFifo(const std::string& path)
@@ -165,9 +149,24 @@ Case parseCount(const char* what, int code, const std::string& count, const std:
             }};
 }
 
-const char* const kReadLine = "Set Variable | L | unset\nSet Variable | E | unset\n"
-                              "Read from Text File | $BASE$input | L | E\n"
-                              "Write to Text File | $OUT$ | [$L$] [$E$]\n";
+// "Read from Text File" of $BASE$input, made by `make`.
+Case readInput(const char* what, std::function<void(const std::string&)> make, std::string expected, int status,
+               std::string error = {})
+{
+    return {what,
+            [make](const TempFolder&) {
+                Run r{"Set Variable | L | unset\nSet Variable | E | unset\n"
+                      "Read from Text File | $BASE$input | L | E\n"
+                      "Write to Text File | $OUT$ | [$L$] [$E$]\n"};
+                r.prepare = [make](const TempFolder& t, const SetupFolder&) { make(t / "input"); };
+                return r;
+            },
+            [expected, status, error](const TempFolder&, const Outcome& o) {
+                EXPECT_EQ(o.process.exitCode, status) << o.process.err;
+                EXPECT_EQ(o.out, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
+                if (!error.empty()) EXPECT_NE(o.process.err.find(error), std::string::npos) << o.process.err;
+            }};
+}
 
 std::vector<Case> hostileCases()
 {
@@ -232,28 +231,15 @@ std::vector<Case> hostileCases()
              EXPECT_EQ(o.out, std::vector<std::string>{"READ$ERROR"});
              EXPECT_TRUE(isFifo(machineStore(t)));
          }},
-        {"FIFO read as a text file",
-         [](const TempFolder&) {
-             Run r{kReadLine};
-             r.prepare = [](const TempFolder& t, const SetupFolder&) { makeFifo(t / "input"); };
-             return r;
-         },
-         [](const TempFolder&, const Outcome& o) {
-             EXPECT_EQ(o.process.exitCode, 0) << o.process.err;
-             EXPECT_EQ(o.out, std::vector<std::string>{"[unset] [TRUE]"});
-         }},
-        {"endless device read as a text file",
-         [](const TempFolder&) {
-             Run r{kReadLine};
-             r.prepare = [](const TempFolder& t, const SetupFolder&) {
-                 ASSERT_EQ(symlink("/dev/zero", (t / "input").c_str()), 0);
-             };
-             return r;
-         },
-         [](const TempFolder&, const Outcome& o) {
-             EXPECT_EQ(o.process.exitCode, 0) << o.process.err;
-             EXPECT_EQ(o.out, std::vector<std::string>{"[unset] [TRUE]"});
-         }},
+        readInput("FIFO read as a text file", [](const std::string& input) { makeFifo(input); }, "[unset] [TRUE]", 0),
+        readInput("endless device read as a text file",
+                  [](const std::string& input) { ASSERT_EQ(symlink("/dev/zero", input.c_str()), 0); }, "[unset] [TRUE]", 0),
+        readInput("line longer than a read may hold",
+                  [](const std::string& input) {
+                      writeFile(input, "");
+                      ASSERT_EQ(truncate(input.c_str(), off_t(65) << 20), 0);
+                  },
+                  "", 11, "is larger than 64 MiB"),
         {"FIFO written as a text file",
          [](const TempFolder&) {
              Run r{"Write to Text File | $BASE$input | line\nWrite to Text File | $OUT$ | done\n"};
