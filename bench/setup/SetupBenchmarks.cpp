@@ -5,6 +5,7 @@
 #include "engine/TInterpreter.h"
 #include "platform/TFileSystem.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +148,24 @@ std::string startupScript()
     return s;
 }
 
+// Seconds to expand a value of `count` references to a one-letter variable
+// (best of three).
+double expansionSeconds(size_t count)
+{
+    TVariableManager v;
+    v.set("A", "x");
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += "$A$";
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        auto start = Clock::now();
+        std::string out = v.expand(text);
+        best = std::min(best, seconds(start, Clock::now()));
+        if (out.size() != count) std::fprintf(stderr, "expansion stopped early\n");
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -202,6 +221,12 @@ int main(int argc, char** argv)
     std::printf("baselines: /bin/true %.2f ms, bare engine (stops at the missing script) %.2f ms; "
                 "setup run = %.1fx bare engine, %.1fx /bin/true\n", processBaseline, bare, full / bare, full / processBaseline);
     std::printf("target < 50 ms to the first command: %s\n", full < 50.0 ? "met" : "NOT met");
+
+    // 3. Expansion grows with the value: ten times the references, about
+    // ten times the time (a quadratic expansion would take a hundred).
+    double small = expansionSeconds(130000), large = expansionSeconds(1300000);
+    std::printf("expansion: 130,000 references %.4f s, 1,300,000 references %.4f s: %.1fx for 10x the value "
+                "(linear: about 10x)\n", small, large, large / small);
 
     removeFolderTree(folder);
     return 0;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fnmatch.h>
+#include <locale.h>
 #include <memory>
 #include <set>
 #include <string>
@@ -175,6 +176,30 @@ const char* utf8Symlink(archive_entry* e)
     return name ? name : archive_entry_symlink(e);
 }
 
+// libarchive turns the UTF-16 names of 7-Zip into the locale's multibyte
+// form, which fails for every non-ASCII name in the "C" locale. For the
+// length of a call this thread uses a UTF-8 locale, so names come out as
+// UTF-8 and reach the disk as such; the process locale is left alone.
+class Utf8Names {
+public:
+    Utf8Names() : utf8_(newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(0)))
+    {
+        if (utf8_) previous_ = uselocale(utf8_);
+    }
+    ~Utf8Names()
+    {
+        if (!utf8_) return;
+        uselocale(previous_);
+        freelocale(utf8_);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+    locale_t utf8_;
+    locale_t previous_ = locale_t(0);
+};
+
 // An empty file or a regular file that is not there is refused before
 // libarchive sees it: an empty file is no archive at all.
 int checkArchiveFile(const char* path)
@@ -224,6 +249,7 @@ OQA_EXPORT int ExtractArchive(const char* archivePath, int, const char* targetFo
 {
     lastError = OQA_OK;
     lastErrorText.clear();
+    Utf8Names utf8;
     if (!archivePath || !targetFolder || !*targetFolder) return fail(OQA_ERROR_ARGUMENT, "No archive or target folder given");
     if (!checkArchiveFile(archivePath)) return 0;
     for (int i = 0; i < entryCount; ++i) {
@@ -396,6 +422,7 @@ OQA_EXPORT void* OpenListArchive(const char* archivePath, int, OqaPasswordCallba
     lastErrorText.clear();
     if (entries) *entries = nullptr;
     if (entryCount) *entryCount = 0;
+    Utf8Names utf8;
     if (!checkArchiveFile(archivePath)) return nullptr;
     PasswordSource passwords;
     passwords.password = password ? password : "";

@@ -15,26 +15,42 @@ public:
 
     bool atEnd() const { return pos_ >= text_.size(); }
 
-    std::string line(const char* what)
+    std::string_view view(const char* what)
     {
         if (atEnd()) throw ScriptFormatError(std::string("The stored setup script ends early: ") + what + " is missing");
         size_t nl = text_.find('\n', pos_);
         size_t end = nl == std::string_view::npos ? text_.size() : nl;
         size_t next = nl == std::string_view::npos ? text_.size() : nl + 1;
         if (end > pos_ && text_[end - 1] == '\r') --end;
-        std::string out(text_.substr(pos_, end - pos_));
+        std::string_view out = text_.substr(pos_, end - pos_);
         pos_ = next;
         return out;
     }
 
+    std::string line(const char* what) { return std::string(view(what)); }
+
+    // Counted first, so the list is allocated once at its size.
     std::vector<std::string> list(const char* what)
     {
+        const size_t start = pos_;
+        std::vector<uint32_t> starts = lineStarts(what);
+        pos_ = start;
         std::vector<std::string> out;
+        out.reserve(starts.size());
+        for (size_t i = 0; i < starts.size(); ++i) out.emplace_back(view(what));
+        view(what); // the separator
+        return out;
+    }
+
+    // Where each line of a list starts; the reader moves past the separator.
+    std::vector<uint32_t> lineStarts(const char* what)
+    {
+        std::vector<uint32_t> out;
         for (;;) {
             if (atEnd()) throw ScriptFormatError(std::string("The stored setup script ends early: the end of ") + what + " is missing");
-            std::string l = line(what);
-            if (l == kSeparator) return out;
-            out.push_back(std::move(l));
+            const size_t start = pos_;
+            if (view(what) == kSeparator) return out;
+            out.push_back(uint32_t(start));
         }
     }
 
@@ -60,6 +76,16 @@ int parseWholeNumber(const std::string& text, const char* what)
 
 } // namespace
 
+namespace {
+
+// Whole "$" lines are written escaped in the parameter list.
+std::string_view unescapedParameter(std::string_view line)
+{
+    return line == "$WILD_DOLLAR$" || line == "$DOLLAR$" ? std::string_view(kSeparator) : line;
+}
+
+} // namespace
+
 std::vector<std::string> splitLines(std::string_view text)
 {
     std::vector<std::string> out;
@@ -68,18 +94,17 @@ std::vector<std::string> splitLines(std::string_view text)
     return out;
 }
 
-TScriptLists parseStoredScript(std::string_view bytes)
+TScriptLists parseStoredScript(std::string bytes)
 {
+    // Offsets are 32 bits wide.
+    if (bytes.size() > UINT32_MAX) throw ScriptFormatError("The stored setup script is larger than 4 GiB");
     TScriptLists s;
-    LineReader r(bytes);
+    s.stored_ = std::make_shared<TScriptLists::StoredParameters>();
+    s.stored_->text = std::move(bytes);
+    LineReader r(s.stored_->text);
     s.commandNames = r.list("the command names");
     s.commandKeys = r.list("the command keys");
-    std::vector<std::string> params = r.list("the parameters");
-    for (auto& p : params)
-        if (p == "$WILD_DOLLAR$") p = "$";
-    for (auto& p : params)
-        if (p == "$DOLLAR$") p = "$";
-    s.parameterLists.push_back(std::move(params));
+    s.stored_->starts = r.lineStarts("the parameters");
     s.commandFlags = r.list("the command flags");
     s.productCode = r.line("the product code");
     s.title = r.line("the title");
@@ -110,19 +135,54 @@ TScriptLists parseStoredScript(std::string_view bytes)
     return s;
 }
 
+std::string_view TScriptLists::StoredParameters::line(size_t i) const
+{
+    const size_t start = starts[i];
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start && text[end - 1] == '\r') --end;
+    return unescapedParameter(std::string_view(text).substr(start, end - start));
+}
+
+const std::string& TScriptLists::StoredParameters::string(size_t i)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = asked.find(i);
+    if (it == asked.end()) it = asked.emplace(i, std::string(line(i))).first;
+    return it->second;
+}
+
+size_t TScriptLists::lineCount(size_t list) const
+{
+    if (stored_) return list == 0 ? stored_->starts.size() : 0;
+    return list < parameterLists.size() ? parameterLists[list].size() : 0;
+}
+
+std::string_view TScriptLists::lineAt(size_t list, size_t line) const
+{
+    return stored_ ? stored_->line(line) : std::string_view(parameterLists[list][line]);
+}
+
 void TScriptLists::indexParameters()
 {
     where_.assign(commandKeys.size(), Where{});
-    std::unordered_map<std::string_view, std::vector<size_t>> byKey;
-    for (size_t i = 0; i < commandKeys.size(); ++i) byKey[commandKeys[i]].push_back(i);
-    std::unordered_map<std::string_view, bool> found;
-    for (size_t l = 0; l < parameterLists.size(); ++l) {
-        const auto& list = parameterLists[l];
-        for (size_t line = 0; line < list.size(); ++line) {
-            auto it = byKey.find(list[line]);
-            if (it == byKey.end() || found[it->first]) continue;
-            found[it->first] = true;
-            for (size_t cmd : it->second) where_[cmd] = Where{int(l), line};
+    // Commands sharing a key are chained: first command per key, then the next.
+    std::unordered_map<std::string_view, size_t> firstByKey;
+    std::vector<size_t> nextWithKey(commandKeys.size(), SIZE_MAX);
+    for (size_t i = commandKeys.size(); i-- > 0;) {
+        auto [it, added] = firstByKey.emplace(commandKeys[i], i);
+        if (!added) {
+            nextWithKey[i] = it->second;
+            it->second = i;
+        }
+    }
+    const size_t lists = stored_ ? 1 : parameterLists.size();
+    for (size_t l = 0; l < lists; ++l) {
+        for (size_t line = 0, n = lineCount(l); line < n; ++line) {
+            auto it = firstByKey.find(lineAt(l, line));
+            if (it == firstByKey.end()) continue;
+            for (size_t cmd = it->second; cmd != SIZE_MAX; cmd = nextWithKey[cmd]) where_[cmd] = Where{int(l), line};
+            firstByKey.erase(it); // the first occurrence counts
         }
     }
 }
@@ -133,9 +193,18 @@ const std::string& TScriptLists::parameter(size_t command, int n) const
     if (n == 0) return commandKeys[command];
     const Where& w = where_[command];
     if (w.list < 0) return kEmpty;
-    const auto& list = parameterLists[size_t(w.list)];
     size_t line = w.line + size_t(n);
-    return line < list.size() ? list[line] : kEmpty;
+    if (line >= lineCount(size_t(w.list))) return kEmpty;
+    return stored_ ? stored_->string(line) : parameterLists[size_t(w.list)][line];
+}
+
+std::vector<std::string> TScriptLists::allParameterLines() const
+{
+    std::vector<std::string> out;
+    const size_t lists = stored_ ? 1 : parameterLists.size();
+    for (size_t l = 0; l < lists; ++l)
+        for (size_t line = 0, n = lineCount(l); line < n; ++line) out.emplace_back(lineAt(l, line));
+    return out;
 }
 
 std::string writeStoredScript(const TScriptLists& s)
@@ -157,8 +226,7 @@ std::string writeStoredScript(const TScriptLists& s)
     };
     list(s.commandNames);
     list(s.commandKeys);
-    for (const auto& params : s.parameterLists)
-        for (const auto& p : params) line(p == kSeparator ? std::string("$DOLLAR$") : p);
+    for (const auto& p : s.allParameterLines()) line(p == kSeparator ? std::string("$DOLLAR$") : p);
     line(kSeparator);
     list(s.commandFlags);
     line(s.productCode);

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +22,9 @@ public:
 struct TScriptLists {
     std::vector<std::string> commandNames;
     std::vector<std::string> commandKeys;
-    std::vector<std::vector<std::string>> parameterLists; // one list per block source; first match wins
+    // One list per block source; first match wins. A parsed script keeps its
+    // parameters in the stored text instead (see parameter()).
+    std::vector<std::vector<std::string>> parameterLists;
     std::vector<std::string> commandFlags;
 
     std::string productCode;
@@ -54,17 +60,41 @@ struct TScriptLists {
     // lists by hand (parse() does it itself).
     void indexParameters();
 
+    // Every parameter line in order, "$" lines as written ("$").
+    std::vector<std::string> allParameterLines() const;
+
 private:
+    friend TScriptLists parseStoredScript(std::string bytes);
+
+    // The parameters of a parsed script stay in its stored text, one offset
+    // per line: a script of many short lines would otherwise cost a string
+    // object per line, many times the size of the text. A line becomes a
+    // string when it is first asked for, and stays for the run.
+    struct StoredParameters {
+        std::string text;
+        std::vector<uint32_t> starts;
+        std::mutex lock;
+        std::unordered_map<size_t, std::string> asked;
+
+        std::string_view line(size_t i) const;
+        const std::string& string(size_t i);
+    };
+
+    size_t lineCount(size_t list) const;
+    std::string_view lineAt(size_t list, size_t line) const;
+
     struct Where {
         int list = -1;
         size_t line = 0;
     };
     std::vector<Where> where_;
+    std::shared_ptr<StoredParameters> stored_;
 };
 
 // Reads the stored form. CR LF lines; a lone LF is accepted and a final line
 // without terminator is kept.
-TScriptLists parseStoredScript(std::string_view bytes);
+// The text is kept (moved in) for the parameters.
+TScriptLists parseStoredScript(std::string bytes);
 
 // Writes the stored form (CR LF, "$" separators, "$" values as "$DOLLAR$").
 std::string writeStoredScript(const TScriptLists& lists);

@@ -34,6 +34,10 @@ bool readTail(const std::string& path, uint64_t from, std::string& out)
     char buffer[65536];
     size_t n;
     out.clear();
+    // Read into place at its size: growing by doubling would hold up to
+    // twice the script for a while.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && uint64_t(st.st_size) > from) out.reserve(size_t(uint64_t(st.st_size) - from));
     while (ok && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
     ok = ok && !std::ferror(f);
     std::fclose(f);
@@ -148,8 +152,7 @@ int TStartup::run(const std::string& programPath, const std::vector<std::string>
         c.log.trace("    </StubData>");
 
         c.log.trace("    <GlobalLists>");
-        TScriptLists script = parseStoredScript(stored);
-        stored.clear();
+        TScriptLists script = parseStoredScript(std::move(stored));
         c.title = script.title;
         c.log.trace("    </GlobalLists>");
 

@@ -131,44 +131,83 @@ uint64_t TVariableManager::watchedGeneration() const
     return watchedGeneration_;
 }
 
-// Scanning restarts at the position of every substitution so that references
-// inside inserted values are expanded too. Each inserted value is tracked as a
-// region with its nesting depth; a reference that opens inside a region at the
-// depth limit is left alone, which stops self-referencing values.
+// The text still to scan is a stack of pieces: the caller's text at the
+// bottom, each inserted value on top of what followed its reference, so that
+// references inside inserted values are expanded too. A reference opens in
+// the piece on top and may close in one below. A reference that opens inside
+// a value at the depth limit is left alone, which stops self-referencing
+// values. Every byte is looked at a bounded number of times, so the work is
+// linear in the size of the result.
 std::string TVariableManager::expandImpl(std::string_view text, bool quoted) const
 {
-    std::string out(text);
-    if (out.find('$') == std::string::npos) return out;
+    if (text.find('$') == std::string_view::npos) return std::string(text);
 
-    struct Region {
-        size_t end;
+    struct Piece {
+        std::string_view text;
         int depth;
     };
-    std::vector<Region> regions;
+    std::vector<Piece> pieces{{text, 0}};
+    size_t pending = text.size(); // bytes in `pieces`
+    std::string out;
+    out.reserve(text.size());
+    std::string name;
+
+    // Removes `count` bytes from the top of the stack, copying them to the
+    // result when `keep`.
+    auto consume = [&](size_t count, bool keep) {
+        pending -= count;
+        while (count > 0) {
+            Piece& top = pieces.back();
+            const size_t n = std::min(count, top.text.size());
+            if (keep) out.append(top.text.data(), n);
+            top.text.remove_prefix(n);
+            count -= n;
+            if (top.text.empty()) pieces.pop_back();
+        }
+    };
+    static constexpr std::string_view quote = "\"";
 
     std::lock_guard<std::mutex> guard(lock_);
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t open = out.find('$', pos);
-        if (open == std::string::npos) break;
-        size_t close = out.find('$', open + 1);
-        if (close == std::string::npos) break; // the name runs to the end: never defined
-        std::string_view name(out.data() + open + 1, close - open - 1);
-        const Entry* e = findLocked(name);
-        while (!regions.empty() && regions.back().end <= open) regions.pop_back();
-        int depth = regions.empty() ? 0 : regions.back().depth;
-        if (!e || depth >= maxExpansionDepth || out.size() > maxExpandedLength) {
-            pos = close;
+    while (!pieces.empty()) {
+        if (pieces.back().text.empty()) {
+            pieces.pop_back();
             continue;
         }
-        std::string value = quoted ? "\"" + e->value + "\"" : e->value;
-        size_t refLength = close - open + 1;
-        out.replace(open, refLength, value);
-        long delta = long(value.size()) - long(refLength);
-        for (Region& r : regions)
-            r.end = (r.end >= close + 1) ? size_t(long(r.end) + delta) : open;
-        regions.push_back({open + value.size(), depth + 1});
-        pos = open;
+        const size_t open = pieces.back().text.find('$');
+        if (open == std::string_view::npos) {
+            consume(pieces.back().text.size(), true);
+            continue;
+        }
+        consume(open, true);
+        const int depth = pieces.back().depth;
+        // The name runs to the next "$", through the pieces below if need be.
+        name.clear();
+        size_t span = 1; // bytes from the opening "$" to the closing one
+        bool closed = false;
+        for (size_t i = pieces.size(), from = 1; i-- > 0; from = 0) {
+            std::string_view rest = pieces[i].text.substr(from);
+            const size_t close = rest.find('$');
+            name.append(rest.substr(0, close));
+            span += std::min(close, rest.size());
+            if (close != std::string_view::npos) {
+                closed = true;
+                break;
+            }
+        }
+        if (!closed) { // the name runs to the end: never defined
+            consume(pending, true);
+            break;
+        }
+        const Entry* e = findLocked(name);
+        if (!e || depth >= maxExpansionDepth || out.size() + pending > maxExpandedLength) {
+            consume(span, true); // the closing "$" may open the next reference
+            continue;
+        }
+        consume(span + 1, false);
+        if (quoted) pieces.push_back({quote, depth + 1});
+        pieces.push_back({e->value, depth + 1});
+        if (quoted) pieces.push_back({quote, depth + 1});
+        pending += e->value.size() + (quoted ? 2 : 0);
     }
     return out;
 }

@@ -175,13 +175,15 @@ SetupFolder makeSetup(const std::string& folder, const SetupParts& parts)
 }
 
 ScriptRun runScript(const TempFolder& folder, const std::string& body, std::vector<std::string> arguments,
-                    SetupParts parts, std::vector<std::pair<std::string, std::string>> environment)
+                    SetupParts parts, std::vector<std::pair<std::string, std::string>> environment,
+                    const std::function<void(const SetupFolder&)>& prepare)
 {
     const std::string out = folder / "out.txt";
     ::unlink(out.c_str());
     makeFolders(folder / "sandbox");
     parts.stored = compileSource("@title ZelvoMap\n" + body);
     SetupFolder s = makeSetup(folder / "app", parts);
+    if (prepare) prepare(s);
     arguments.push_back("OUT=" + out);
     environment.emplace_back("OSTREL_SANDBOX", folder / "sandbox");
     // Without a display every message goes to standard error; a test that

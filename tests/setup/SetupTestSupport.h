@@ -3,6 +3,7 @@
 #include "engine/TScriptLists.h"
 #include "platform/TFileSystem.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,11 +81,13 @@ std::string setupBin(); // folder of ZelvoMapSetup and oqa.lib
 
 // A script run as a real setup program: silent unless `arguments` say
 // otherwise, sandboxed in `folder`/sandbox, with OUT naming `folder`/out.txt.
+// `prepare` may change the setup folder before the run.
 struct ScriptRun {
     ProcessResult process;
     std::vector<std::string> out; // lines written to $OUT$
 };
 ScriptRun runScript(const TempFolder& folder, const std::string& body, std::vector<std::string> arguments = {"/s"},
-                    SetupParts parts = {}, std::vector<std::pair<std::string, std::string>> environment = {});
+                    SetupParts parts = {}, std::vector<std::pair<std::string, std::string>> environment = {},
+                    const std::function<void(const SetupFolder&)>& prepare = {});
 
 } // namespace ostrel::test
