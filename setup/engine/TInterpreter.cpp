@@ -5,6 +5,7 @@
 #include "../platform/TRegistry.h"
 #include "../platform/TSystem.h"
 #include "TEngineCache.h"
+#include "TRegistration.h"
 #include "TScriptCheck.h"
 
 #include <algorithm>
@@ -250,10 +251,13 @@ void TInterpreter::bootstrap()
     defineVariable("UNINSTALLLINK", cache + fileNameOf(context_.programPath), origin);
     defineVariable("ENGINECACHE", cache, origin);
     defineVariable("DATADIR", context_.payloadFolder, origin);
-    // Installed-product state comes with the installer layer; until then a
-    // run is always a first installation.
-    defineVariable("NEEDSUPGRADE", "FALSE", origin);
-    defineVariable("MAINTENANCE", "FALSE", origin);
+    // Installed from this revision: maintenance; from another one: the old
+    // version is removed first.
+    std::string installedCache;
+    auto installed = TRegistration::find(context_.title.empty() ? script_.title : context_.title, productCode,
+                                         revisionCode, installedCache);
+    defineVariable("NEEDSUPGRADE", truthText(installed == TRegistration::Installed::OtherRevision), origin);
+    defineVariable("MAINTENANCE", truthText(installed == TRegistration::Installed::ThisRevision), origin);
 }
 
 void TInterpreter::applyOverrides()
@@ -443,7 +447,7 @@ void TInterpreter::finish()
     openTextFile_.path.clear();
     openTextFile_.file.reset();
     log.trace("    </ExitScript>");
-    if (!persistent_.empty()) {
+    if (!persistent_.empty() && !removed_) {
         std::string cache = TEngineCache::folder(variables_, variables_.get("PRODUCTCODE"), variables_.get("REVISIONCODE"));
         TEngineCache::saveSelections(cache, context_.setupName, variables_, persistent_, "", bitness_ != "Win32");
     }

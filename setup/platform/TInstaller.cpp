@@ -168,9 +168,12 @@ void Run::load()
     std::string error;
     if (!TInstaller::parseCommandLine(request_.commandLine, commandLine_, error))
         throw Stop{TInstaller::InvalidCommandLine, error};
-    db_ = TMsiDatabase::open(request_.package, false, error);
-    if (!db_) throw Stop{TInstaller::BadPackage, error};
-    if (!plan_.load(*db_, error)) fail("The setup database is damaged: " + error);
+    // A removal may go by the product's record alone when its database is gone.
+    if (!request_.package.empty()) {
+        db_ = TMsiDatabase::open(request_.package, false, error);
+        if (!db_) throw Stop{TInstaller::BadPackage, error};
+        if (!plan_.load(*db_, error)) fail("The setup database is damaged: " + error);
+    }
     std::vector<std::pair<std::string, std::string>> overrides = request_.properties;
     overrides.insert(overrides.end(), commandLine_.begin(), commandLine_.end());
     if (!plan_.resolve(overrides, error)) fail(error);
@@ -185,6 +188,7 @@ void Run::plan()
     wasInstalled_ = TInstalledProduct::find(code, old_);
     const bool removing = isAll(plan_.property("REMOVE"));
     if (removing && !wasInstalled_) throw Stop{TInstaller::UnknownProduct, "The product " + code + " is not installed"};
+    if (!db_ && !removing) throw Stop{TInstaller::BadPackage, "No setup database was given"};
     plan_.installedFeatures.insert(old_.features.begin(), old_.features.end());
     plan_.installedComponents.insert(old_.components.begin(), old_.components.end());
     // An advertised product has its features registered but not local.

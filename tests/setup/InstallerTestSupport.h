@@ -16,6 +16,11 @@ std::string buildMsi(const std::string& folder, const std::string& wxs,
                      const std::vector<std::pair<std::string, std::string>>& files,
                      const std::vector<std::string>& statements = {});
 
+// A product of two features: Complete (level 1: the program "demo",
+// "data.bin", two registry values) and Extra (level 3: a launcher in the
+// programs menu and a created folder).
+std::string demoProductWxs(const std::string& productCode, const std::string& version = "1.0.0");
+
 // Every path under a folder with its kind and content (links as their target).
 std::map<std::string, std::string> folderListing(const std::string& folder);
 
