@@ -4,11 +4,13 @@
 #include "../platform/TMessageBox.h"
 #include "../platform/TRegistry.h"
 #include "../platform/TSystem.h"
+#include "../platform/TDesktopEntry.h"
 #include "TEngineCache.h"
 #include "TRegistration.h"
 #include "TScriptCheck.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <climits>
 
 namespace ostrel {
@@ -376,6 +378,10 @@ TInterpreter::Outcome TInterpreter::run()
         std::string valueName = variables_.get("PRODUCTCODE").substr(1, 8);
         TRegistry::deleteValue(TRegistry::Root::CurrentUser, kRunKey, valueName);
         TRegistry::deleteValue(TRegistry::Root::LocalMachine, kRunKey, valueName);
+        for (bool allUsers : {false, true}) {
+            const std::string entry = TDesktopEntry::resumeEntryFile(variables_.get("PRODUCTCODE"), allUsers);
+            if (pathExists(entry)) ::unlink(entry.c_str());
+        }
     }
 
     // Language: offered by the support files; without a language form the
