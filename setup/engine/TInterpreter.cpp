@@ -405,6 +405,13 @@ TInterpreter::Outcome TInterpreter::run()
 
     for (const char* name : {"SILENT", "LOGGED", "TITLE", "OVERRIDECACHE", "LANGUAGE"}) variables_.watch(name);
     applyOverrides();
+    // ALLUSERS or OVERRIDECACHE from the command line move the engine cache;
+    // the removal link must point where the cache will be.
+    const std::string cache = TEngineCache::folder(variables_, variables_.get("PRODUCTCODE"), variables_.get("REVISIONCODE"));
+    if (cache != variables_.get("ENGINECACHE")) {
+        variables_.set("ENGINECACHE", cache);
+        variables_.set("UNINSTALLLINK", cache + fileNameOf(context_.programPath));
+    }
 
     const size_t n = script_.commandCount();
     try {

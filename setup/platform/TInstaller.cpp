@@ -440,9 +440,9 @@ void Run::createLaunchers()
         entry.comment = formatted(row[6]);
         // An advertised shortcut names a feature and starts its component's key file.
         if (plan_.features.count(row[4])) entry.program = formatted("[#" + plan_.components.at(component).keyPath + "]");
-        else entry.program = formatted(row[4]);
+        else entry.program = nativePath(formatted(row[4]));
         entry.arguments = TDesktopEntry::splitArguments(formatted(row[5]));
-        if (!row[7].empty()) entry.workingFolder = plan_.property(row[7]);
+        if (!row[7].empty()) entry.workingFolder = nativePath(plan_.property(row[7]));
         std::string path = folder->second.path + name + ".desktop";
         if (!transaction_->writeFile(folder->second.root, path, entry.text(), 0755, error)) fail(error);
         next_.launchers.push_back(path);
