@@ -4,7 +4,9 @@
 // engine cache; an older revision is taken away by the plug-in.
 #include "InstallerTestSupport.h"
 #include "SetupTestSupport.h"
+#include "engine/TMSIThread.h"
 #include "engine/TRegistration.h"
+#include "engine/TVariableManager.h"
 #include "platform/TFileSystem.h"
 #include "platform/TInstallerLock.h"
 #include "platform/TRegistry.h"
@@ -183,6 +185,44 @@ TEST_F(ApplyChanges, FailuresReachTheResultVariable)
     removeFolderTree(s.folder + "libostrelinstaller.so");
     run(s.program);
     EXPECT_NE(last.err.find("Library not found: " + s.folder + "libostrelinstaller.so"), std::string::npos) << last.err;
+}
+
+// The worker's own interface, as the progress page drives it: progress
+// values, the retry text while another installation holds the installer, and
+// a cancel request that ends the wait.
+TEST_F(ApplyChanges, TheWorkerReportsRetriesAndStopsWhenCancelled)
+{
+    TVariableManager variables;
+    TMSIThread::Job job;
+    job.library = setupBin() + "/libostrelinstaller.so";
+    job.package = msi_;
+    job.commandLine = "ADDLOCAL=ALL";
+    {
+        TInstallerLock other(false);
+        ASSERT_TRUE(other.held());
+        TMSIThread worker(job, variables);
+        worker.start();
+        while (variables.get("QELN_thProgressText") != "Windows Installer." && !worker.finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(variables.get("QELN_thProgress"), variables.get("QELN_thMax"));
+        EXPECT_FALSE(worker.finished()) << "it waits for the other installation";
+        worker.requestCancel();
+        EXPECT_EQ(worker.wait(), 1618);
+        EXPECT_EQ(variables.get("QELN_thFinished"), "TRUE");
+        EXPECT_NE(worker.errorText().find("Another installation is already in progress"), std::string::npos);
+    }
+    TMSIThread worker(job, variables);
+    worker.start();
+    EXPECT_EQ(worker.wait(), 0) << worker.errorText();
+    EXPECT_EQ(variables.get("QELN_thProgress"), variables.get("QELN_thMax"));
+    EXPECT_NE(variables.get("QELN_thMax"), "100") << "the installer's own scale";
+    EXPECT_TRUE(fileExists(installed()));
+
+    job.library = t / "nowhere.so";
+    TMSIThread missing(job, variables);
+    missing.start();
+    EXPECT_EQ(missing.wait(), TMSIThread::libraryFailure);
+    EXPECT_EQ(missing.errorText(), "Library not found: " + t / "nowhere.so");
 }
 
 } // namespace

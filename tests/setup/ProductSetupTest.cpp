@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <thread>
@@ -138,6 +139,25 @@ TEST_F(ProductSetup, InstallsStartsMaintainsAndRemovesTheEditor)
 
     ASSERT_EQ(setup(cache + "ZelvoMapSetup", {"REMOVE=TRUE", "MODIFY=FALSE"}), 0) << last.err;
     EXPECT_FALSE(pathExists(cache));
+    EXPECT_EQ(folderListing(t / "sandbox"), before);
+}
+
+// A system without one of the editor's packages: the package database says so
+// through dpkg-query, here one that reports libasound2 as not installed.
+TEST_F(ProductSetup, AMissingPackageIsNamedAndNothingIsInstalled)
+{
+    const std::string bin = t / "bin";
+    makeFolders(bin);
+    writeFile(bin + "/dpkg-query", "#!/bin/sh\n"
+                                   "for last; do :; done\n"
+                                   "[ \"$last\" = libasound2 ] && exit 1\n"
+                                   "exec /usr/bin/dpkg-query \"$@\"\n");
+    chmod((bin + "/dpkg-query").c_str(), 0755);
+    const auto before = folderListing(t / "sandbox");
+    last = runProcess(ZELVO_DIST "/ZelvoMapSetup", {"/s", "ALLUSERS=FALSE"},
+                      {{"OSTREL_SANDBOX", t / "sandbox"}, {"PATH", bin + ":" + std::getenv("PATH")}}, 180);
+    EXPECT_EQ(last.exitCode, 1) << last.err;
+    EXPECT_NE(last.err.find("these Debian packages are installed: libasound2"), std::string::npos) << last.err;
     EXPECT_EQ(folderListing(t / "sandbox"), before);
 }
 
