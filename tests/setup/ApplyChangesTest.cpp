@@ -42,14 +42,11 @@ std::string script(const char* revision, const std::string& extra = "")
            "Write to Text File | $OUT$ | $MAINTENANCE$ $NEEDSUPGRADE$ $RESULT$ [$LASTERROR$]\n";
 }
 
-class ApplyChanges : public ::testing::Test {
+class ApplyChanges : public SandboxedSystem {
 protected:
     void SetUp() override
     {
-        sandbox_ = std::make_unique<ScopedEnvironment>("OSTREL_SANDBOX", t / "sandbox");
-        ASSERT_TRUE(TRegistry::write(TRegistry::Root::CurrentUser, "SOFTWARE\\Existing", "x", {TRegistry::Type::String, "1"}));
-        ASSERT_TRUE(TRegistry::write(TRegistry::Root::LocalMachine, "SOFTWARE\\Existing", "x", {TRegistry::Type::String, "1"}));
-        TShellFolders::path(TShellFolders::Folder::Temporary); // every setup run has one
+        SandboxedSystem::SetUp();
         msi_ = buildMsi(t / "src", demoProductWxs(kProductCode), {{"demo", "#!/bin/sh\necho demo\n"}, {"data.bin", "data"}});
     }
 
@@ -79,8 +76,6 @@ protected:
     }
     std::string installed() const { return TShellFolders::path(TShellFolders::Folder::ProgramFiles) + "Tervanis/Demo/demo"; }
 
-    TempFolder t;
-    std::unique_ptr<ScopedEnvironment> sandbox_;
     std::string msi_;
     ProcessResult last;
 };

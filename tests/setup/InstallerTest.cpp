@@ -35,16 +35,8 @@ std::string productWxs(const std::string& version = "1.0.0") { return demoProduc
 
 const std::string kProgram = "#!/bin/sh\necho demo\n";
 
-class Installer : public ::testing::Test {
+class Installer : public SandboxedSystem {
 protected:
-    void SetUp() override
-    {
-        sandbox_ = std::make_unique<ScopedEnvironment>("OSTREL_SANDBOX", t / "sandbox");
-        // A system has its registry stores already; the listings compare the rest.
-        ASSERT_TRUE(TRegistry::write(TRegistry::Root::CurrentUser, "SOFTWARE\\Existing", "x", {TRegistry::Type::String, "1"}));
-        ASSERT_TRUE(TRegistry::write(TRegistry::Root::LocalMachine, "SOFTWARE\\Existing", "x", {TRegistry::Type::String, "1"}));
-    }
-
     std::string msi(const std::vector<std::string>& statements = {}, const std::string& folder = "src",
                     const std::string& version = "1.0.0")
     {
@@ -63,7 +55,6 @@ protected:
         return code;
     }
 
-    std::string sandbox() const { return t / "sandbox"; }
     std::string installDir() const { return TShellFolders::path(TShellFolders::Folder::ProgramFiles) + "Tervanis/Demo/"; }
     std::string menuDir() const { return TShellFolders::path(TShellFolders::Folder::Programs) + "Demo Product/"; }
     std::string registry(const std::string& name)
@@ -71,8 +62,6 @@ protected:
         return TRegistry::readString(TRegistry::Root::CurrentUser, "Software\\Tervanis\\Demo", name, TRegistry::View::Bits32);
     }
 
-    TempFolder t;
-    std::unique_ptr<ScopedEnvironment> sandbox_;
     std::string data = randomBytes(300000, 7);
     std::string log;
 };

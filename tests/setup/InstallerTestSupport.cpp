@@ -3,6 +3,8 @@
 #include "SetupTestSupport.h"
 #include "platform/TFileSystem.h"
 #include "platform/TMsiDatabase.h"
+#include "platform/TRegistry.h"
+#include "platform/TShellFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,14 @@ void RecordingObserver::progress(long long position, long long maximum, const st
     lastPosition = position;
     lastMaximum = maximum;
     texts.push_back(text);
+}
+
+void SandboxedSystem::SetUp()
+{
+    sandbox_ = std::make_unique<ScopedEnvironment>("OSTREL_SANDBOX", sandbox());
+    for (auto root : {TRegistry::Root::CurrentUser, TRegistry::Root::LocalMachine})
+        ASSERT_TRUE(TRegistry::write(root, "SOFTWARE\\Existing", "x", {TRegistry::Type::String, "1"}));
+    TShellFolders::path(TShellFolders::Folder::Temporary);
 }
 
 std::string RecordingObserver::allLines() const

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "SetupTestSupport.h"
 #include "platform/TInstaller.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +44,18 @@ public:
 
 private:
     int cancelAt_;
+};
+
+// A sandbox that looks like a system in use: the registry stores and the
+// temporary folder exist, so that listings before and after a setup show
+// what the setup left.
+class SandboxedSystem : public ::testing::Test {
+protected:
+    void SetUp() override;
+    std::string sandbox() const { return t / "sandbox"; }
+
+    TempFolder t;
+    std::unique_ptr<ScopedEnvironment> sandbox_;
 };
 
 } // namespace ostrel::test

@@ -57,17 +57,8 @@ bool windowShows(const std::string& title)
     return r.out.find(title) != std::string::npos;
 }
 
-class ProductSetup : public ::testing::Test {
+class ProductSetup : public SandboxedSystem {
 protected:
-    void SetUp() override
-    {
-        sandbox_ = std::make_unique<ScopedEnvironment>("OSTREL_SANDBOX", t / "sandbox");
-        // A system has its registry stores and a temporary folder already.
-        ASSERT_TRUE(TRegistry::write(TRegistry::Root::CurrentUser, "SOFTWARE\\Existing", "x", {TRegistry::Type::String, "1"}));
-        ASSERT_TRUE(TRegistry::write(TRegistry::Root::LocalMachine, "SOFTWARE\\Existing", "x", {TRegistry::Type::String, "1"}));
-        TShellFolders::path(TShellFolders::Folder::Temporary);
-    }
-
     int setup(const std::string& program, std::vector<std::string> arguments)
     {
         // Per user, also when the tests run as root.
@@ -81,8 +72,6 @@ protected:
         return TRegistry::readString(TRegistry::Root::CurrentUser, std::string(TRegistration::uninstallKey) + "ZelvoMap", name);
     }
 
-    TempFolder t;
-    std::unique_ptr<ScopedEnvironment> sandbox_;
     ProcessResult last;
 };
 
