@@ -58,6 +58,13 @@ std::string logHeader(TInterpreter& run, const std::string& package)
 // Runs the worker to its end; a cancel of the run is passed on to it.
 int runWorker(TInterpreter& run, TMSIThread::Job job, std::string& errorText)
 {
+    // The setup log starts (and so truncates) with its first tag: that tag
+    // comes before the installer's lines, which are appended.
+    run.context().log.trace("    <InstallerRun>");
+    struct EndTag {
+        TSetupLog& log;
+        ~EndTag() { log.trace("    </InstallerRun>"); }
+    } endTag{run.context().log};
     TMSIThread worker(std::move(job), run.variables());
     worker.start();
     bool passedOn = false;

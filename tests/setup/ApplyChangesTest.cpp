@@ -85,8 +85,14 @@ TEST_F(ApplyChanges, InstallRegistersMaintenanceReinstallsRemovalFromTheCacheLea
     SetupFolder s = setup("app", script(kRevision1));
     const auto before = folderListing(t / "sandbox");
 
-    ASSERT_EQ(run(s.program), std::vector<std::string>{"FALSE FALSE COMPLETE []"}) << last.err;
+    const std::string log = t / "setup-log.txt";
+    ASSERT_EQ(run(s.program, {"LOGGED=" + log}), std::vector<std::string>{"FALSE FALSE COMPLETE []"}) << last.err;
     EXPECT_EQ(last.exitCode, 0) << last.err;
+    // The installer writes into the setup log after a header of its settings.
+    const std::string logged = readFile(log);
+    for (const char* line : {"Properties:\r\n", "Database: ", "Product code: {6A1F0C2E", "Installer folder: ",
+                             "Installation completed successfully\r\n"})
+        EXPECT_NE(logged.find(line), std::string::npos) << line << " in\n" << logged;
     EXPECT_TRUE(fileExists(installed()));
     const std::string cache = TShellFolders::path(TShellFolders::Folder::LocalAppData) + "ostrel/" + kRevision1 + "/";
     for (const char* f : {"setup", "oqa.lib", "libostrelinstaller.so", "setup.msi", "setup.res", "instance.dat", "setup.par", "setup.lan"})

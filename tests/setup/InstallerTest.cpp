@@ -388,6 +388,10 @@ TEST_F(Installer, AFullDiskFailsAndLeavesTheDiskAsItWas)
     const std::string small = t / "small";
     makeFolders(small);
     if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=128k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { umount(folder.c_str()); }
+    } unmount{small};
     writeFile(small + "/existing.txt", "kept");
     const auto before = folderListing(small);
     RecordingObserver o;
@@ -395,7 +399,6 @@ TEST_F(Installer, AFullDiskFailsAndLeavesTheDiskAsItWas)
     EXPECT_NE(o.allLines().find("No space left"), std::string::npos) << o.allLines();
     EXPECT_EQ(folderListing(small), before);
     EXPECT_FALSE(TInstaller::isInstalled(kProductCode));
-    umount(small.c_str());
 }
 
 TEST(InstallerCommandLine, PairsQuotesAndMistakes)
