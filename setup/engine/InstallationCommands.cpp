@@ -1,5 +1,6 @@
 // Commands that record what the installer is to change (folders, shortcuts,
 // files, components), the message box, the bitness and restarts.
+#include "../platform/TDesktopEntry.h"
 #include "../platform/TFileSystem.h"
 #include "../platform/TMessageBox.h"
 #include "../platform/TRegistry.h"
@@ -149,6 +150,14 @@ void rebootAndResume(TInterpreter& run, size_t)
         auto root = textIsTrue(run.getVariable("ALLUSERS")) ? TRegistry::Root::LocalMachine : TRegistry::Root::CurrentUser;
         TRegistry::write(root, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\", productCode.substr(1, 8),
                          {TRegistry::Type::String, commandLine});
+        // What starts it at the next login on this system: an autostart entry.
+        TDesktopEntry entry;
+        entry.name = run.getVariable("TITLE") + " Setup";
+        entry.program = run.context().programPath;
+        entry.arguments = TDesktopEntry::splitArguments(run.context().commandLine.tail);
+        const std::string file = TDesktopEntry::resumeEntryFile(productCode, textIsTrue(run.getVariable("ALLUSERS")));
+        makeFolders(folderOf(file));
+        writeFileAtomically(file, entry.text());
     }
     TSystem::restartComputer();
     run.terminate();

@@ -26,6 +26,7 @@ const TCommandTable& TCommandTable::standard()
         addUtilityCommands(t);
         addSystemCommands(t);
         addInstallationCommands(t);
+        addApplyChangesCommands(t);
         return t;
     }();
     return table;

@@ -77,6 +77,7 @@ void addPendingCommands(TCommandTable& table);
 void addUtilityCommands(TCommandTable& table);
 void addSystemCommands(TCommandTable& table);
 void addInstallationCommands(TCommandTable& table);
+void addApplyChangesCommands(TCommandTable& table);
 
 // Calls the action plug-in behind a command whose name is a plug-in name.
 void runPluginCommand(TInterpreter& run, size_t command);

@@ -4,10 +4,13 @@
 #include "../platform/TMessageBox.h"
 #include "../platform/TRegistry.h"
 #include "../platform/TSystem.h"
+#include "../platform/TDesktopEntry.h"
 #include "TEngineCache.h"
+#include "TRegistration.h"
 #include "TScriptCheck.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <climits>
 
 namespace ostrel {
@@ -250,10 +253,13 @@ void TInterpreter::bootstrap()
     defineVariable("UNINSTALLLINK", cache + fileNameOf(context_.programPath), origin);
     defineVariable("ENGINECACHE", cache, origin);
     defineVariable("DATADIR", context_.payloadFolder, origin);
-    // Installed-product state comes with the installer layer; until then a
-    // run is always a first installation.
-    defineVariable("NEEDSUPGRADE", "FALSE", origin);
-    defineVariable("MAINTENANCE", "FALSE", origin);
+    // Installed from this revision: maintenance; from another one: the old
+    // version is removed first.
+    std::string installedCache;
+    auto installed = TRegistration::find(context_.title.empty() ? script_.title : context_.title, productCode,
+                                         revisionCode, installedCache);
+    defineVariable("NEEDSUPGRADE", truthText(installed == TRegistration::Installed::OtherRevision), origin);
+    defineVariable("MAINTENANCE", truthText(installed == TRegistration::Installed::ThisRevision), origin);
 }
 
 void TInterpreter::applyOverrides()
@@ -372,6 +378,10 @@ TInterpreter::Outcome TInterpreter::run()
         std::string valueName = variables_.get("PRODUCTCODE").substr(1, 8);
         TRegistry::deleteValue(TRegistry::Root::CurrentUser, kRunKey, valueName);
         TRegistry::deleteValue(TRegistry::Root::LocalMachine, kRunKey, valueName);
+        for (bool allUsers : {false, true}) {
+            const std::string entry = TDesktopEntry::resumeEntryFile(variables_.get("PRODUCTCODE"), allUsers);
+            if (pathExists(entry)) ::unlink(entry.c_str());
+        }
     }
 
     // Language: offered by the support files; without a language form the
@@ -395,6 +405,13 @@ TInterpreter::Outcome TInterpreter::run()
 
     for (const char* name : {"SILENT", "LOGGED", "TITLE", "OVERRIDECACHE", "LANGUAGE"}) variables_.watch(name);
     applyOverrides();
+    // ALLUSERS or OVERRIDECACHE from the command line move the engine cache;
+    // the removal link must point where the cache will be.
+    const std::string cache = TEngineCache::folder(variables_, variables_.get("PRODUCTCODE"), variables_.get("REVISIONCODE"));
+    if (cache != variables_.get("ENGINECACHE")) {
+        variables_.set("ENGINECACHE", cache);
+        variables_.set("UNINSTALLLINK", cache + fileNameOf(context_.programPath));
+    }
 
     const size_t n = script_.commandCount();
     try {
@@ -443,7 +460,7 @@ void TInterpreter::finish()
     openTextFile_.path.clear();
     openTextFile_.file.reset();
     log.trace("    </ExitScript>");
-    if (!persistent_.empty()) {
+    if (!persistent_.empty() && !removed_) {
         std::string cache = TEngineCache::folder(variables_, variables_.get("PRODUCTCODE"), variables_.get("REVISIONCODE"));
         TEngineCache::saveSelections(cache, context_.setupName, variables_, persistent_, "", bitness_ != "Win32");
     }

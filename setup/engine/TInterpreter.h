@@ -97,6 +97,9 @@ public:
     // Parameter n expanded and read as a whole number; a runtime error otherwise.
     long long wholeNumber(size_t command, int n) const;
 
+    // A removal took the engine cache away: the run's end saves nothing there.
+    void markRemoved() { removed_ = true; }
+
     // What the run records for the installer.
     TRecordedInstallation& recorded() { return recorded_; }
     const TRecordedInstallation& recorded() const { return recorded_; }
@@ -164,6 +167,7 @@ private:
     size_t index_ = 0;
     int depth_ = 0;
     bool stop_ = false;
+    bool removed_ = false;
     bool staticCheck_ = true;
     bool silent_ = false;
     Outcome outcome_;

@@ -1,5 +1,7 @@
 #include "TDesktopEntry.h"
 
+#include "TShellFolders.h"
+
 namespace ostrel {
 
 namespace {
@@ -75,6 +77,12 @@ std::string TDesktopEntry::unescapeValue(const std::string& value)
         out += n == 's' ? ' ' : n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
     }
     return out;
+}
+
+std::string TDesktopEntry::resumeEntryFile(const std::string& productCode, bool allUsers)
+{
+    auto folder = allUsers ? TShellFolders::Folder::CommonStartup : TShellFolders::Folder::Startup;
+    return TShellFolders::path(folder) + "ostrel-resume-" + productCode.substr(1, 8) + ".desktop";
 }
 
 std::string TDesktopEntry::text() const

@@ -27,6 +27,10 @@ struct TDesktopEntry {
     // The inverse of the entry's string escapes (\s \n \t \r \\) for tests and
     // for launchers that read the entry back.
     static std::string unescapeValue(const std::string& value);
+
+    // The autostart entry that runs a setup again at the next login, named by
+    // the product code's first eight digits (the Run value's name).
+    static std::string resumeEntryFile(const std::string& productCode, bool allUsers);
 };
 
 } // namespace ostrel

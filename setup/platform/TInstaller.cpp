@@ -168,9 +168,12 @@ void Run::load()
     std::string error;
     if (!TInstaller::parseCommandLine(request_.commandLine, commandLine_, error))
         throw Stop{TInstaller::InvalidCommandLine, error};
-    db_ = TMsiDatabase::open(request_.package, false, error);
-    if (!db_) throw Stop{TInstaller::BadPackage, error};
-    if (!plan_.load(*db_, error)) fail("The setup database is damaged: " + error);
+    // A removal may go by the product's record alone when its database is gone.
+    if (!request_.package.empty()) {
+        db_ = TMsiDatabase::open(request_.package, false, error);
+        if (!db_) throw Stop{TInstaller::BadPackage, error};
+        if (!plan_.load(*db_, error)) fail("The setup database is damaged: " + error);
+    }
     std::vector<std::pair<std::string, std::string>> overrides = request_.properties;
     overrides.insert(overrides.end(), commandLine_.begin(), commandLine_.end());
     if (!plan_.resolve(overrides, error)) fail(error);
@@ -185,6 +188,7 @@ void Run::plan()
     wasInstalled_ = TInstalledProduct::find(code, old_);
     const bool removing = isAll(plan_.property("REMOVE"));
     if (removing && !wasInstalled_) throw Stop{TInstaller::UnknownProduct, "The product " + code + " is not installed"};
+    if (!db_ && !removing) throw Stop{TInstaller::BadPackage, "No setup database was given"};
     plan_.installedFeatures.insert(old_.features.begin(), old_.features.end());
     plan_.installedComponents.insert(old_.components.begin(), old_.components.end());
     // An advertised product has its features registered but not local.
@@ -436,9 +440,9 @@ void Run::createLaunchers()
         entry.comment = formatted(row[6]);
         // An advertised shortcut names a feature and starts its component's key file.
         if (plan_.features.count(row[4])) entry.program = formatted("[#" + plan_.components.at(component).keyPath + "]");
-        else entry.program = formatted(row[4]);
+        else entry.program = nativePath(formatted(row[4]));
         entry.arguments = TDesktopEntry::splitArguments(formatted(row[5]));
-        if (!row[7].empty()) entry.workingFolder = plan_.property(row[7]);
+        if (!row[7].empty()) entry.workingFolder = nativePath(plan_.property(row[7]));
         std::string path = folder->second.path + name + ".desktop";
         if (!transaction_->writeFile(folder->second.root, path, entry.text(), 0755, error)) fail(error);
         next_.launchers.push_back(path);

@@ -5,6 +5,7 @@
 #include "engine/TCommaText.h"
 #include "engine/TRecordedInstallation.h"
 #include "platform/TFileSystem.h"
+#include "platform/TDesktopEntry.h"
 #include "platform/TRegistry.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,17 @@ TEST(InstallationCommands, RestartsEndTheRunAndAreOnlyRequestedInASandbox)
     for (auto root : {TRegistry::Root::LocalMachine, TRegistry::Root::CurrentUser})
         entry += TRegistry::readString(root, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "ABCDEF12");
     EXPECT_EQ(entry, "\"" + u / "app/setup" + "\" /s NAME=value OUT=" + u / "out.txt");
+    // This system runs it at the next login through an autostart entry, gone
+    // once that run starts.
+    // (all users when the tests run as root, as the Run entry above)
+    std::string autostart = TDesktopEntry::resumeEntryFile("{ABCDEF12-0000-0000-0000-000000000000}", false);
+    if (!pathExists(autostart)) autostart = TDesktopEntry::resumeEntryFile("{ABCDEF12-0000-0000-0000-000000000000}", true);
+    const std::string text = readFile(autostart);
+    EXPECT_NE(text.find("Exec=" + u / "app/setup" + " /s NAME=value OUT=" + u / "out.txt" + "\n"), std::string::npos)
+        << autostart << ": " << text;
+    ScriptRun next = runScript(u, "@productcode {ABCDEF12-0000-0000-0000-000000000000}\nWrite to Text File | $OUT$ | resumed\n");
+    EXPECT_EQ(next.out, std::vector<std::string>{"resumed"});
+    EXPECT_FALSE(pathExists(autostart));
 }
 
 TEST(PluginCall, CommaTextCarriesAnyValueThereAndBack)

@@ -31,60 +31,12 @@ std::string randomBytes(size_t n, unsigned seed)
     return s;
 }
 
-// Two features: Complete (level 1: program, data, registry) and Extra
-// (level 3: launchers and a created folder), like a product with an option.
-std::string productWxs(const std::string& version = "1.0.0")
-{
-    return R"(<?xml version="1.0" encoding="utf-8"?>
-<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
-  <Product Id=")" + std::string(kProductCode) + R"(" Name="Demo Product" Language="1033" Version=")" + version +
-           R"(" Manufacturer="Tervanis" UpgradeCode="{6A1F0C2E-3B4D-4E5F-8A9B-0C1D2E3F4A5C}">
-    <Package InstallerVersion="200" Compressed="yes" />
-    <Media Id="1" Cabinet="demo.cab" EmbedCab="yes" />
-    <Directory Id="TARGETDIR" Name="SourceDir">
-      <Directory Id="ProgramFilesFolder">
-        <Directory Id="VENDORDIR" Name="Tervanis">
-          <Directory Id="INSTALLDIR" Name="Demo">
-            <Component Id="Main" Guid="{6A1F0C2E-3B4D-4E5F-8A9B-000000000001}">
-              <File Id="demo" Name="demo" Source="demo" KeyPath="yes"/>
-              <File Id="data" Name="data.bin" Source="data.bin"/>
-              <RegistryValue Root="HKCU" Key="Software\Tervanis\Demo" Name="Path" Value="[INSTALLDIR]" Type="string"/>
-              <RegistryValue Root="HKCU" Key="Software\Tervanis\Demo" Name="Count" Value="7" Type="integer"/>
-            </Component>
-          </Directory>
-        </Directory>
-      </Directory>
-      <Directory Id="ProgramMenuFolder">
-        <Directory Id="MenuDir" Name="Demo Product">
-          <Component Id="Launchers" Guid="{6A1F0C2E-3B4D-4E5F-8A9B-000000000002}">
-            <Shortcut Id="launch" Name="Launch Demo" Target="[INSTALLDIR]demo" Arguments="--open &quot;my file.sml&quot; 100%" WorkingDirectory="INSTALLDIR" Description="Starts the demo"/>
-            <RegistryValue Root="HKCU" Key="Software\Tervanis\Demo" Name="Launchers" Value="1" Type="integer" KeyPath="yes"/>
-            <CreateFolder/>
-          </Component>
-        </Directory>
-      </Directory>
-    </Directory>
-    <Feature Id="Complete" Level="1">
-      <ComponentRef Id="Main"/>
-      <Feature Id="Extra" Level="3"><ComponentRef Id="Launchers"/></Feature>
-    </Feature>
-  </Product>
-</Wix>
-)";
-}
+std::string productWxs(const std::string& version = "1.0.0") { return demoProductWxs(kProductCode, version); }
 
 const std::string kProgram = "#!/bin/sh\necho demo\n";
 
-class Installer : public ::testing::Test {
+class Installer : public SandboxedSystem {
 protected:
-    void SetUp() override
-    {
-        sandbox_ = std::make_unique<ScopedEnvironment>("OSTREL_SANDBOX", t / "sandbox");
-        // A system has its registry stores already; the listings compare the rest.
-        ASSERT_TRUE(TRegistry::write(TRegistry::Root::CurrentUser, "SOFTWARE\\Existing", "x", {TRegistry::Type::String, "1"}));
-        ASSERT_TRUE(TRegistry::write(TRegistry::Root::LocalMachine, "SOFTWARE\\Existing", "x", {TRegistry::Type::String, "1"}));
-    }
-
     std::string msi(const std::vector<std::string>& statements = {}, const std::string& folder = "src",
                     const std::string& version = "1.0.0")
     {
@@ -103,7 +55,6 @@ protected:
         return code;
     }
 
-    std::string sandbox() const { return t / "sandbox"; }
     std::string installDir() const { return TShellFolders::path(TShellFolders::Folder::ProgramFiles) + "Tervanis/Demo/"; }
     std::string menuDir() const { return TShellFolders::path(TShellFolders::Folder::Programs) + "Demo Product/"; }
     std::string registry(const std::string& name)
@@ -111,8 +62,6 @@ protected:
         return TRegistry::readString(TRegistry::Root::CurrentUser, "Software\\Tervanis\\Demo", name, TRegistry::View::Bits32);
     }
 
-    TempFolder t;
-    std::unique_ptr<ScopedEnvironment> sandbox_;
     std::string data = randomBytes(300000, 7);
     std::string log;
 };
@@ -439,6 +388,10 @@ TEST_F(Installer, AFullDiskFailsAndLeavesTheDiskAsItWas)
     const std::string small = t / "small";
     makeFolders(small);
     if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=128k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { umount(folder.c_str()); }
+    } unmount{small};
     writeFile(small + "/existing.txt", "kept");
     const auto before = folderListing(small);
     RecordingObserver o;
@@ -446,7 +399,6 @@ TEST_F(Installer, AFullDiskFailsAndLeavesTheDiskAsItWas)
     EXPECT_NE(o.allLines().find("No space left"), std::string::npos) << o.allLines();
     EXPECT_EQ(folderListing(small), before);
     EXPECT_FALSE(TInstaller::isInstalled(kProductCode));
-    umount(small.c_str());
 }
 
 TEST(InstallerCommandLine, PairsQuotesAndMistakes)

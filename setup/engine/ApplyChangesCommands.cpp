@@ -1,0 +1,194 @@
+// "Apply Changes" and "Apply Patch": the recorded installation goes to the
+// installer worker; success registers the product and fills its engine cache,
+// a removal takes both away again.
+#include "../platform/TFileSystem.h"
+#include "TCommandTable.h"
+#include "TEngineCache.h"
+#include "TInterpreter.h"
+#include "TMSIThread.h"
+#include "TRegistration.h"
+
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+namespace ostrel {
+
+namespace {
+
+const char* const kInstallerLibrary = "libostrelinstaller.so";
+
+std::string quotedIfBlank(const std::string& v) { return v.find(' ') == std::string::npos ? v : "\"" + v + "\""; }
+
+enum class Mode { Install, Advertise, Remove };
+
+// The installer's command line, in the order the installer documents take it.
+std::string commandLine(TInterpreter& run, Mode mode, int productState, const std::string& target)
+{
+    auto isTrue = [&run](const char* name) { return textIsTrue(run.getVariable(name)); };
+    std::string c = isTrue("ALLUSERS") ? "ALLUSERS=1 " : "ALLUSERS=\"\" ";
+    if (run.getVariable("QELN_DISABLE_ROLLBACK") == "TRUE") c += "DISABLEROLLBACK=1 ";
+    if (run.getVariable("QELN_DISABLE_VISTA_RESTART_MANAGER") == "TRUE") c += "MSIRESTARTMANAGERCONTROL=Disable ";
+    if (mode == Mode::Remove) {
+        c += "REMOVE=ALL ";
+    } else {
+        if (productState == 1 && mode == Mode::Install) c += "ADDLOCAL=ALL ADVERTISE=\"\" ";
+        else if (productState == 5) c += "REINSTALL=ALL REINSTALLMODE=vomus ";
+        else if (mode == Mode::Advertise) c += "ADVERTISE=ALL ";
+        else c += "ADDLOCAL=ALL ";
+        // The installer's own removal entry stays hidden: the setup registers itself.
+        c += "ARPSYSTEMCOMPONENT=1 ARPNOREMOVE=1 ARPNOMODIFY=1 ARPNOREPAIR=1 ARPINSTALLLOCATION=\"" + target + "\" ";
+    }
+    const std::string data = run.context().payloadFolder, installer = folderOf(run.context().databaseCopy);
+    c += "SRCDIR=" + quotedIfBlank(data) + " SOURCELIST=" + quotedIfBlank(data + ";" + installer) +
+         " MEDIAPACKAGEPATH=" + quotedIfBlank(installer) + " REBOOT=R ";
+    return c;
+}
+
+std::string logHeader(TInterpreter& run, const std::string& package)
+{
+    std::string h = "=== Installer run ===\r\nProperties:\r\n";
+    for (const auto& [name, value] : run.recorded().properties()) h += "  " + name + " = " + value + "\r\n";
+    h += "Database: " + package + "\r\nProduct code: " + run.getVariable("PRODUCTCODE") + "\r\nData folder: " +
+         run.context().payloadFolder + "\r\nMedia folder: " + folderOf(package) + "\r\nInstaller folder: " +
+         run.context().setupFolder + "\r\n";
+    return h;
+}
+
+// Runs the worker to its end; a cancel of the run is passed on to it.
+int runWorker(TInterpreter& run, TMSIThread::Job job, std::string& errorText)
+{
+    // The setup log starts (and so truncates) with its first tag: that tag
+    // comes before the installer's lines, which are appended.
+    run.context().log.trace("    <InstallerRun>");
+    struct EndTag {
+        TSetupLog& log;
+        ~EndTag() { log.trace("    </InstallerRun>"); }
+    } endTag{run.context().log};
+    TMSIThread worker(std::move(job), run.variables());
+    worker.start();
+    bool passedOn = false;
+    while (!worker.finished()) {
+        if (run.cancelRequested() && !passedOn) {
+            worker.requestCancel();
+            passedOn = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    int code = worker.wait();
+    errorText = worker.errorText();
+    if (code == TMSIThread::libraryFailure) throw TRuntimeError(errorText);
+    return code;
+}
+
+// The cache keeps what a maintenance run needs: the program, its companions,
+// the installer library and what this run knew.
+void fillEngineCache(TInterpreter& run, const std::string& cache)
+{
+    const TSetupContext& c = run.context();
+    makeFolders(cache, 0755);
+    const std::string program = cache + fileNameOf(c.programPath);
+    if (c.programPath != program) {
+        copyFileAtomically(c.programPath, program);
+        ::chmod(program.c_str(), 0755);
+        for (const std::string& name : {std::string("oqa.lib"), std::string(kInstallerLibrary), c.setupName + ".res"})
+            if (fileExists(c.setupFolder + name)) copyFileAtomically(c.setupFolder + name, cache + name);
+        if (fileExists(c.setupDatabase)) copyFileAtomically(c.setupDatabase, cache + fileNameOf(c.setupDatabase));
+    }
+    std::string parameters;
+    for (const std::string& line : run.recorded().parameterRecords()) parameters += line + "\r\n";
+    writeFileAtomically(cache + c.setupName + ".par", parameters);
+    writeFileAtomically(cache + c.setupName + ".lan", run.getVariable("LANGUAGE") + "\r\n");
+    writeFileAtomically(cache + "instance.dat", run.getVariable("PRODUCTCODE") + "\r\n" + run.getVariable("REVISIONCODE") +
+                                                    "\r\n" + run.getVariable("TITLE") + "\r\n");
+}
+
+void registerInstall(TInterpreter& run, const std::string& target)
+{
+    const std::string cache = TEngineCache::folder(run.variables(), run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"));
+    fillEngineCache(run, cache);
+    const TScriptLists& s = run.script();
+    TRegistration::Product p{run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"), run.getVariable("TITLE"),
+                             cache, fileNameOf(run.context().programPath), target, textIsTrue(run.getVariable("ALLUSERS")),
+                             s.company, s.publisher, s.infoUrl, s.updateUrl, s.legalNotice};
+    if (!TRegistration::registerProduct(p)) throw TRuntimeError("Cannot register " + p.title + " for removal");
+}
+
+void unregister(TInterpreter& run)
+{
+    const std::string cache = TEngineCache::folder(run.variables(), run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"));
+    TRegistration::unregisterProduct(run.getVariable("PRODUCTCODE"), run.getVariable("TITLE"));
+    // A scanner may hold a file for a moment: try again while the folder stays.
+    for (int attempt = 0; attempt < 10 && pathExists(cache); ++attempt) {
+        removeFolderTree(cache);
+        if (pathExists(cache)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    run.markRemoved();
+}
+
+void report(TInterpreter& run, size_t command, int code, const std::string& errorText)
+{
+    std::string name = TInterpreter::resultName(run.param(command, 2));
+    std::string result;
+    if (code == 0) result = "COMPLETE";
+    else if (code == 1641 || code == 3010) {
+        result = "REBOOT";
+        run.setVariable("REBOOTCOMPUTER", "TRUE", "Apply Changes");
+    } else if (code == 1602) result = "CANCEL";
+    else {
+        result = "ERROR";
+        std::string text = errorText.empty() ? run.context().messages.text(TMessageTable::GeneralSetupFailure) : errorText;
+        if (!text.empty() && text.back() == '.') text.pop_back();
+        run.setVariable("LASTERROR", text, "Apply Changes");
+    }
+    if (!name.empty()) run.store(name, result, "Apply Changes");
+}
+
+std::string installerLibrary(TInterpreter& run) { return run.context().setupFolder + kInstallerLibrary; }
+
+void applyChanges(TInterpreter& run, size_t command)
+{
+    const bool install = textIsTrue(run.expand(run.param(command, 3)));
+    const bool remove = textIsTrue(run.expand(run.param(command, 4)));
+    const Mode mode = remove ? Mode::Remove : install ? Mode::Install : Mode::Advertise;
+    const std::string target = withTrailingSlash(nativePath(run.getVariable("TARGETDIR")));
+    TMSIThread::Job job;
+    job.library = installerLibrary(run);
+    job.package = run.context().databaseCopy.empty() ? run.context().setupDatabase : run.context().databaseCopy;
+    int state = TMSIThread::productState(job.library, run.getVariable("PRODUCTCODE"));
+    job.commandLine = commandLine(run, mode, state, target);
+    job.properties = run.recorded().properties();
+    job.properties.emplace_back("TARGETDIR", target);
+    job.logFile = run.context().log.path();
+    if (!job.logFile.empty()) job.logHeader = logHeader(run, job.package);
+    std::string errorText;
+    int code = runWorker(run, job, errorText);
+    report(run, command, code, errorText);
+    if (code != 0 && code != 1641 && code != 3010) return;
+    if (mode == Mode::Remove) unregister(run);
+    else registerInstall(run, target);
+}
+
+void applyPatch(TInterpreter& run, size_t command)
+{
+    TMSIThread::Job job;
+    job.library = installerLibrary(run);
+    job.patch = true;
+    job.package = run.context().setupFolder + run.context().setupName + ".msp";
+    job.commandLine = commandLine(run, Mode::Install, 5, withTrailingSlash(nativePath(run.getVariable("TARGETDIR"))));
+    job.logFile = run.context().log.path();
+    if (!job.logFile.empty()) job.logHeader = logHeader(run, job.package);
+    std::string errorText;
+    report(run, command, runWorker(run, job, errorText), errorText);
+}
+
+} // namespace
+
+void addApplyChangesCommands(TCommandTable& t)
+{
+    using R = ParamRole;
+    t.add({"Apply Changes", CommandKind::Action, &applyChanges, {{2, R::OptionalWrittenVariable}}, 4});
+    t.add({"Apply Patch", CommandKind::Action, &applyPatch, {{2, R::OptionalWrittenVariable}}, 4});
+}
+
+} // namespace ostrel
