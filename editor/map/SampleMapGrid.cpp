@@ -103,7 +103,12 @@ void SampleMapGrid::zoneRemoved (SampleZone* zone)
 
     zone->removeMouseListener (this);
     zone->getFrame().removeMouseListener (this);
-    borderComponents.removeFirstMatchingValue (&zone->getFrame());
+    for (int i = borderComponents.size(); --i >= 0;)    // a cleared map removes from the end
+        if (borderComponents.getUnchecked (i) == &zone->getFrame())
+        {
+            borderComponents.remove (i);
+            break;
+        }
 
     if (auto* sound = zone->getSound())
     {
@@ -127,9 +132,8 @@ void SampleMapGrid::removeSoundFromSynth (StreamingSamplerSound* sound)
 
 void SampleMapGrid::updateZoneBounds (SampleZone* zone)
 {
-    if (zone == nullptr || ! zones.contains (zone))
-        return;
-    placeZone (*zone);
+    if (isOnMap (zone))
+        placeZone (*zone);
 }
 
 void SampleMapGrid::placeZone (SampleZone& zone)
