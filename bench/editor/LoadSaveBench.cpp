@@ -109,31 +109,74 @@ namespace
     LoadFigures loadAndSave (const juce::File& instrumentFile, const juce::File& out)
     {
         LoadFigures f;
+        juce::Synthesiser synth;
+        juce::MidiKeyboardState keyboard;
+        InstrumentGroupList groups;
+        auto grid = std::make_unique<SampleMapGrid> (synth, keyboard, &groups);
+        grid->setSize (1152, 127 * 4);
+
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        auto loaded = grid->getDocument().loadFrom (instrumentFile, false, false);
+        f.loadMs = juce::Time::getMillisecondCounterHiRes() - t0;
+        f.zones = loaded.wasOk() ? grid->getNumZones() : -1;
+        f.sounds = synth.getNumSounds();
+        f.residentMb = currentMegabytes();
+
+        const auto t1 = juce::Time::getMillisecondCounterHiRes();
+        if (grid->getDocument().saveAs (out, false, false, false, false) != juce::FileBasedDocument::savedOk)
+            f.zones = -1;
+        f.saveMs = juce::Time::getMillisecondCounterHiRes() - t1;
+        f.savedBytes = out.getSize();
+        return f;
+    }
+
+    /** The preload reads alone: the disk and decoding work no load can avoid. */
+    double measureBaselineMs (const juce::File& cache)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        juce::AudioBuffer<float> buffer (2, 6144);
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        for (int k = 0; k < numKeys; ++k)
+            for (int v = 0; v < numLayers; ++v)
+            {
+                std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (sampleFile (cache, lowestKey + k, v)));
+                reader->read (&buffer, 0, 6144, 0, true, true);
+            }
+        return juce::Time::getMillisecondCounterHiRes() - t0;
+    }
+
+    int run (const juce::File& cache)
+    {
+        std::cout << "samples in " << cache.getFullPathName() << std::endl;
+        makeSamples (cache);
+        auto instrumentFile = makeInstrument (cache);
+        const double rssBefore = currentMegabytes();
+        const double baselineMs = measureBaselineMs (cache);
+
         const int pianoZones = numKeys * numLayers;
-        auto out = cache.getChildFile ("piano-saved.sml");
-        const auto piano = loadAndSave (instrumentFile, out);
+        const auto piano = loadAndSave (instrumentFile, cache.getChildFile ("piano-saved.sml"));
         if (piano.zones != pianoZones || piano.sounds != pianoZones)
         {
             std::cerr << "load or save of the piano failed\n";
             return 1;
         }
-        const double loadMs = piano.loadMs, saveMs = piano.saveMs;
 
         std::cout << "zones:                 " << pianoZones << "\n"
                   << "baseline preload read: " << juce::String (baselineMs, 1) << " ms\n"
-                  << "load:                  " << juce::String (loadMs, 1) << " ms ("
-                  << juce::String (loadMs / baselineMs, 2) << " x baseline; target < 1000 ms)\n"
-                  << "save:                  " << juce::String (saveMs, 1) << " ms ("
-                  << juce::String (saveMs / baselineMs, 3) << " x baseline; " << piano.savedBytes / 1024 << " KiB written)\n"
+                  << "load:                  " << juce::String (piano.loadMs, 1) << " ms ("
+                  << juce::String (piano.loadMs / baselineMs, 2) << " x baseline; target < 1000 ms)\n"
+                  << "save:                  " << juce::String (piano.saveMs, 1) << " ms ("
+                  << juce::String (piano.saveMs / baselineMs, 3) << " x baseline; " << piano.savedBytes / 1024 << " KiB written)\n"
                   << "resident before load:  " << juce::String (rssBefore, 1) << " MB\n"
                   << "resident after load:   " << juce::String (piano.residentMb, 1) << " MB\n"
-                  << "peak resident:         " << juce::String (peakMegabytes(), 1) << " MB (target < 150 MB)\n";
+                  << "peak resident:         " << juce::String (peakMegabytes(), 1) << " MB (target < 150 MB)" << std::endl;
 
-        const double pianoUsPerZone = loadMs * 1000.0 / pianoZones;
+        const double pianoUsPerZone = piano.loadMs * 1000.0 / pianoZones;
         double usPerRegionAt10k = 0;
         for (int count : { 10000, 100000 })
         {
-            auto f = loadAndSave (makeSharedSampleInstrument (cache, count), cache.getChildFile ("shared-saved.sml"));
+            const auto f = loadAndSave (makeSharedSampleInstrument (cache, count), cache.getChildFile ("shared-saved.sml"));
             if (f.zones != count)
             {
                 std::cerr << "load of " << count << " regions failed\n";
@@ -149,9 +192,18 @@ namespace
                       << juce::String (usPerRegion / usPerRegionAt10k, 2) << " x 10,000 regions' per region)\n"
                       << "save:                  " << juce::String (f.saveMs, 1) << " ms, "
                       << juce::String (f.saveMs * 1000.0 / count, 1) << " us per region\n"
-                      << "resident after load:   " << juce::String (f.residentMb, 1) << " MB\n";
+                      << "resident after load:   " << juce::String (f.residentMb, 1) << " MB" << std::endl;
         }
+        return 0;
     }
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const juce::File cache = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+                                      : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelvomap-bench-samples");
+    const int rc = run (cache);
     juce::DeletedAtShutdown::deleteAll();
-    return 0;
+    return rc;
 }

@@ -38,7 +38,7 @@ namespace
         const OpcodeRange ampDelay { "ampeg_delay", 0, 100, 0, false }, attack { "ampeg_attack", 0, 100, 0, false };
         const OpcodeRange hold { "ampeg_hold", 0, 100, 0, false }, decay { "ampeg_decay", 0, 100, 0.5, false };
         const OpcodeRange sustain { "ampeg_sustain", 0, 100, 100, false }, release { "ampeg_release", 0, 100, 0.3, false };
-        const OpcodeRange ampVeltrack { "amp_veltrack", -100, 100, 100, false };
+        const OpcodeRange ampVeltrack { "amp_veltrack", -1000, 1000, 100, false };
 
         struct Lfo { OpcodeRange delay, fade, freq, depth; };
         const Lfo pitchLfo { { "pitchlfo_delay", 0, 100, 0, false }, { "pitchlfo_fade", 0, 100, 0, false },

@@ -192,6 +192,7 @@ TEST (ZoneParameters, HostileValuesAreBroughtIntoRangeAndReported)
         { "pitchlfo_depth", "-1e9", "-1200", true },
         { "amplfo_depth", "1000", "20", true },
         { "amp_veltrack", "garbage", "0", true },
+        { "amp_veltrack", "-1e9", "-1000", true },
         // What plays as written stays as written.
         { "pan", "-50.5", "-50.5", false },
         { "tune", "12.7", "12.7", false },
