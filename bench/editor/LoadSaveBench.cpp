@@ -2,6 +2,10 @@
 // each a one-second 48 kHz stereo 24-bit WAV, through the editor's document and
 // map code, and reports load time, save time and peak memory.
 //
+// Then instruments of 10,000 and 100,000 regions that all play one sample file:
+// their time per region against the 1,408-zone piano's and each other's shows
+// whether loading grows faster than the number of regions.
+//
 // Baseline, measured in the same run: opening every sample with the framework's
 // reader and reading the frames the load preloads (the disk and decoding work no
 // load can avoid). The sample files are generated once into a cache folder.
@@ -77,35 +81,34 @@ namespace
         root.writeTo (file);
         return file;
     }
-}
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    const juce::File cache = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                      : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelvomap-bench-samples");
+    /** count regions over the whole map, every one playing the same sample. */
+    juce::File makeSharedSampleInstrument (const juce::File& folder, int count)
     {
-        std::cout << "samples in " << cache.getFullPathName() << "\n";
-        makeSamples (cache);
-        auto instrumentFile = makeInstrument (cache);
-        const double rssBefore = currentMegabytes();
-
-        // Baseline: the preload reads alone.
-        double baselineMs;
+        juce::XmlElement root ("Instrument");
+        const auto sample = sampleFile (folder, 60, 0).getFullPathName();
+        for (int i = count; --i >= 0;)
         {
-            juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
-            juce::AudioBuffer<float> buffer (2, 6144);
-            const auto t0 = juce::Time::getMillisecondCounterHiRes();
-            for (int k = 0; k < numKeys; ++k)
-                for (int v = 0; v < numLayers; ++v)
-                {
-                    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (sampleFile (cache, lowestKey + k, v)));
-                    reader->read (&buffer, 0, 6144, 0, true, true);
-                }
-            baselineMs = juce::Time::getMillisecondCounterHiRes() - t0;
+            const int key = i % 128, layer = (i / 128) % 127;
+            root.prependChildElement (createDefaultRegion (sample, key, key, layer + 1, layer + 1, key).release());
         }
+        auto file = folder.getChildFile ("shared-" + juce::String (count) + ".sml");
+        root.writeTo (file);
+        return file;
+    }
 
+    struct LoadFigures
+    {
+        double loadMs = 0, saveMs = 0, residentMb = 0;
+        int zones = 0, sounds = 0;
+        juce::int64 savedBytes = 0;
+    };
+
+    /** Loads and saves the instrument through a fresh map; the map's teardown is
+        not timed. */
+    LoadFigures loadAndSave (const juce::File& instrumentFile, const juce::File& out)
+    {
+        LoadFigures f;
         juce::Synthesiser synth;
         juce::MidiKeyboardState keyboard;
         InstrumentGroupList groups;
@@ -114,35 +117,93 @@ int main (int argc, char** argv)
 
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
         auto loaded = grid->getDocument().loadFrom (instrumentFile, false, false);
-        const auto loadMs = juce::Time::getMillisecondCounterHiRes() - t0;
-        if (loaded.failed() || grid->getNumZones() != numKeys * numLayers || synth.getNumSounds() != numKeys * numLayers)
-        {
-            std::cerr << "load failed: " << loaded.getErrorMessage() << "\n";
-            return 1;
-        }
-        const double rssLoaded = currentMegabytes();
+        f.loadMs = juce::Time::getMillisecondCounterHiRes() - t0;
+        f.zones = loaded.wasOk() ? grid->getNumZones() : -1;
+        f.sounds = synth.getNumSounds();
+        f.residentMb = currentMegabytes();
 
-        auto out = cache.getChildFile ("piano-saved.sml");
         const auto t1 = juce::Time::getMillisecondCounterHiRes();
-        auto saved = grid->getDocument().saveAs (out, false, false, false, false);
-        const auto saveMs = juce::Time::getMillisecondCounterHiRes() - t1;
-        if (saved != juce::FileBasedDocument::savedOk)
+        if (grid->getDocument().saveAs (out, false, false, false, false) != juce::FileBasedDocument::savedOk)
+            f.zones = -1;
+        f.saveMs = juce::Time::getMillisecondCounterHiRes() - t1;
+        f.savedBytes = out.getSize();
+        return f;
+    }
+
+    /** The preload reads alone: the disk and decoding work no load can avoid. */
+    double measureBaselineMs (const juce::File& cache)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        juce::AudioBuffer<float> buffer (2, 6144);
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        for (int k = 0; k < numKeys; ++k)
+            for (int v = 0; v < numLayers; ++v)
+            {
+                std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (sampleFile (cache, lowestKey + k, v)));
+                reader->read (&buffer, 0, 6144, 0, true, true);
+            }
+        return juce::Time::getMillisecondCounterHiRes() - t0;
+    }
+
+    int run (const juce::File& cache)
+    {
+        std::cout << "samples in " << cache.getFullPathName() << std::endl;
+        makeSamples (cache);
+        auto instrumentFile = makeInstrument (cache);
+        const double rssBefore = currentMegabytes();
+        const double baselineMs = measureBaselineMs (cache);
+
+        const int pianoZones = numKeys * numLayers;
+        const auto piano = loadAndSave (instrumentFile, cache.getChildFile ("piano-saved.sml"));
+        if (piano.zones != pianoZones || piano.sounds != pianoZones)
         {
-            std::cerr << "save failed\n";
+            std::cerr << "load or save of the piano failed\n";
             return 1;
         }
 
-        std::cout << "zones:                 " << grid->getNumZones() << "\n"
+        std::cout << "zones:                 " << pianoZones << "\n"
                   << "baseline preload read: " << juce::String (baselineMs, 1) << " ms\n"
-                  << "load:                  " << juce::String (loadMs, 1) << " ms ("
-                  << juce::String (loadMs / baselineMs, 2) << " x baseline; target < 1000 ms)\n"
-                  << "save:                  " << juce::String (saveMs, 1) << " ms ("
-                  << juce::String (saveMs / baselineMs, 3) << " x baseline; " << out.getSize() / 1024 << " KiB written)\n"
+                  << "load:                  " << juce::String (piano.loadMs, 1) << " ms ("
+                  << juce::String (piano.loadMs / baselineMs, 2) << " x baseline; target < 1000 ms)\n"
+                  << "save:                  " << juce::String (piano.saveMs, 1) << " ms ("
+                  << juce::String (piano.saveMs / baselineMs, 3) << " x baseline; " << piano.savedBytes / 1024 << " KiB written)\n"
                   << "resident before load:  " << juce::String (rssBefore, 1) << " MB\n"
-                  << "resident after load:   " << juce::String (rssLoaded, 1) << " MB\n"
-                  << "peak resident:         " << juce::String (peakMegabytes(), 1) << " MB (target < 150 MB)\n";
-        grid.reset();
+                  << "resident after load:   " << juce::String (piano.residentMb, 1) << " MB\n"
+                  << "peak resident:         " << juce::String (peakMegabytes(), 1) << " MB (target < 150 MB)" << std::endl;
+
+        const double pianoUsPerZone = piano.loadMs * 1000.0 / pianoZones;
+        double usPerRegionAt10k = 0;
+        for (int count : { 10000, 100000 })
+        {
+            const auto f = loadAndSave (makeSharedSampleInstrument (cache, count), cache.getChildFile ("shared-saved.sml"));
+            if (f.zones != count)
+            {
+                std::cerr << "load of " << count << " regions failed\n";
+                return 1;
+            }
+            const double usPerRegion = f.loadMs * 1000.0 / count;
+            if (count == 10000)
+                usPerRegionAt10k = usPerRegion;
+            std::cout << "\nregions on one sample:  " << count << "\n"
+                      << "load:                  " << juce::String (f.loadMs, 1) << " ms, "
+                      << juce::String (usPerRegion, 1) << " us per region ("
+                      << juce::String (usPerRegion / pianoUsPerZone, 2) << " x the piano's per zone; "
+                      << juce::String (usPerRegion / usPerRegionAt10k, 2) << " x 10,000 regions' per region)\n"
+                      << "save:                  " << juce::String (f.saveMs, 1) << " ms, "
+                      << juce::String (f.saveMs * 1000.0 / count, 1) << " us per region\n"
+                      << "resident after load:   " << juce::String (f.residentMb, 1) << " MB" << std::endl;
+        }
+        return 0;
     }
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const juce::File cache = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+                                      : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelvomap-bench-samples");
+    const int rc = run (cache);
     juce::DeletedAtShutdown::deleteAll();
-    return 0;
+    return rc;
 }

@@ -1,5 +1,6 @@
 #include "StreamingSamplerSound.h"
 #include "LoopAwareReader.h"
+#include "../model/ReadableFile.h"
 
 StreamingSamplerSound::StreamingSamplerSound (const juce::File& sampleFile, const juce::XmlElement& region)
     : preload (1, preloadFrames), file (sampleFile)
@@ -22,6 +23,7 @@ StreamingSamplerSound::StreamingSamplerSound (const juce::File& sampleFile, cons
     if (auto reader = createReader())
     {
         length = (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), reader->lengthInSamples);
+        params.limitToSample (length);
         numChannels = (int) reader->numChannels;
         sampleRate = reader->sampleRate;
         preloadLength = juce::jmin (length, preloadFrames);
@@ -48,7 +50,7 @@ bool StreamingSamplerSound::appliesToNote (int note)
 
 std::unique_ptr<juce::AudioFormatReader> StreamingSamplerSound::createReader() const
 {
-    if (format == nullptr)
+    if (format == nullptr || ! ReadableFile::isRegular (file))
         return {};
 
     auto stream = std::make_unique<juce::FileInputStream> (file);

@@ -1,6 +1,7 @@
 #include "TestHarness.h"
 #include "StreamingSamplerVoice.h"
 #include "FilterRules.h"
+#include "../model/InstrumentXml.h"
 
 TestHarness::TestHarness()
 {
@@ -29,7 +30,7 @@ void TestHarness::prepareToPlay (int, double sampleRate)
     setNoteStealingEnabled (true);
     clearVoices();
 
-    if (auto root = juce::parseXML (getMasterFilterFile()))
+    if (auto root = InstrumentXml::readFile (getMasterFilterFile()).root)
         if (root->hasTagName ("Instrument"))
             rebuildFilters (*root, sampleRate);
 

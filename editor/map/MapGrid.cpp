@@ -11,13 +11,35 @@ MapGrid::~MapGrid()
     keyboardState.removeListener (this);
 }
 
+namespace
+{
+    /** Searches from the back: zones go and come back at the end of the lists
+        (clearing the map, undo), where a search from the front costs the whole
+        list each time. */
+    template <typename Item>
+    int lastIndexOf (const juce::Array<Item>& list, Item item)
+    {
+        for (int i = list.size(); --i >= 0;)
+            if (list.getUnchecked (i) == item)
+                return i;
+        return -1;
+    }
+}
+
+bool MapGrid::isOnMap (SampleZone* zone) const noexcept
+{
+    // Every zone on the map is a child of it and nothing else makes a zone one:
+    // asking the zone is constant time where searching the list grows with it.
+    return zone != nullptr && zone->getParentComponent() == this;
+}
+
 void MapGrid::addZone (SampleZone* zone)
 {
-    if (zone == nullptr || zones.contains (zone))
+    if (zone == nullptr || isOnMap (zone))
         return;
 
     // A parked zone coming back (undo) leaves the removed-zones list.
-    if (removedZones.contains (zone))
+    if (! removedZones.isEmpty() && removedZones.contains (zone))
         removedZones.removeObject (zone, false);
 
     zones.add (zone);
@@ -29,15 +51,20 @@ void MapGrid::addZone (SampleZone* zone)
 
 void MapGrid::removeZone (SampleZone* zone, bool deleteNow)
 {
-    if (zone == nullptr || ! zones.contains (zone))
+    if (! isOnMap (zone))
         return;
 
     zoneRemoved (zone);
-    zones.removeFirstMatchingValue (zone);
+    zones.remove (lastIndexOf (zones, zone));
     zoneCountChanged (zones.size());
     zoneCountChangedAfterRemoval (zones.size());
     zone->removeComponentListener (this);
-    removeChildComponent (zone);
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (getChildComponent (i) == zone)
+        {
+            removeChildComponent (i);
+            break;
+        }
 
     if (deleteNow)
         delete zone;

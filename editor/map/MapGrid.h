@@ -34,6 +34,8 @@ public:
     int indexOfZone (SampleZone* z) const noexcept  { return zones.indexOf (z); }
     int getNumRemovedZones() const noexcept         { return removedZones.size(); }
     bool isRemovedZone (SampleZone* z) const noexcept  { return removedZones.contains (z); }
+    /** True for a zone that is on this map (not parked, not elsewhere). */
+    bool isOnMap (SampleZone*) const noexcept;
 
     CoordinateSystem& getCoordinateSystem() noexcept  { return coordinateSystem; }
     juce::MidiKeyboardState& getKeyboardState() noexcept  { return keyboardState; }

@@ -55,7 +55,12 @@ SampleMapGrid::~SampleMapGrid()
         auto* z = zones.getUnchecked (i);
         zoneRemoved (z);
         z->removeComponentListener (this);
-        removeChildComponent (z);
+        for (int c = getNumChildComponents(); --c >= 0;)   // the last zones are the last children
+            if (getChildComponent (c) == z)
+            {
+                removeChildComponent (c);
+                break;
+            }
         delete z;
     }
     zones.clear();
@@ -103,7 +108,12 @@ void SampleMapGrid::zoneRemoved (SampleZone* zone)
 
     zone->removeMouseListener (this);
     zone->getFrame().removeMouseListener (this);
-    borderComponents.removeFirstMatchingValue (&zone->getFrame());
+    for (int i = borderComponents.size(); --i >= 0;)    // a cleared map removes from the end
+        if (borderComponents.getUnchecked (i) == &zone->getFrame())
+        {
+            borderComponents.remove (i);
+            break;
+        }
 
     if (auto* sound = zone->getSound())
     {
@@ -120,16 +130,20 @@ void SampleMapGrid::zoneRemoved (SampleZone* zone)
 
 void SampleMapGrid::removeSoundFromSynth (StreamingSamplerSound* sound)
 {
+    // Searched from the back, where a cleared map removes its zones, and once:
+    // a sound is given to the synthesiser once.
     for (int i = synth.getNumSounds(); --i >= 0;)
         if (synth.getSound (i).get() == sound)
+        {
             synth.removeSound (i);
+            break;
+        }
 }
 
 void SampleMapGrid::updateZoneBounds (SampleZone* zone)
 {
-    if (zone == nullptr || ! zones.contains (zone))
-        return;
-    placeZone (*zone);
+    if (isOnMap (zone))
+        placeZone (*zone);
 }
 
 void SampleMapGrid::placeZone (SampleZone& zone)

@@ -1,10 +1,11 @@
 #include "AZone.h"
+#include "ZoneParameters.h"
 
 AZone::AZone (int lo, int hi, int loVel, int hiVel)
     : lowKey (clampKey (lo)), highKey (clampKey (hi)),
       lowVelocity (clampVelocity (loVel)), highVelocity (clampVelocity (hiVel))
 {
-    rootKey = clampKey (lowKey + getKeySpan() / 2);
+    rootKey = middleRootKey (lowKey, highKey);
 }
 
 AZone::AZone (int root, int lo, int hi, int loVel, int hiVel)

@@ -1,6 +1,8 @@
 #include "SampleMapGridFile.h"
 #include "../map/SampleMapGrid.h"
 #include "AtomicFile.h"
+#include "InstrumentXml.h"
+#include "InstrumentFile.h"
 
 const char* const SampleMapGridFile::saveErrorText = "Error saving file!";
 const char* const SampleMapGridFile::noGridErrorText = "Error loading file, MapGrid not found!";
@@ -28,39 +30,28 @@ void SampleMapGridFile::setLastDocumentOpened (const juce::File&)
 
 std::unique_ptr<juce::XmlElement> SampleMapGridFile::createInstrumentXml()
 {
-    auto root = std::make_unique<juce::XmlElement> ("Instrument");
     if (grid == nullptr)
-        return root;
+        return std::make_unique<juce::XmlElement> ("Instrument");
 
+    juce::Array<InstrumentFile::Group> groups;
     if (auto* tree = grid->getInstrumentTree())
-    {
         for (int i = 0; i < tree->getNumGroups(); ++i)
-        {
-            const auto group = tree->getGroup (i);
-            auto* e = root->createNewChildElement ("Group");
-            e->setAttribute ("GROUP_NAME", group.name);
-            e->setAttribute ("GROUP_ID", group.id);
-        }
-    }
+            groups.add ({ tree->getGroup (i).id, tree->getGroup (i).name });
 
+    std::vector<InstrumentFile::SavedRegion> regions;
+    regions.reserve ((size_t) grid->getNumZones());
     for (auto* zone : grid->getZones())
-    {
-        auto* region = zone->refreshRegion();
-        if (region == nullptr)
-            continue;
-        auto* copy = new juce::XmlElement (*region);
-        if (zone->getGroupId().isNotEmpty())
-            copy->setAttribute ("GROUP_ID", zone->getGroupId());
-        root->addChildElement (copy);
-    }
-    return root;
+        if (auto* region = zone->refreshRegion())
+            regions.push_back ({ region, zone->getGroupId() });
+
+    return InstrumentFile::createDocument (groups, regions);
 }
 
 juce::Result SampleMapGridFile::saveDocument (const juce::File& file)
 {
     auto root = createInstrumentXml();
     // A failed save leaves the previous file as it was.
-    if (AtomicFile::replaceContents (file, root->toString()).wasOk())
+    if (AtomicFile::replaceContents (file, InstrumentXml::toText (*root)).wasOk())
         return juce::Result::ok();
     return juce::Result::fail (saveErrorText);
 }
@@ -68,58 +59,60 @@ juce::Result SampleMapGridFile::saveDocument (const juce::File& file)
 juce::Result SampleMapGridFile::loadDocument (const juce::File& file)
 {
     title = file.getFileName();
+    loadNotes.clear();
+    loadedRootTag.clear();
 
     if (grid == nullptr)
         return juce::Result::fail (noGridErrorText);
 
-    // Parse before clearing the map: a file that is not XML must not cost the
+    // Read before clearing the map: a file that is not XML must not cost the
     // user the instrument that is open.
-    juce::XmlDocument parser (file);
-    auto root = parser.getDocumentElement();
-    if (root == nullptr)
-    {
-        auto error = parser.getLastParseError();
-        return juce::Result::fail (error.isNotEmpty() ? error : "Error loading file: no XML document found");
-    }
+    InstrumentFile instrument;
+    auto result = instrument.read (file);
+    if (result.failed())
+        return result;
+    loadedRootTag = instrument.getRootTag();
 
     grid->clearMap();
 
-    if (root->hasTagName ("Instrument"))
-    {
-        for (auto* child : root->getChildIterator())
-        {
-            if (child->hasTagName ("Group"))
-            {
-                const auto id = child->getStringAttribute ("GROUP_ID");
-                const auto name = child->getStringAttribute ("GROUP_NAME");
-                if (id.isNotEmpty() && name.isNotEmpty())
-                    if (auto* tree = grid->getInstrumentTree())
-                        tree->addGroup (id, name);
-            }
-            else if (child->hasTagName ("Region"))
-            {
-                const auto sample = child->getStringAttribute ("sample");
-                const int lo = child->getIntAttribute ("lokey", 0);
-                const int hi = child->getIntAttribute ("hikey", 127);
-                const int loVel = child->getIntAttribute ("lovel", 0);
-                const int hiVel = child->getIntAttribute ("hivel", 127);
+    if (auto* tree = grid->getInstrumentTree())
+        for (auto& g : instrument.getGroups())
+            tree->addGroup (g.id, g.name);
 
-                std::unique_ptr<SampleZone> zone;
-                if (child->hasAttribute ("pitch_keycenter"))
-                    zone = std::make_unique<SampleZone> (grid, sample, child->getIntAttribute ("pitch_keycenter"),
-                                                         lo, hi, loVel, hiVel, child);
-                else
-                    zone = std::make_unique<SampleZone> (grid, sample, AZone (lo, hi, loVel, hiVel).getRootKey(),
-                                                         lo, hi, loVel, hiVel, child);
-
-                zone->setGroup (child->getStringAttribute ("GROUP_ID"));
-                auto* z = zone.release();
-                grid->addZone (z);
-                grid->updateZoneBounds (grid->indexOfZone (z));
-            }
-        }
-    }
+    const auto& regions = instrument.getRegions();
+    for (int i = 0; i < regions.size(); ++i)
+        if (auto* sound = loadRegion (*regions.getUnchecked (i)))
+            instrument.noteSampleLimits (i + 1, sound->getParameters());
 
     grid->deselectAll();
+    loadNotes = instrument.getNotes();
+    showLoadNotes();
     return juce::Result::ok();
+}
+
+StreamingSamplerSound* SampleMapGridFile::loadRegion (const juce::XmlElement& region)
+{
+    ZoneParameters ranges;
+    ranges.readFrom (region);
+    auto zone = std::make_unique<SampleZone> (grid, region.getStringAttribute ("sample"), ranges.rootKey.get(),
+                                              ranges.lowKey.get(), ranges.highKey.get(),
+                                              ranges.lowVelocity.get(), ranges.highVelocity.get(), &region);
+    zone->setGroup (region.getStringAttribute ("GROUP_ID"));
+    auto* z = zone.release();
+    grid->addZone (z);
+    grid->updateZoneBounds (z);
+    return z->getSound();
+}
+
+void SampleMapGridFile::showLoadNotes() const
+{
+    // One message for the whole load, and only in the editor itself: the
+    // command-line tool prints the notes, tests read them.
+    if (loadNotes.isEmpty() || juce::JUCEApplicationBase::getInstance() == nullptr
+        || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Values changed while loading",
+                                            "Some values of " + title + " could not be played as written:\n\n"
+                                              + loadNotes.joinIntoString ("\n"));
 }

@@ -3,6 +3,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 class SampleMapGrid;
+class StreamingSamplerSound;
 
 /** The open instrument's document: loads and saves ".sml" files, keeps the title
     and the unsaved-changes flag, and gives the File commands the framework's
@@ -24,6 +25,13 @@ public:
     /** Builds the document's XML without touching any file. */
     std::unique_ptr<juce::XmlElement> createInstrumentXml();
 
+    /** What the last load read differently from the file's text: values brought
+        into range, duplicate attributes, the text encoding. Empty when the file
+        was played as written. */
+    const juce::StringArray& getLoadNotes() const noexcept  { return loadNotes; }
+    /** The root element's name in the last file loaded ("Instrument" for an instrument). */
+    const juce::String& getLoadedRootTag() const noexcept   { return loadedRootTag; }
+
 protected:
     juce::String getDocumentTitle() override;
     juce::Result loadDocument (const juce::File&) override;
@@ -34,6 +42,11 @@ protected:
 private:
     SampleMapGrid* grid;
     juce::String title { "Untitled" };
+    juce::StringArray loadNotes;
+    juce::String loadedRootTag;
+
+    StreamingSamplerSound* loadRegion (const juce::XmlElement& region);
+    void showLoadNotes() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleMapGridFile)
 };

@@ -1,17 +1,93 @@
 #include "ZoneParameters.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
     const char* const shapeNames[] = { "sine", "rectangle", "triangle", "sawtooth", "random" };
 
-    int readInt (const juce::XmlElement& e, const char* name, int def)
+    constexpr double maxFrame = (double) std::numeric_limits<int>::max();
+
+    /** The values an opcode may take, in the units its attribute holds. What lies
+        outside is brought to the nearest end when read: the editor's knobs and the
+        engine's arithmetic are built for these ranges, not for any number text can
+        spell. */
+    struct OpcodeRange
     {
-        return e.hasAttribute (name) ? e.getStringAttribute (name).getIntValue() : def;
+        const char* name;
+        double lowest, highest, fallback;
+        bool integral;
+    };
+
+    namespace Opcodes
+    {
+        const OpcodeRange lokey { "lokey", 0, 127, 0, true }, hikey { "hikey", 0, 127, 127, true };
+        const OpcodeRange lovel { "lovel", 1, 127, 1, true }, hivel { "hivel", 1, 127, 127, true };
+        const OpcodeRange keycenter { "pitch_keycenter", 0, 127, 0, true };
+        const OpcodeRange loopStart { "loop_start", 0, maxFrame, 0, true }, loopEnd { "loop_end", 0, maxFrame, 0, true };
+        const OpcodeRange xfade { "xfade", 0, maxFrame, 0, true }, offset { "offset", 0, maxFrame, 0, true };
+        const OpcodeRange tune { "tune", -9600, 9600, 0, true };
+        const OpcodeRange keytrack { "pitch_keytrack", -1200, 1200, 100, true };
+        const OpcodeRange veltrack { "pitch_veltrack", -9600, 9600, 0, true };
+        const OpcodeRange bendUp { "bend_up", -9600, 9600, 200, true }, bendDown { "bend_down", -9600, 9600, 200, true };
+        const OpcodeRange delay { "delay", 0, 100, 0, false };
+        const OpcodeRange volume { "volume", -144, 6, 0, false };
+        const OpcodeRange pan { "pan", -100, 100, 0, false };
+        const OpcodeRange vel2attack { "ampeg_vel2attack", -100, 100, 0, false };
+        const OpcodeRange ampDelay { "ampeg_delay", 0, 100, 0, false }, attack { "ampeg_attack", 0, 100, 0, false };
+        const OpcodeRange hold { "ampeg_hold", 0, 100, 0, false }, decay { "ampeg_decay", 0, 100, 0.5, false };
+        const OpcodeRange sustain { "ampeg_sustain", 0, 100, 100, false }, release { "ampeg_release", 0, 100, 0.3, false };
+        const OpcodeRange ampVeltrack { "amp_veltrack", -1000, 1000, 100, false };
+
+        struct Lfo { OpcodeRange delay, fade, freq, depth; };
+        const Lfo pitchLfo { { "pitchlfo_delay", 0, 100, 0, false }, { "pitchlfo_fade", 0, 100, 0, false },
+                             { "pitchlfo_freq", 0, 100, 0, false }, { "pitchlfo_depth", -1200, 1200, 0, false } };
+        const Lfo ampLfo { { "amplfo_delay", 0, 100, 0, false }, { "amplfo_fade", 0, 100, 0, false },
+                           { "amplfo_freq", 0, 100, 0, false }, { "amplfo_depth", -20, 20, 0, false } };
+
+        const OpcodeRange* const all[] = {
+            &lokey, &hikey, &lovel, &hivel, &keycenter, &loopStart, &loopEnd, &xfade, &offset,
+            &tune, &keytrack, &veltrack, &bendUp, &bendDown, &delay, &volume, &pan,
+            &vel2attack, &ampDelay, &attack, &hold, &decay, &sustain, &release, &ampVeltrack,
+            &pitchLfo.delay, &pitchLfo.fade, &pitchLfo.freq, &pitchLfo.depth,
+            &ampLfo.delay, &ampLfo.fade, &ampLfo.freq, &ampLfo.depth };
     }
 
-    double readDouble (const juce::XmlElement& e, const char* name, double def)
+    /** The leading number of the text (so "-3.5dB" is -3.5), within the range;
+        integers truncate toward zero. note (if given) says what was changed. */
+    double readValue (const juce::String& text, const OpcodeRange& range, juce::String* note)
     {
-        return e.hasAttribute (name) ? e.getStringAttribute (name).getDoubleValue() : def;
+        const auto trimmed = text.trim();
+        double v = trimmed.getDoubleValue();
+        juce::String why;
+
+        const bool notANumber = std::isnan (v) || (v == 0.0 && ! trimmed.containsAnyOf ("0123456789"));
+        if (std::isnan (v))
+            v = 0.0;
+        const double limited = juce::jlimit (range.lowest, range.highest, v);
+        if (notANumber)
+            why = "is not a number";
+        else if (limited != v)
+            why = "is out of range";
+        v = limited;
+
+        if (range.integral)
+            v = std::trunc (v);
+        if (note != nullptr && why.isNotEmpty())
+            *note = juce::String (range.name) + " \"" + text + "\" " + why + ": "
+                  + (range.integral ? juce::String ((int) v) : formatOpcodeDouble (v)) + " used";
+        return v;
+    }
+
+    double readDouble (const juce::XmlElement& e, const OpcodeRange& range)
+    {
+        return e.hasAttribute (range.name) ? readValue (e.getStringAttribute (range.name), range, nullptr) : range.fallback;
+    }
+
+    int readInt (const juce::XmlElement& e, const OpcodeRange& range)
+    {
+        return (int) readDouble (e, range);
     }
 
     void setDouble (juce::XmlElement& e, const char* name, double v)
@@ -19,14 +95,13 @@ namespace
         e.setAttribute (name, formatOpcodeDouble (v));
     }
 
-    void readLfo (const juce::XmlElement& e, const char* prefix, LfoParameters& lfo)
+    void readLfo (const juce::XmlElement& e, const char* prefix, const Opcodes::Lfo& ranges, LfoParameters& lfo)
     {
-        const juce::String p (prefix);
-        lfo.shape = (int) lfoShapeFromName (e.getStringAttribute (p + "_shape"));
-        lfo.delay = readDouble (e, (p + "_delay").toRawUTF8(), 0.0);
-        lfo.fade  = readDouble (e, (p + "_fade").toRawUTF8(), 0.0);
-        lfo.freq  = readDouble (e, (p + "_freq").toRawUTF8(), 0.0);
-        lfo.depth = readDouble (e, (p + "_depth").toRawUTF8(), 0.0);
+        lfo.shape = (int) lfoShapeFromName (e.getStringAttribute (juce::String (prefix) + "_shape"));
+        lfo.delay = readDouble (e, ranges.delay);
+        lfo.fade  = readDouble (e, ranges.fade);
+        lfo.freq  = readDouble (e, ranges.freq);
+        lfo.depth = readDouble (e, ranges.depth);
     }
 
     void writeLfo (juce::XmlElement& e, const char* prefix, const LfoParameters& lfo)
@@ -65,39 +140,78 @@ juce::String formatOpcodeDouble (double value)
 
 void ZoneParameters::readFrom (const juce::XmlElement& e)
 {
-    lowKey        = readInt (e, "lokey", 0);
-    highKey       = readInt (e, "hikey", 127);
-    lowVelocity   = readInt (e, "lovel", 0);
-    highVelocity  = readInt (e, "hivel", 127);
-    loopStart     = readInt (e, "loop_start", 0);
-    loopEnd       = readInt (e, "loop_end", 0);
-    offset        = readInt (e, "offset", 0);
-    rootKey       = readInt (e, "pitch_keycenter", 0);
-    tune          = readInt (e, "tune", 0);
-    pitchKeytrack = readInt (e, "pitch_keytrack", 100);
-    pitchVeltrack = readInt (e, "pitch_veltrack", 0);
-    bendUp        = readInt (e, "bend_up", 200);
-    bendDown      = readInt (e, "bend_down", 200);
+    using namespace Opcodes;
+    lowKey        = readInt (e, lokey);
+    highKey       = readInt (e, hikey);
+    lowVelocity   = readInt (e, lovel);
+    highVelocity  = readInt (e, hivel);
+    loopStart     = readInt (e, Opcodes::loopStart);
+    loopEnd       = readInt (e, Opcodes::loopEnd);
+    offset        = readInt (e, Opcodes::offset);
+    // Without a root key the zone plays from the middle of its keys, where the
+    // map shows the root.
+    rootKey       = e.hasAttribute (keycenter.name) ? readInt (e, keycenter) : middleRootKey (lowKey.get(), highKey.get());
+    tune          = readInt (e, Opcodes::tune);
+    pitchKeytrack = readInt (e, keytrack);
+    pitchVeltrack = readInt (e, veltrack);
+    bendUp        = readInt (e, Opcodes::bendUp);
+    bendDown      = readInt (e, Opcodes::bendDown);
+    crossfade     = limitCrossfade (readInt (e, xfade), loopStart.get(), loopEnd.get());
 
+    delay          = readDouble (e, Opcodes::delay);
+    volume         = readDouble (e, Opcodes::volume);
+    pan            = readDouble (e, Opcodes::pan);
+    ampVelToAttack = readDouble (e, vel2attack);
+    ampDelay       = readDouble (e, Opcodes::ampDelay);
+    ampAttack      = readDouble (e, attack);
+    ampHold        = readDouble (e, hold);
+    ampDecay       = readDouble (e, decay);
+    ampSustain     = readDouble (e, sustain) * 0.01;
+    ampRelease     = readDouble (e, release);
+    ampVeltrack    = readDouble (e, Opcodes::ampVeltrack);
+
+    readLfo (e, "pitchlfo", Opcodes::pitchLfo, pitchLfo);
+    readLfo (e, "amplfo", Opcodes::ampLfo, ampLfo);
+}
+
+int ZoneParameters::limitCrossfade (int crossfade, int loopStart, int loopEnd) noexcept
+{
     // A crossfade can reach no further back than the file start and no longer
-    // than the loop itself.
-    const int s = loopStart, eEnd = loopEnd;
-    crossfade = juce::jmin (readInt (e, "xfade", 0), s, eEnd - s);
+    // than the loop itself; without a loop there is none.
+    return juce::jmax (0, juce::jmin (crossfade, loopStart, loopEnd - loopStart));
+}
 
-    delay          = readDouble (e, "delay", 0.0);
-    volume         = readDouble (e, "volume", 0.0);
-    pan            = readDouble (e, "pan", 0.0);
-    ampVelToAttack = readDouble (e, "ampeg_vel2attack", 0.0);
-    ampDelay       = readDouble (e, "ampeg_delay", 0.0);
-    ampAttack      = readDouble (e, "ampeg_attack", 0.0);
-    ampHold        = readDouble (e, "ampeg_hold", 0.0);
-    ampDecay       = readDouble (e, "ampeg_decay", 0.5);
-    ampSustain     = readDouble (e, "ampeg_sustain", 100.0) * 0.01;
-    ampRelease     = readDouble (e, "ampeg_release", 0.3);
-    ampVeltrack    = readDouble (e, "amp_veltrack", 100.0);
+void ZoneParameters::limitToSample (juce::int64 lengthInFrames)
+{
+    const int end = (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), lengthInFrames);
+    offset = juce::jlimit (0, end, offset.get());
+    loopEnd = juce::jlimit (0, end, loopEnd.get());
+    loopStart = juce::jlimit (0, loopEnd.get(), loopStart.get());
+    crossfade = limitCrossfade (crossfade.get(), loopStart.get(), loopEnd.get());
+}
 
-    readLfo (e, "pitchlfo", pitchLfo);
-    readLfo (e, "amplfo", ampLfo);
+juce::StringArray normaliseRegion (juce::XmlElement& region)
+{
+    juce::StringArray notes;
+    for (auto* range : Opcodes::all)
+    {
+        if (! region.hasAttribute (range->name))
+            continue;
+        juce::String note;
+        const double v = readValue (region.getStringAttribute (range->name), *range, &note);
+        if (note.isEmpty())
+            continue;
+        notes.add (note);
+        if (range->integral)
+            region.setAttribute (range->name, (int) v);
+        else
+            region.setAttribute (range->name, formatOpcodeDouble (v));
+    }
+
+    if (! region.hasAttribute (Opcodes::keycenter.name))
+        region.setAttribute (Opcodes::keycenter.name,
+                             middleRootKey (readInt (region, Opcodes::lokey), readInt (region, Opcodes::hikey)));
+    return notes;
 }
 
 void ZoneParameters::writeTo (juce::XmlElement& e) const

@@ -59,8 +59,15 @@ struct ZoneParameters
     LfoParameters pitchLfo, ampLfo;
 
     /** Takes every opcode from a region element; a missing attribute gives the
-        default, non-numeric text gives 0. Filters are not part of the record. */
+        default (a missing root key the middle of the key range), non-numeric text
+        gives 0, and every value is brought into its opcode's range. Filters are
+        not part of the record. */
     void readFrom (const juce::XmlElement& region);
+
+    /** Brings offset and loop points within a sample of this many frames. */
+    void limitToSample (juce::int64 lengthInFrames);
+
+    static int limitCrossfade (int crossfade, int loopStart, int loopEnd) noexcept;
 
     /** Writes the record into a region element: existing attributes are replaced in
         place, missing ones appended. "ampeg_delay" and "filter" children are left
@@ -69,6 +76,20 @@ struct ZoneParameters
 
     bool isLooping() const noexcept  { return loopEnd.get() > loopStart.get(); }
 };
+
+/** The root key of a zone that names none: the middle of its key range (keys
+    clamped to 0..127 first). */
+inline int middleRootKey (int lowKey, int highKey) noexcept
+{
+    const int lo = juce::jlimit (0, 127, lowKey), hi = juce::jlimit (0, 127, highKey);
+    return juce::jlimit (0, 127, lo + (hi - lo + 1) / 2);
+}
+
+/** Rewrites, in place, every numeric opcode of a region element whose text would
+    not play as written (out of range, infinite, not a number) to the value that
+    plays, and gives a missing root key its value. Returns one line per changed
+    value, such as: pan "inf" is out of range: 100 used. */
+juce::StringArray normaliseRegion (juce::XmlElement& region);
 
 /** Doubles in documents: the shortest form with at most 9 significant digits. */
 juce::String formatOpcodeDouble (double value);

@@ -1,11 +1,16 @@
 #include "RenderCommand.h"
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "HeadlessInstrument.h"
+#include "SongReader.h"
 #include <juce_audio_formats/juce_audio_formats.h>
-#include "map/SampleMapGrid.h"
 #include "engine/TestHarness.h"
 #include "engine/OfflineRenderer.h"
+#include "model/AtomicFile.h"
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <unistd.h>
 
 namespace
 {
@@ -15,128 +20,209 @@ namespace
         return 1;
     }
 
-    juce::File argumentFile (const juce::String& arg)
+    juce::String formatNumber (double v)
     {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+        char text[40];
+        std::snprintf (text, sizeof (text), "%g", v);
+        return text;
     }
 
-    /** The map with the editor's geometry, playing through the audition engine. */
-    struct RenderInstrument
+    /** One numeric option: its name, its bounds and what the number means. */
+    struct NumberOption
     {
-        TestHarness harness;
-        InstrumentGroupList groups;
-        SampleMapGrid grid { harness, harness.getKeyboardState(), &groups };
-
-        RenderInstrument()  { grid.setSize (1152, 127 * 4); }
-
-        juce::Result load (const juce::File& file)
-        {
-            if (! file.existsAsFile())
-                return juce::Result::fail ("cannot read " + file.getFullPathName() + ": no such file");
-
-            juce::XmlDocument parser (file);
-            auto root = parser.getDocumentElement (true);
-            if (root == nullptr || ! root->hasTagName ("Instrument"))
-                return juce::Result::fail (file.getFullPathName() + " is not an instrument");
-
-            auto result = grid.getDocument().loadFrom (file, false, false);
-            if (result.failed())
-                return juce::Result::fail ("cannot load " + file.getFullPathName() + ": " + result.getErrorMessage());
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-            return juce::Result::ok();
-        }
+        const char* name;
+        double minimum, maximum;
+        const char* unit;
+        bool integral;
+        double value;
     };
 
-    bool readSong (const juce::File& file, juce::MidiMessageSequence& song, juce::String& error)
+    /** Plain decimal numbers only ("12", "0.5"): no sign, exponent, "inf" or
+        trailing text, so that a typing error is never read as some other number. */
+    bool isPlainNumber (const juce::String& text)
     {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
+        int digits = 0, points = 0;
+        for (auto c : text)
         {
-            error = "cannot read " + file.getFullPathName() + ": " + (file.exists() ? in.getStatus().getErrorMessage() : "no such file");
+            if (c >= '0' && c <= '9') ++digits;
+            else if (c == '.')        ++points;
+            else                      return false;
+        }
+        return digits > 0 && points <= 1 && text.length() <= 32;
+    }
+
+    bool parseOption (const juce::StringArray& args, int& i, NumberOption& option, juce::String& error)
+    {
+        const auto text = i + 1 < args.size() ? args[i + 1] : juce::String();
+        const double v = text.getDoubleValue();
+        const bool ok = isPlainNumber (text) && v >= option.minimum && v <= option.maximum
+                     && (! option.integral || ! text.containsChar ('.'));
+        if (! ok)
+        {
+            error = juce::String (option.name) + " needs a number " + (option.integral ? "(whole) " : "")
+                  + "of " + option.unit + " from " + formatNumber (option.minimum) + " to " + formatNumber (option.maximum)
+                  + (i + 1 < args.size() ? ", not \"" + text + "\"" : juce::String());
             return false;
         }
-        juce::MidiFile midi;
-        if (! midi.readFrom (in) || midi.getNumTracks() == 0)
-        {
-            error = file.getFullPathName() + " is not a MIDI file";
-            return false;
-        }
-        midi.convertTimestampTicksToSeconds();
-        for (int t = 0; t < midi.getNumTracks(); ++t)
-            song.addSequence (*midi.getTrack (t), 0.0);
-        song.sort();
+        option.value = v;
+        ++i;
         return true;
     }
 
-    bool parseOption (const juce::StringArray& args, int& i, double& value, double minimum, juce::String& error)
+    //==============================================================================
+    /** Removes the render's temporary file when the process is interrupted or
+        terminated; the handler uses only what is safe in a signal handler. */
+    class SignalCleanup
     {
-        if (i + 1 >= args.size() || ! args[i + 1].containsOnly ("0123456789.") || args[i + 1].getDoubleValue() < minimum)
+    public:
+        explicit SignalCleanup (const juce::File& temp)
         {
-            error = args[i] + " needs a number" + (minimum > 0 ? " above 0" : " of at least 0");
-            return false;
+            const auto path = temp.getFullPathName();
+            if ((size_t) path.getNumBytesAsUTF8() >= sizeof (pathToRemove))
+                return;
+            std::strcpy (pathToRemove, path.toRawUTF8());
+            armed = 1;
+            for (int s : signals)
+                std::signal (s, onSignal);
         }
-        value = args[++i].getDoubleValue();
+
+        ~SignalCleanup()
+        {
+            armed = 0;
+            for (int s : signals)
+                std::signal (s, SIG_DFL);
+        }
+
+    private:
+        static constexpr int signals[] = { SIGINT, SIGTERM, SIGHUP };
+        static inline char pathToRemove[4096] {};
+        static inline volatile std::sig_atomic_t armed = 0;
+
+        static void onSignal (int s)
+        {
+            if (armed)
+                ::unlink (pathToRemove);
+            std::signal (s, SIG_DFL);
+            std::raise (s);
+        }
+    };
+
+    //==============================================================================
+    struct RenderSettings
+    {
+        NumberOption rate { "--rate", 8000.0, 384000.0, "hertz", false, 44100.0 };
+        NumberOption block { "--block", 1.0, 65536.0, "frames", true, 512.0 };
+        NumberOption tail { "--tail", 0.0, 3600.0, "seconds", false, 2.0 };
+        NumberOption maxLength { "--max-length", 0.001, 1.0e6, "seconds", false, 3600.0 };
+        juce::StringArray files;
+
+        /** Empty when the command line is usable, else the message. */
+        juce::String parse (const juce::StringArray& args)
+        {
+            for (int i = 1; i < args.size(); ++i)
+            {
+                juce::String error;
+                bool matched = false;
+                for (auto* option : { &rate, &block, &tail, &maxLength })
+                {
+                    if (args[i] == option->name)
+                    {
+                        matched = true;
+                        if (! parseOption (args, i, *option, error))
+                            return error;
+                        break;
+                    }
+                }
+                if (matched)
+                    continue;
+                if (args[i].startsWith ("--"))
+                    return "unknown option " + args[i];
+                files.add (args[i]);
+            }
+            if (files.size() != 3)
+                return "usage: zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [--rate HZ] [--block FRAMES] [--tail SECONDS]"
+                       " [--max-length SECONDS]";
+            return {};
+        }
+    };
+
+    bool writeSong (const juce::MidiMessageSequence& song, OfflineRenderer& renderer, juce::AudioFormatWriter& writer,
+                    int blockSize, double rate, juce::int64 totalFrames)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        int next = 0;
+
+        for (juce::int64 done = 0; done < totalFrames; done += blockSize)
+        {
+            const int n = (int) juce::jmin<juce::int64> (blockSize, totalFrames - done);
+            midi.clear();
+            for (; next < song.getNumEvents(); ++next)
+            {
+                const auto& m = song.getEventPointer (next)->message;
+                const auto at = (juce::int64) std::llround (m.getTimeStamp() * rate);
+                if (at >= done + n)
+                    break;
+                if (! m.isMetaEvent() && ! m.isSysEx())
+                    midi.addEvent (m, (int) juce::jmax<juce::int64> (0, at - done));
+            }
+            renderer.renderBlock (buffer, 0, n, midi);
+            if (! writer.writeFromAudioSampleBuffer (buffer, 0, n))
+                return false;
+        }
         return true;
     }
 }
 
 int runRenderCommand (const juce::StringArray& args)
 {
-    juce::StringArray files;
-    double rate = 44100.0, block = 512.0, tail = 2.0;
+    RenderSettings settings;
+    const auto usageError = settings.parse (args);
+    if (usageError.isNotEmpty())
+        return fail (usageError);
 
-    for (int i = 1; i < args.size(); ++i)
-    {
-        juce::String error;
-        if (args[i] == "--rate")
-        {
-            if (! parseOption (args, i, rate, 1000.0, error)) return fail (error);
-        }
-        else if (args[i] == "--block")
-        {
-            if (! parseOption (args, i, block, 1.0, error)) return fail (error);
-        }
-        else if (args[i] == "--tail")
-        {
-            if (! parseOption (args, i, tail, 0.0, error)) return fail (error);
-        }
-        else if (args[i].startsWith ("--"))
-            return fail ("unknown option " + args[i]);
-        else
-            files.add (args[i]);
-    }
-    if (files.size() != 3)
-        return fail ("usage: zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [--rate HZ] [--block FRAMES] [--tail SECONDS]");
-
-    const auto instrumentFile = argumentFile (files[0]), songFile = argumentFile (files[1]), outFile = argumentFile (files[2]);
+    const auto instrumentFile = argumentFile (settings.files[0]), songFile = argumentFile (settings.files[1]);
+    const auto outFile = argumentFile (settings.files[2]);
     if (outFile.isDirectory())
         return fail ("cannot write " + outFile.getFullPathName() + ": it is a folder");
-    if (! outFile.getParentDirectory().isDirectory())
+    if (! AtomicFile::resolveLinks (outFile).getParentDirectory().isDirectory())
         return fail ("cannot write " + outFile.getFullPathName() + ": its folder does not exist");
 
     juce::MidiMessageSequence song;
-    juce::String error;
-    if (! readSong (songFile, song, error))
-        return fail (error);
+    auto songRead = SongReader::readFile (songFile, song);
+    if (songRead.failed())
+        return fail (songRead.getErrorMessage());
+
+    const double rate = settings.rate.value;
+    const double length = song.getEndTime() + settings.tail.value;
+    if (length > settings.maxLength.value)
+        return fail ("the song lasts " + juce::String (length, 1) + " s with its tail, longer than the limit of "
+                     + formatNumber (settings.maxLength.value) + " s (--max-length to change it); nothing written");
 
     // The random oscillator shape is drawn when the first voice is made; a fixed
     // seed makes two bounces of the same input identical.
     juce::Random::getSystemRandom().setSeed (0x5a17e11);
 
-    RenderInstrument instrument;
+    HeadlessInstrument instrument;
     auto loaded = instrument.load (instrumentFile);
     if (loaded.failed())
         return fail (loaded.getErrorMessage());
+    TestHarness harness;
+    instrument.addSoundsTo (harness);
+    for (auto& path : instrument.getUnreadableSamples())
+        std::cerr << "zelvomap-cli render: cannot read the sample " << path << "; its zones stay silent\n";
 
-    const int blockSize = juce::jlimit (1, 1 << 16, (int) block);
-    auto& harness = instrument.harness;
+    const int blockSize = (int) settings.block.value;
     harness.prepareToPlay (blockSize, rate);
 
-    juce::TemporaryFile temp (outFile);
+    AtomicFile::Replacement output (outFile);
+    if (output.getStatus().failed())
+        return fail ("cannot write " + outFile.getFullPathName() + ": " + output.getStatus().getErrorMessage());
+    SignalCleanup cleanup (output.getTemporaryFile());
+
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
+        auto stream = std::make_unique<juce::FileOutputStream> (output.getTemporaryFile());
         if (! stream->openedOk())
             return fail ("cannot write " + outFile.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
         writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 32, {}, 0));
@@ -145,37 +231,17 @@ int runRenderCommand (const juce::StringArray& args)
         stream.release();
     }
 
-    const double end = song.getEndTime() + tail;
-    const auto totalFrames = (juce::int64) std::ceil (end * rate);
     OfflineRenderer renderer (harness);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    int next = 0;
-
-    for (juce::int64 done = 0; done < totalFrames; done += blockSize)
-    {
-        const int n = (int) juce::jmin<juce::int64> (blockSize, totalFrames - done);
-        midi.clear();
-        for (; next < song.getNumEvents(); ++next)
-        {
-            const auto& m = song.getEventPointer (next)->message;
-            const auto at = (juce::int64) std::llround (m.getTimeStamp() * rate);
-            if (at >= done + n)
-                break;
-            if (! m.isMetaEvent() && ! m.isSysEx())
-                midi.addEvent (m, (int) juce::jmax<juce::int64> (0, at - done));
-        }
-        renderer.renderBlock (buffer, 0, n, midi);
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
-            return fail ("cannot write " + outFile.getFullPathName() + ": disk full?");
-    }
+    if (! writeSong (song, renderer, *writer, blockSize, rate, (juce::int64) std::ceil (length * rate)))
+        return fail ("cannot write " + outFile.getFullPathName() + ": disk full?");
 
     if (renderer.getRingTimeouts() > 0)
         return fail ("a sample file could not be streamed (" + juce::String (renderer.getRingTimeouts())
                      + " waits timed out); nothing written");
 
     writer.reset();
-    if (! temp.overwriteTargetFileWithTemporary())
-        return fail ("cannot write " + outFile.getFullPathName());
+    auto committed = output.commit();
+    if (committed.failed())
+        return fail (committed.getErrorMessage());
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 /** zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [--rate HZ] [--block FRAMES] [--tail SECONDS]
+                       [--max-length SECONDS]
 
     Bounces a MIDI file through the instrument with the editor's own audition
     engine, voices and loader threads, waiting for the disk instead of dropping

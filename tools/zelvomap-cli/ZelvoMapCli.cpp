@@ -3,9 +3,11 @@
 //   zelvomap-cli info FILE.sml
 //   zelvomap-cli resave IN.sml OUT.sml
 
-#include <juce_gui_basics/juce_gui_basics.h>
-#include "map/SampleMapGrid.h"
+#include "HeadlessInstrument.h"
 #include "RenderCommand.h"
+#include "model/AtomicFile.h"
+#include "model/InstrumentXml.h"
+#include <juce_events/juce_events.h>
 
 #include <iostream>
 
@@ -15,7 +17,8 @@ namespace
     {
         std::cerr << "usage: zelvomap-cli info FILE.sml\n"
                      "       zelvomap-cli resave IN.sml OUT.sml\n"
-                     "       zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [--rate HZ] [--block FRAMES] [--tail SECONDS]\n";
+                     "       zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [--rate HZ] [--block FRAMES] [--tail SECONDS]"
+                     " [--max-length SECONDS]\n";
         return 2;
     }
 
@@ -25,49 +28,6 @@ namespace
         return 1;
     }
 
-    juce::File argumentFile (const juce::String& arg)
-    {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (arg);
-    }
-
-    /** The map with the editor's own geometry (128 keys of 9 pixels, 4 pixels per
-        velocity step), without a window. */
-    struct HeadlessInstrument
-    {
-        juce::Synthesiser synth;
-        juce::MidiKeyboardState keyboard;
-        InstrumentGroupList groups;
-        SampleMapGrid grid { synth, keyboard, &groups };
-
-        HeadlessInstrument()  { grid.setSize (1152, 127 * 4); }
-
-        /** Loads like the editor does, but first makes sure the file is an
-            instrument, so that a wrong file is reported instead of read as empty. */
-        juce::Result load (const juce::File& file)
-        {
-            if (! file.existsAsFile())
-                return juce::Result::fail ("cannot read " + file.getFullPathName() + ": no such file");
-
-            juce::XmlDocument parser (file);
-            auto root = parser.getDocumentElement (true);
-            if (root == nullptr)
-                return juce::Result::fail (file.getFullPathName() + " is not an instrument (not an XML document"
-                                           + (parser.getLastParseError().isNotEmpty() ? ": " + parser.getLastParseError() : juce::String())
-                                           + ")");
-            if (! root->hasTagName ("Instrument"))
-                return juce::Result::fail (file.getFullPathName() + " is not an instrument (its root element is \""
-                                           + root->getTagName() + "\", not \"Instrument\")");
-
-            auto result = grid.getDocument().loadFrom (file, false, false);
-            if (result.failed())
-                return juce::Result::fail ("cannot load " + file.getFullPathName() + ": " + result.getErrorMessage());
-
-            // Deliver the zone changes of laying out the loaded zones, as the editor would.
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-            return juce::Result::ok();
-        }
-    };
-
     int info (const juce::File& file)
     {
         HeadlessInstrument instrument;
@@ -75,20 +35,18 @@ namespace
         if (result.failed())
             return fail (result.getErrorMessage());
 
-        for (int i = 0; i < instrument.groups.getNumGroups(); ++i)
-        {
-            auto g = instrument.groups.getGroup (i);
+        for (auto& g : instrument.getGroups())
             std::cout << "group " << g.id << " " << g.name << "\n";
-        }
 
-        for (auto* z : instrument.grid.getZones())
+        for (auto& z : instrument.getZones())
         {
-            std::cout << "zone keys " << z->getLowKey() << "-" << z->getHighKey()
-                      << " vel " << z->getLowVelocity() << "-" << z->getHighVelocity()
-                      << " root " << z->getRootKey()
-                      << " group " << (z->getGroupId().isEmpty() ? juce::String ("-") : z->getGroupId())
-                      << " sample " << (z->getSound() != nullptr ? "ok" : "unreadable")
-                      << " " << z->getName() << "\n";
+            const auto& r = z.ranges;
+            std::cout << "zone keys " << r.lowKey.get() << "-" << r.highKey.get()
+                      << " vel " << r.lowVelocity.get() << "-" << r.highVelocity.get()
+                      << " root " << r.rootKey.get()
+                      << " group " << (z.groupId.isEmpty() ? juce::String ("-") : z.groupId)
+                      << " sample " << (z.sound != nullptr ? "ok" : "unreadable")
+                      << " " << z.samplePath << "\n";
         }
         return 0;
     }
@@ -102,20 +60,20 @@ namespace
 
         if (out.isDirectory())
             return fail ("cannot write " + out.getFullPathName() + ": it is a folder");
-        if (! out.getParentDirectory().isDirectory())
+        if (! AtomicFile::resolveLinks (out).getParentDirectory().isDirectory())
             return fail ("cannot write " + out.getFullPathName() + ": its folder does not exist");
 
-        auto saved = instrument.grid.getDocument().saveAs (out, false, false, false, false);
-        if (saved != juce::FileBasedDocument::savedOk)
-            return fail ("cannot write " + out.getFullPathName() + ": " + SampleMapGridFile::saveErrorText);
+        auto saved = AtomicFile::replaceContents (out, InstrumentXml::toText (*instrument.createInstrumentXml()));
+        if (saved.failed())
+            return fail ("cannot write " + out.getFullPathName() + ": " + saved.getErrorMessage());
         return 0;
     }
 }
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juceInit;
-
+    // Nothing here shows a window: the GUI is never initialised, so no start
+    // asks the desktop for its theme or opens a display connection.
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));

@@ -2,6 +2,9 @@
 #include <sys/resource.h>
 #include <csignal>
 #include "TestInstrument.h"
+#include "XmlChecker.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zelvotest;
 
@@ -95,9 +98,10 @@ TEST_F (DocumentTest, LoadRestoresZonesGroupsAndRootKeysAndResavesUnknownAttribu
     auto* a = inst.grid.getZone (0);
     EXPECT_EQ (a->getRootKey(), 60);
     EXPECT_EQ (a->getLowKey(), 40);
-    EXPECT_EQ (a->getLowVelocity(), 1);                  // clamped on the zone...
+    EXPECT_EQ (a->getLowVelocity(), 1);                  // clamped on the zone, in the record and in the file
     ASSERT_NE (a->getSound(), nullptr);
-    EXPECT_EQ (a->getSound()->getParameters().lowVelocity, 0);   // ...the record keeps what was read
+    EXPECT_EQ (a->getSound()->getParameters().lowVelocity, 1);
+    EXPECT_EQ (inst.grid.getDocument().getLoadNotes(), juce::StringArray ("region 1: lovel \"0\" is out of range: 1 used"));
     EXPECT_EQ (a->getSound()->getFilters().size(), 1);
     EXPECT_EQ (inst.grid.findZone (a->getIdText()), a);
 
@@ -116,7 +120,7 @@ TEST_F (DocumentTest, LoadRestoresZonesGroupsAndRootKeysAndResavesUnknownAttribu
     auto* ra = root->getChildElement (1);
     EXPECT_EQ (ra->getStringAttribute ("pitch_keycenter"), "60");
     EXPECT_EQ (ra->getStringAttribute ("vendor_colour"), "#ff00ff");
-    EXPECT_EQ (ra->getStringAttribute ("lovel"), "0");
+    EXPECT_EQ (ra->getStringAttribute ("lovel"), "1");
     EXPECT_EQ (ra->getChildByName ("filter")->getStringAttribute ("freq"), "800");
     auto* rb = root->getChildElement (2);
     EXPECT_EQ (rb->getStringAttribute ("GROUP_ID"), "99990000999900009999000099990000");
@@ -252,4 +256,82 @@ TEST_F (DocumentTest, PasteCopyHasCopiedRangesAndDefaultParameters)
     EXPECT_EQ (copy->getRegion()->getStringAttribute ("volume"), "0");
     EXPECT_EQ (copy->getRegion()->getStringAttribute ("ampeg_decay"), "0.5");
     EXPECT_EQ (copy->getRegion()->getStringAttribute ("pitch_keycenter"), "70");
+}
+
+TEST_F (DocumentTest, MapSoundAndSavedFileAgreeOnEveryValueThatWasChanged)
+{
+    auto file = write ("hostile.sml",
+        "<Instrument>"
+        "<Region sample=\"" + wavA.getFullPathName() + "\" lokey=\"40\" hikey=\"500\" pan=\"inf\" tune=\"1e308\""
+        " offset=\"2147483647\" loop_start=\"100\" loop_end=\"2147000000\" xfade=\"2147483647\" lokey=\"0\"/>"
+        "<Region sample=\"" + wavB.getFullPathName() + "\" lokey=\"36\" hikey=\"47\"/>"
+        "<Region sample=\"" + temp.getFile ("gone.wav").getFullPathName() + "\" lokey=\"50\" hikey=\"52\" volume=\"-inf\"/>"
+        "</Instrument>");
+    ASSERT_TRUE (inst.load (file).wasOk());
+    ASSERT_EQ (inst.grid.getNumZones(), 3);
+
+    const auto notes = inst.grid.getDocument().getLoadNotes().joinIntoString ("\n");
+    for (auto* expected : { "lokey of <Region> given twice", "region 1: hikey \"500\" is out of range: 127 used",
+                            "region 1: pan \"inf\" is out of range: 100 used", "region 1: tune \"1e308\" is out of range: 9600 used",
+                            "region 1: offset 2147483647 lies beyond the end of the sample: 1000 used",
+                            "region 1: loop_end 2147000000 lies beyond the end of the sample: 1000 used",
+                            "region 3: volume \"-inf\" is out of range: -144 used" })
+        EXPECT_TRUE (notes.contains (expected)) << expected << " missing from:\n" << notes;
+
+    auto* a = inst.grid.getZone (0);
+    auto& pa = a->getSound()->getParameters();
+    EXPECT_EQ (a->getHighKey(), 127);
+    EXPECT_EQ (pa.highKey, 127);
+    EXPECT_EQ (pa.pan, 100.0);
+    EXPECT_EQ (pa.offset, 1000);
+    EXPECT_EQ (pa.loopEnd, 1000);
+    EXPECT_EQ (pa.crossfade, 100);
+
+    // Without pitch_keycenter the zone, its sound and the saved file all take the middle key.
+    auto* b = inst.grid.getZone (1);
+    EXPECT_EQ (b->getRootKey(), 42);
+    EXPECT_EQ (b->getSound()->getParameters().rootKey, 42);
+
+    pumpMessages();
+    auto out = temp.getFile ("out.sml");
+    ASSERT_EQ (inst.saveAs (out), juce::FileBasedDocument::savedOk);
+    EXPECT_EQ (checkWellFormed (out), "");
+    auto root = readBack (out);
+    ASSERT_NE (root, nullptr);
+    auto* ra = root->getChildElement (0);
+    const struct { const char* name; const char* value; } saved[] = {
+        { "lokey", "40" }, { "hikey", "127" }, { "pan", "100" }, { "tune", "9600" }, { "offset", "1000" },
+        { "loop_start", "100" }, { "loop_end", "1000" }, { "xfade", "100" } };
+    for (auto& v : saved)
+        EXPECT_EQ (ra->getStringAttribute (v.name), v.value) << v.name;
+    EXPECT_EQ (root->getChildElement (1)->getStringAttribute ("pitch_keycenter"), "42");
+    // A zone whose sample is gone is saved with the values it was changed to.
+    EXPECT_EQ (root->getChildElement (2)->getStringAttribute ("volume"), "-144");
+
+    // Reloading the saved file changes nothing more.
+    ASSERT_TRUE (inst.load (out).wasOk());
+    EXPECT_TRUE (inst.grid.getDocument().getLoadNotes().isEmpty()) << inst.grid.getDocument().getLoadNotes().joinIntoString ("\n");
+}
+
+TEST_F (DocumentTest, SavingThroughASymbolicLinkWritesItsTargetAndKeepsPermissions)
+{
+    inst.addZone (wavA, 60, 62);
+    auto target = temp.getFile ("real.sml");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
+    auto link = temp.getFile ("link.sml");
+    ASSERT_EQ (::symlink ("real.sml", link.getFullPathName().toRawUTF8()), 0);
+
+    ASSERT_EQ (inst.saveAs (link), juce::FileBasedDocument::savedOk);
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (target.loadFileAsString().contains ("<Instrument>"));
+    struct stat info;
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+
+    // A read-only file stays read-only when it is replaced.
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0444), 0);
+    ASSERT_EQ (inst.saveAs (target), juce::FileBasedDocument::savedOk);
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0444u);
 }

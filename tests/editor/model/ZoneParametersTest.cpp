@@ -48,8 +48,8 @@ TEST (ZoneParameters, MissingAttributesGiveTableDefaults)
     p.volume = 7.0;
     p.readFrom (*parse ("<Region sample='x'/>"));
     EXPECT_EQ (p.lowKey, 0);          EXPECT_EQ (p.highKey, 127);
-    EXPECT_EQ (p.lowVelocity, 0);     EXPECT_EQ (p.highVelocity, 127);
-    EXPECT_EQ (p.rootKey, 0);         EXPECT_EQ (p.pitchKeytrack, 100);
+    EXPECT_EQ (p.lowVelocity, 1);     EXPECT_EQ (p.highVelocity, 127);
+    EXPECT_EQ (p.rootKey, 64);        EXPECT_EQ (p.pitchKeytrack, 100);   // the middle of keys 0..127, as the map shows it
     EXPECT_EQ (p.bendUp, 200);        EXPECT_EQ (p.bendDown, 200);
     EXPECT_EQ (p.volume, 0.0);        EXPECT_EQ (p.ampDecay, 0.5);
     EXPECT_EQ (p.ampSustain, 1.0);    EXPECT_EQ (p.ampRelease, 0.3);
@@ -78,7 +78,9 @@ TEST (ZoneParameters, CrossfadeIsClampedToLoopStartAndLength)
         { "<Region loop_start='0' loop_end='3000' xfade='5000'/>", 0 },
         { "<Region loop_start='1000' loop_end='1500' xfade='800'/>", 500 },
         { "<Region loop_start='1000' loop_end='3000' xfade='200'/>", 200 },
-        { "<Region loop_start='3000' loop_end='1000' xfade='200'/>", -2000 },   // no loop; disables the fade
+        { "<Region loop_start='3000' loop_end='1000' xfade='200'/>", 0 },       // no loop, no fade
+        { "<Region loop_start='0' loop_end='2147483647' xfade='2147483647'/>", 0 },
+        { "<Region loop_start='-5' loop_end='-2147483648' xfade='-9'/>", 0 },
     };
     for (auto& c : cases)
     {
@@ -161,4 +163,103 @@ TEST (ZoneParameters, RefreshLeavesEnvelopeDelayAndFiltersAsRead)
     EXPECT_EQ (region->getStringAttribute ("custom"), "keep");
     ASSERT_EQ (region->getNumChildElements(), 1);
     EXPECT_EQ (region->getChildElement (0)->getStringAttribute ("freq"), "1000");
+}
+
+TEST (ZoneParameters, HostileValuesAreBroughtIntoRangeAndReported)
+{
+    struct Case { const char* attribute; const char* text; const char* written; bool reported; } cases[] = {
+        { "pan", "inf", "100", true },
+        { "pan", "-1e308", "-100", true },
+        { "pan", "nan", "0", true },
+        { "volume", "1e30", "6", true },
+        { "volume", "-1e30", "-144", true },
+        { "hikey", "500", "127", true },
+        { "lokey", "-1", "0", true },
+        { "lovel", "0", "1", true },
+        { "pitch_keycenter", "-1000", "0", true },
+        { "tune", "1e308", "9600", true },
+        { "tune", "-2147483648", "-9600", true },
+        { "pitch_keytrack", "99999", "1200", true },
+        { "pitch_veltrack", "-99999", "-9600", true },
+        { "bend_up", "2147483647", "9600", true },
+        { "offset", "-7", "0", true },
+        { "offset", "2147483648", "2147483647", true },
+        { "loop_end", "1e20", "2147483647", true },
+        { "ampeg_sustain", "250", "100", true },
+        { "ampeg_release", "inf", "100", true },
+        { "ampeg_attack", "-1", "0", true },
+        { "pitchlfo_freq", "1e9", "100", true },
+        { "pitchlfo_depth", "-1e9", "-1200", true },
+        { "amplfo_depth", "1000", "20", true },
+        { "amp_veltrack", "garbage", "0", true },
+        { "amp_veltrack", "-1e9", "-1000", true },
+        // What plays as written stays as written.
+        { "pan", "-50.5", "-50.5", false },
+        { "tune", "12.7", "12.7", false },
+        { "volume", "-3.5dB", "-3.5dB", false },
+        { "hikey", "127", "127", false },
+    };
+    for (auto& c : cases)
+    {
+        juce::XmlElement region ("Region");
+        region.setAttribute ("lokey", 60);
+        region.setAttribute ("pitch_keycenter", 60);
+        region.setAttribute (c.attribute, c.text);
+        const auto notes = normaliseRegion (region);
+        EXPECT_EQ (region.getStringAttribute (c.attribute), c.written) << c.attribute << "=" << c.text;
+        EXPECT_EQ (notes.size(), c.reported ? 1 : 0) << c.attribute << "=" << c.text;
+        if (c.reported && notes.size() == 1)
+            EXPECT_TRUE (notes[0].startsWith (juce::String (c.attribute) + " \"" + c.text + "\"")) << notes[0];
+
+        // The record reads the same values from the text before and after.
+        juce::XmlElement original ("Region");
+        original.setAttribute (c.attribute, c.text);
+        juce::XmlElement normalised (original);
+        normaliseRegion (normalised);
+        ZoneParameters before, after;
+        before.readFrom (original);
+        after.readFrom (normalised);
+        juce::XmlElement a ("Region"), b ("Region");
+        before.writeTo (a);
+        after.writeTo (b);
+        EXPECT_TRUE (a.isEquivalentTo (&b, false)) << c.attribute << "=" << c.text;
+    }
+}
+
+TEST (ZoneParameters, AMissingRootKeyIsTheMiddleOfTheKeysInRecordAndElement)
+{
+    struct Case { const char* keys; int root; } cases[] = {
+        { "lokey='36' hikey='47'", 42 }, { "lokey='10' hikey='12'", 11 }, { "", 64 },
+        { "lokey='120' hikey='500'", 124 }, { "lokey='60' hikey='50'", 56 },
+    };
+    for (auto& c : cases)
+    {
+        auto region = parse ((juce::String ("<Region ") + c.keys + "/>").toRawUTF8());
+        ZoneParameters p;
+        p.readFrom (*region);
+        EXPECT_EQ (p.rootKey, c.root) << c.keys;
+        normaliseRegion (*region);
+        EXPECT_EQ (region->getIntAttribute ("pitch_keycenter"), c.root) << c.keys;
+    }
+}
+
+TEST (ZoneParameters, LoopAndOffsetAreKeptWithinTheSample)
+{
+    struct Case { int offset, loopStart, loopEnd, xfade; juce::int64 length; int o, s, e, x; } cases[] = {
+        { 2147483647, 0, 0, 0, 44100, 44100, 0, 0, 0 },
+        { 100, 1000, 2147483647, 500, 44100, 100, 1000, 44100, 500 },
+        { 0, 50000, 60000, 100, 44100, 0, 44100, 44100, 0 },
+        { 10, 100, 200, 50, 0, 0, 0, 0, 0 },
+        { 10, 100, 200, 50, (juce::int64) 1 << 40, 10, 100, 200, 50 },
+    };
+    for (auto& c : cases)
+    {
+        ZoneParameters p;
+        p.offset = c.offset;  p.loopStart = c.loopStart;  p.loopEnd = c.loopEnd;  p.crossfade = c.xfade;
+        p.limitToSample (c.length);
+        EXPECT_EQ (p.offset, c.o);
+        EXPECT_EQ (p.loopStart, c.s);
+        EXPECT_EQ (p.loopEnd, c.e);
+        EXPECT_EQ (p.crossfade, c.x);
+    }
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include "TestFixtures.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace zelvotest;
 
 namespace
@@ -83,4 +88,34 @@ TEST_F (CliTest, ErrorsAreClearAndTouchNothing)
     }
     EXPECT_EQ (sml.loadFileAsString(), original);
     EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles), 4);
+}
+
+TEST_F (CliTest, CommandsWithoutAWindowNeverContactTheDisplay)
+{
+    // A display server of our own, on an abstract socket no real server uses:
+    // a program that initialises the GUI connects to it at start.
+    const int display = 7000 + (int) (::getpid() % 1000);
+    const int server = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE (server, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto name = "/tmp/.X11-unix/X" + std::to_string (display);
+    std::memcpy (address.sun_path + 1, name.data(), name.size());
+    const auto length = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + name.size());
+    ASSERT_EQ (::bind (server, (sockaddr*) &address, length), 0);
+    ASSERT_EQ (::listen (server, 4), 0);
+
+    auto out = temp.getFile ("copy.sml");
+    for (auto& args : { juce::StringArray { "info", sml.getFullPathName() },
+                        juce::StringArray { "resave", sml.getFullPathName(), out.getFullPathName() } })
+    {
+        juce::StringArray all { "env", "DISPLAY=:" + juce::String (display), cli.getFullPathName() };
+        all.addArray (args);
+        juce::String output;
+        EXPECT_EQ (runProcess (all, output), 0) << output;
+    }
+
+    pollfd p { server, POLLIN, 0 };
+    EXPECT_EQ (::poll (&p, 1, 0), 0) << "a command connected to the display";
+    ::close (server);
 }

@@ -1,0 +1,1 @@
+<?xml version="1.0"?><!-- hand made --><Instrument a="&amp;&lt;&gt;&quot;&apos;&#65;&#x263A;"><?pi x?><Region sample="caf&#233;.wav" pan="inf" tune="1e308" hikey="500" lokey="1" lokey="2"/><![CDATA[x]]>text</Instrument>

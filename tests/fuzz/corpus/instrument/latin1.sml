@@ -1,0 +1,1 @@
+<?xml version="1.0" encoding="UTF-8"?><Instrument><Group GROUP_NAME="Flûte" GROUP_ID="g"/><Region sample="/s/é.wav" offset="2147483647" loop_start="-1" loop_end="2147000000"/></Instrument>

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/InstrumentFile.h"
+#include "engine/StreamingSamplerSound.h"
+
+/** An instrument loaded without the map and without any window: the same file
+    reading, value checks and zone sounds as the editor's load, for commands that
+    show nothing. Nothing here initialises the GUI. */
+class HeadlessInstrument
+{
+public:
+    struct Zone
+    {
+        ZoneParameters ranges;                 // keys, velocities and root key as the map would hold them
+        juce::String samplePath, groupId;
+        std::unique_ptr<juce::XmlElement> region;
+        StreamingSamplerSound::Ptr sound;      // null when the sample cannot be read
+    };
+
+    /** Loads the file; a file that is not an instrument is an error here rather
+        than an empty map. What the load changed is printed on standard error. */
+    juce::Result load (const juce::File& file);
+
+    const juce::Array<InstrumentFile::Group>& getGroups() const noexcept  { return file.getGroups(); }
+    const std::vector<Zone>& getZones() const noexcept                   { return zones; }
+
+    /** The sample files of zones whose sound could not be made. */
+    juce::StringArray getUnreadableSamples() const;
+
+    /** Gives every zone's sound to the synthesiser, as the map does. */
+    void addSoundsTo (juce::Synthesiser&) const;
+
+    /** The document the editor would save after this load. */
+    std::unique_ptr<juce::XmlElement> createInstrumentXml() const;
+
+private:
+    InstrumentFile file;
+    std::vector<Zone> zones;
+};
+
+/** A path argument, relative to the working folder. */
+juce::File argumentFile (const juce::String& arg);
