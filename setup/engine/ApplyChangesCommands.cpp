@@ -45,9 +45,9 @@ std::string commandLine(TInterpreter& run, Mode mode, int productState, const st
     return c;
 }
 
-std::string logHeader(TInterpreter& run, const std::string& package)
+std::string logHeader(TInterpreter& run, const std::string& package, const std::string& commandLine)
 {
-    std::string h = "=== Installer run ===\r\nProperties:\r\n";
+    std::string h = "=== Installer run ===\r\nCommand line: " + commandLine + "\r\nProperties:\r\n";
     for (const auto& [name, value] : run.recorded().properties()) h += "  " + name + " = " + value + "\r\n";
     h += "Database: " + package + "\r\nProduct code: " + run.getVariable("PRODUCTCODE") + "\r\nData folder: " +
          run.context().payloadFolder + "\r\nMedia folder: " + folderOf(package) + "\r\nInstaller folder: " +
@@ -160,7 +160,7 @@ void applyChanges(TInterpreter& run, size_t command)
     job.properties = run.recorded().properties();
     job.properties.emplace_back("TARGETDIR", target);
     job.logFile = run.context().log.path();
-    if (!job.logFile.empty()) job.logHeader = logHeader(run, job.package);
+    if (!job.logFile.empty()) job.logHeader = logHeader(run, job.package, job.commandLine);
     std::string errorText;
     int code = runWorker(run, job, errorText);
     report(run, command, code, errorText);
@@ -177,7 +177,7 @@ void applyPatch(TInterpreter& run, size_t command)
     job.package = run.context().setupFolder + run.context().setupName + ".msp";
     job.commandLine = commandLine(run, Mode::Install, 5, withTrailingSlash(nativePath(run.getVariable("TARGETDIR"))));
     job.logFile = run.context().log.path();
-    if (!job.logFile.empty()) job.logHeader = logHeader(run, job.package);
+    if (!job.logFile.empty()) job.logHeader = logHeader(run, job.package, job.commandLine);
     std::string errorText;
     report(run, command, runWorker(run, job, errorText), errorText);
 }

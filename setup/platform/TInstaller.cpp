@@ -365,9 +365,10 @@ void Run::removeFiles()
         bool installing = !next_.advertised && plan_.chosenComponents.count(component) && !plan_.installedComponents.count(component);
         bool removing = plan_.installedComponents.count(component) && !plan_.chosenComponents.count(component);
         if (!((installing && (mode & 1)) || (removing && (mode & 2)))) continue;
-        std::string folder = plan_.property(row[3]);
-        if (folder.empty()) continue;
-        folder = withTrailingSlash(folder);
+        // Only a folder of the database: a property could name any place.
+        auto resolved = plan_.folders.find(row[3]);
+        if (resolved == plan_.folders.end()) fail("RemoveFile " + row[0] + " names no folder of the setup database: " + row[3]);
+        const std::string folder = resolved->second.path;
         if (row[2].empty()) {
             transaction_->removeEmptyFolder(folder);
             continue;

@@ -90,7 +90,7 @@ TEST_F(ApplyChanges, InstallRegistersMaintenanceReinstallsRemovalFromTheCacheLea
     EXPECT_EQ(last.exitCode, 0) << last.err;
     // The installer writes into the setup log after a header of its settings.
     const std::string logged = readFile(log);
-    for (const char* line : {"Properties:\r\n", "Database: ", "Product code: {6A1F0C2E", "Installer folder: ",
+    for (const char* line : {"Command line: ALLUSERS=\"\" ADDLOCAL=ALL ARPSYSTEMCOMPONENT=1 ", "Properties:\r\n", "Database: ", "Product code: {6A1F0C2E", "Installer folder: ",
                              "Installation completed successfully\r\n"})
         EXPECT_NE(logged.find(line), std::string::npos) << line << " in\n" << logged;
     EXPECT_TRUE(fileExists(installed()));
@@ -114,7 +114,9 @@ TEST_F(ApplyChanges, InstallRegistersMaintenanceReinstallsRemovalFromTheCacheLea
 
     // Started again, the setup finds its product: maintenance, a reinstall.
     writeFile(installed(), "damaged");
-    EXPECT_EQ(run(s.program), std::vector<std::string>{"TRUE FALSE COMPLETE []"}) << last.err;
+    EXPECT_EQ(run(s.program, {"LOGGED=" + log}), std::vector<std::string>{"TRUE FALSE COMPLETE []"}) << last.err;
+    EXPECT_NE(readFile(log).find("Command line: ALLUSERS=\"\" REINSTALL=ALL REINSTALLMODE=vomus ARPSYSTEMCOMPONENT=1 "),
+              std::string::npos) << readFile(log);
     EXPECT_EQ(readFile(installed()), "#!/bin/sh\necho demo\n");
 
     // The removal entry's command line, from the cache.

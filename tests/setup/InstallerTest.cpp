@@ -229,6 +229,10 @@ TEST_F(Installer, FailuresLeaveNothingBehind)
          TInstaller::Failed, "would lead out"},
         {"unbalanced reference in a registry value", {"UPDATE `Registry` SET `Value` = '[INSTALLDIR' WHERE `Name` = 'Path'"}, "",
          TInstaller::Failed, "Unbalanced '['"},
+        {"RemoveFile in a folder that is only a property",
+         {"INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, `DirProperty`, `InstallMode`) "
+          "VALUES ('wipe', 'Main', '*', 'ELSEWHERE', 1)"},
+         "ELSEWHERE=" + t / "sandbox/elsewhere", TInstaller::Failed, "names no folder of the setup database"},
         {"malformed command line", {}, "ADDLOCAL", TInstaller::InvalidCommandLine, "expected PROPERTY=value"},
         {"relative folder property", {}, "INSTALLDIR=relative/path", TInstaller::Failed, "not an absolute path"},
         {"removal of a product that is not installed", {}, "REMOVE=ALL", TInstaller::UnknownProduct, "not installed"},
@@ -240,6 +244,8 @@ TEST_F(Installer, FailuresLeaveNothingBehind)
         // A file of the user stands where the install writes: it must come back.
         makeFolders(installDir());
         writeFile(installDir() + "demo", "the user's own file");
+        makeFolders(t / "sandbox/elsewhere");
+        writeFile(t / "sandbox/elsewhere/precious.txt", "not the installer's");
         const auto before = folderListing(sandbox());
         RecordingObserver o;
         EXPECT_EQ(run(package, c.commandLine + " ADDLOCAL=ALL", o), c.code);
