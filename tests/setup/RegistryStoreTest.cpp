@@ -37,6 +37,16 @@ TEST(RegistryStore, AWriterKilledAtRandomMomentsLeavesTheOldOrTheNewContent)
     long seen = 0;
     for (int round = 0; round < 40; ++round) {
         int pid = startProcess(ZELVO_REGISTRY_WRITER, {"generations", "300000"});
+        // On a busy machine a writer can need longer than the longest pause
+        // just to start: the pause runs from its first write of a new
+        // generation, so every round kills it among its writes.
+        for (int wait = 0; wait < 5000; ++wait) {
+            TRegistry::Value v;
+            if (TRegistry::lookup(TRegistry::Root::LocalMachine, kKey, "Big", v) == TRegistry::Status::Found &&
+                generationOf(v.data) > seen)
+                break;
+            usleep(1000);
+        }
         usleep(useconds_t(pause(random)));
         kill(pid, SIGKILL);
         int status = 0;
