@@ -1,9 +1,9 @@
 #include "TArchiveLibrary.h"
 
 #include "../platform/ElfImage.h"
-#include "../platform/TFileSystem.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace ostrel {
 
@@ -23,9 +23,11 @@ TArchiveLibrary::~TArchiveLibrary()
 bool TArchiveLibrary::load(const std::string& path)
 {
     // A damaged library is refused before the loader maps it (a file cut
-    // short ends the process with SIGBUS inside the loader otherwise).
+    // short ends the process with SIGBUS inside the loader otherwise), and
+    // so is anything but a regular file (the loader would block on a FIFO).
     std::string damage;
-    if (fileExists(path) && !elfFileComplete(path, &damage)) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !elfFileComplete(path, &damage)) {
         error_ = "Library damaged: " + damage;
         return false;
     }

@@ -163,6 +163,8 @@ std::string_view TScriptLists::lineAt(size_t list, size_t line) const
     return stored_ ? stored_->line(line) : std::string_view(parameterLists[list][line]);
 }
 
+TScriptLists parseStoredScript(std::string_view bytes) { return parseStoredScript(std::string(bytes)); }
+
 void TScriptLists::indexParameters()
 {
     where_.assign(commandKeys.size(), Where{});

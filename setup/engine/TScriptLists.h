@@ -93,8 +93,9 @@ private:
 
 // Reads the stored form. CR LF lines; a lone LF is accepted and a final line
 // without terminator is kept.
-// The text is kept (moved in) for the parameters.
+// The text is kept (moved in) for the parameters; the view form copies it.
 TScriptLists parseStoredScript(std::string bytes);
+TScriptLists parseStoredScript(std::string_view bytes);
 
 // Writes the stored form (CR LF, "$" separators, "$" values as "$DOLLAR$").
 std::string writeStoredScript(const TScriptLists& lists);

@@ -142,15 +142,13 @@ std::string TVariableManager::expandImpl(std::string_view text, bool quoted) con
 {
     if (text.find('$') == std::string_view::npos) return std::string(text);
 
-    struct Piece {
-        std::string_view text;
-        int depth;
-    };
-    std::vector<Piece> pieces{{text, 0}};
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<Piece>& pieces = pieces_;
+    std::string& name = name_;
+    pieces.assign(1, Piece{text, 0});
     size_t pending = text.size(); // bytes in `pieces`
     std::string out;
     out.reserve(text.size());
-    std::string name;
 
     // Removes `count` bytes from the top of the stack, copying them to the
     // result when `keep`.
@@ -167,7 +165,6 @@ std::string TVariableManager::expandImpl(std::string_view text, bool quoted) con
     };
     static constexpr std::string_view quote = "\"";
 
-    std::lock_guard<std::mutex> guard(lock_);
     while (!pieces.empty()) {
         if (pieces.back().text.empty()) {
             pieces.pop_back();

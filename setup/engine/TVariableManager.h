@@ -64,6 +64,13 @@ private:
 
     mutable std::mutex lock_;
     mutable std::string probe_; // reused upper-cased lookup key
+    // Scratch of expandImpl, reused under the lock: no allocation per call.
+    struct Piece {
+        std::string_view text;
+        int depth;
+    };
+    mutable std::vector<Piece> pieces_;
+    mutable std::string name_;
     mutable std::unordered_map<std::string, Entry, KeyHash> table_;
     std::vector<std::string> watchedNames_;
     uint64_t watchedGeneration_ = 0;

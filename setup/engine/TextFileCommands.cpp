@@ -3,6 +3,7 @@
 #include "TCommandTable.h"
 #include "TInterpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -70,7 +71,8 @@ void readFromTextFile(TInterpreter& run, size_t command)
         std::string text, line;
         if (wholeFile) {
             bool first = true;
-            while (readLine(f, line, kTextFileLimit - text.size(), path)) {
+            while (readLine(f, line, kTextFileLimit - std::min(text.size(), kTextFileLimit), path)) {
+                if (text.size() > kTextFileLimit) throw TRuntimeError(tooLargeText(path));
                 if (!first) text += "$NEWLINE$";
                 text += line;
                 first = false;

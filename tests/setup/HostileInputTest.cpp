@@ -209,6 +209,19 @@ std::vector<Case> hostileCases()
              EXPECT_EQ(o.process.exitCode, 11) << o.process.err;
              EXPECT_NE(o.process.err.find("Library damaged"), std::string::npos) << o.process.err;
          }},
+        {"FIFO as oqa.lib",
+         [](const TempFolder&) {
+             Run r{"", {}};
+             r.prepare = [](const TempFolder&, const SetupFolder& s) {
+                 ::unlink((s.folder + "oqa.lib").c_str());
+                 makeFifo(s.folder + "oqa.lib");
+             };
+             return r;
+         },
+         [](const TempFolder&, const Outcome& o) {
+             EXPECT_EQ(o.process.exitCode, 11) << o.process.err;
+             EXPECT_NE(o.process.err.find("Library damaged"), std::string::npos) << o.process.err;
+         }},
         {"FIFO as the log",
          [](const TempFolder& t) {
              Run r{"Write to Text File | $OUT$ | done\n", {"/s", "/l=" + t / "log"}};

@@ -110,6 +110,35 @@ TEST(FileSystem, AtomicWritesReplaceWholeFilesAndLeaveNoTemporaries)
     EXPECT_FALSE(writeFileAtomically(t / "missing/f.txt", "x"));
 }
 
+// Written and copied in blocks: pieces that straddle the 1 MiB buffer and a
+// copy of several blocks arrive byte for byte.
+TEST(FileSystem, LargeFilesArriveWholeThroughTheBlockWriterAndTheCopy)
+{
+    TempFolder t;
+    std::string expected;
+    {
+        AtomicFileWriter out(t / "big.bin");
+        uint32_t x = 12345;
+        for (size_t piece : {size_t(1000), size_t(1048000), size_t(3), size_t(2u << 20), size_t(77)}) {
+            std::string bytes(piece, '\0');
+            for (char& c : bytes) c = char((x = x * 1103515245u + 12345u) >> 24);
+            ASSERT_TRUE(out.append(bytes));
+            expected += bytes;
+        }
+        EXPECT_FALSE(pathExists(t / "big.bin")) << "nothing is visible before the commit";
+        ASSERT_TRUE(out.commit(false));
+    }
+    EXPECT_TRUE(readFile(t / "big.bin") == expected);
+    ASSERT_TRUE(copyFileAtomically(t / "big.bin", t / "copy.bin", false));
+    EXPECT_TRUE(readFile(t / "copy.bin") == expected);
+    EXPECT_EQ(listFolder(t.path()).size(), 2u) << "no temporaries left";
+
+    // A writer dropped before its commit leaves the old file as it was.
+    { AtomicFileWriter dropped(t / "copy.bin"); ASSERT_TRUE(dropped.append("partial")); }
+    EXPECT_TRUE(readFile(t / "copy.bin") == expected);
+    EXPECT_EQ(listFolder(t.path()).size(), 2u);
+}
+
 TEST(FileSystem, RemovingATreeNeverFollowsLinks)
 {
     TempFolder t;

@@ -37,12 +37,15 @@ TEST(RegistryStore, AWriterKilledAtRandomMomentsLeavesTheOldOrTheNewContent)
     long seen = 0;
     for (int round = 0; round < 40; ++round) {
         int pid = startProcess(ZELVO_REGISTRY_WRITER, {"generations", "300000"});
-        // On a busy machine the first write (seeds, fsync) may take longer than
-        // any pause below: let it land once so that later rounds kill rewrites.
-        for (int wait = 0; round == 0 && wait < 2000; ++wait) {
-            TRegistry::Value first;
-            if (TRegistry::lookup(TRegistry::Root::LocalMachine, kKey, "Big", first) == TRegistry::Status::Found) break;
-            usleep(10000);
+        // On a busy machine a writer can need longer than the longest pause
+        // just to start: the pause runs from its first write of a new
+        // generation, so every round kills it among its writes.
+        for (int wait = 0; wait < 5000; ++wait) {
+            TRegistry::Value v;
+            if (TRegistry::lookup(TRegistry::Root::LocalMachine, kKey, "Big", v) == TRegistry::Status::Found &&
+                generationOf(v.data) > seen)
+                break;
+            usleep(1000);
         }
         usleep(useconds_t(pause(random)));
         kill(pid, SIGKILL);

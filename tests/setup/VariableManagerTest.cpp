@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 using namespace ostrel;
 
 namespace {
@@ -98,6 +101,67 @@ TEST(VariableManager, WatchedNamesReportTheirChangesOnly)
     g = v.watchedGeneration();
     v.set("TITLE", "a"); // same value: no change
     EXPECT_EQ(v.watchedGeneration(), g);
+}
+
+// The rule of expansion written the plain way: rescan from each substitution,
+// track inserted values as regions with their depth. Slow (every
+// substitution moves the rest of the text), but easy to check by eye.
+std::string expandByRescanning(const std::map<std::string, std::string>& values, std::string out, bool quoted)
+{
+    struct Region {
+        size_t end;
+        int depth;
+    };
+    std::vector<Region> regions;
+    size_t pos = 0;
+    while (pos < out.size()) {
+        size_t open = out.find('$', pos);
+        if (open == std::string::npos) break;
+        size_t close = out.find('$', open + 1);
+        if (close == std::string::npos) break;
+        auto it = values.find(upperCased(out.substr(open + 1, close - open - 1)));
+        while (!regions.empty() && regions.back().end <= open) regions.pop_back();
+        int depth = regions.empty() ? 0 : regions.back().depth;
+        if (it == values.end() || depth >= TVariableManager::maxExpansionDepth || out.size() > TVariableManager::maxExpandedLength) {
+            pos = close;
+            continue;
+        }
+        std::string value = quoted ? "\"" + it->second + "\"" : it->second;
+        out.replace(open, close - open + 1, value);
+        long delta = long(value.size()) - long(close - open + 1);
+        for (Region& r : regions) r.end = r.end >= close + 1 ? size_t(long(r.end) + delta) : open;
+        regions.push_back({open + value.size(), depth + 1});
+        pos = open;
+    }
+    return out;
+}
+
+// Random texts over a small alphabet make references that open in one value
+// and close in the text after it, empty names, values that name themselves
+// and each other: the one-pass expansion gives what rescanning gives.
+TEST(VariableManager, OnePassExpansionAgreesWithRescanningOnRandomTexts)
+{
+    std::mt19937 random(1212);
+    const std::string alphabet = "$$$ABab_x";
+    auto text = [&](size_t maxLength) {
+        std::string t(random() % (maxLength + 1), ' ');
+        for (char& c : t) c = alphabet[random() % alphabet.size()];
+        return t;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        TVariableManager v;
+        std::map<std::string, std::string> values;
+        for (const char* name : {"A", "B", "AB", "", "X"}) {
+            if (random() % 4 == 0) continue;
+            std::string value = text(8);
+            v.set(name, value);
+            values[name] = value;
+        }
+        const std::string t = text(24);
+        const bool quoted = round % 3 == 0;
+        ASSERT_EQ(quoted ? v.expandQuoted(t) : v.expand(t), expandByRescanning(values, t, quoted))
+            << "text '" << t << "' round " << round;
+    }
 }
 
 TEST(TruthText, OnlyTrueInAnyCaseOrMinusOne)
