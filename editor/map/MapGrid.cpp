@@ -11,50 +11,69 @@ MapGrid::~MapGrid()
     keyboardState.removeListener (this);
 }
 
-void MapGrid::addZone (SampleZone* zone)
+SampleZone* MapGrid::addZone (std::unique_ptr<SampleZone> zone)
 {
-    if (zone == nullptr || zones.contains (zone))
-        return;
+    if (zone == nullptr || zones.contains (zone.get()) || removedZones.contains (zone.get()))
+        return nullptr;
 
-    // A parked zone coming back (undo) leaves the removed-zones list.
-    if (removedZones.contains (zone))
-        removedZones.removeObject (zone, false);
+    auto* z = zones.add (zone.release());
+    putOnMap (z);
+    return z;
+}
 
-    zones.add (zone);
+void MapGrid::putOnMap (SampleZone* zone)
+{
     zoneCountChanged (zones.size());
     zoneAdded (zones.size(), zone);
     addAndMakeVisible (zone);
     zone->addComponentListener (this);
 }
 
-void MapGrid::removeZone (SampleZone* zone, bool deleteNow)
+void MapGrid::takeOffMap (SampleZone* zone)
 {
-    if (zone == nullptr || ! zones.contains (zone))
-        return;
-
     zoneRemoved (zone);
-    zones.removeFirstMatchingValue (zone);
+    zones.removeObject (zone, false);
     zoneCountChanged (zones.size());
     zoneCountChangedAfterRemoval (zones.size());
     zone->removeComponentListener (this);
     removeChildComponent (zone);
+}
 
-    if (deleteNow)
-        delete zone;
+std::unique_ptr<SampleZone> MapGrid::takeZone (SampleZone* zone)
+{
+    if (zone == nullptr)
+        return {};
+
+    if (zones.contains (zone))
+        takeOffMap (zone);
+    else if (removedZones.contains (zone))
+        removedZones.removeObject (zone, false);
     else
-        removedZones.add (zone);
+        return {};
+
+    return std::unique_ptr<SampleZone> (zone);
+}
+
+void MapGrid::parkZone (SampleZone* zone)
+{
+    if (zone == nullptr || ! zones.contains (zone))
+        return;
+    takeOffMap (zone);
+    removedZones.add (zone);
+}
+
+bool MapGrid::restoreZone (SampleZone* zone)
+{
+    if (zone == nullptr || ! removedZones.contains (zone))
+        return false;
+    removedZones.removeObject (zone, false);
+    zones.add (zone);
+    putOnMap (zone);
+    return true;
 }
 
 void MapGrid::removeAllZones()
 {
-    for (int i = zones.size(); --i >= 0;)
-        removeZone (zones.getUnchecked (i), true);
-}
-
-bool MapGrid::takeFromRemovedZones (SampleZone* zone)
-{
-    if (! removedZones.contains (zone))
-        return false;
-    removedZones.removeObject (zone, false);
-    return true;
+    while (! zones.isEmpty())
+        takeZone (zones.getLast());
 }

@@ -1,11 +1,12 @@
 #include "SampleMapGridFile.h"
-#include "../map/SampleMapGrid.h"
+#include "InstrumentMap.h"
+#include "InstrumentTreeModel.h"
 #include "AtomicFile.h"
 
 const char* const SampleMapGridFile::saveErrorText = "Error saving file!";
 const char* const SampleMapGridFile::noGridErrorText = "Error loading file, MapGrid not found!";
 
-SampleMapGridFile::SampleMapGridFile (SampleMapGrid* g)
+SampleMapGridFile::SampleMapGridFile (InstrumentMap* g)
     : FileBasedDocument (".sml", "*sml", "Open Instrument", "Save Instrument"), grid (g)
 {
 }
@@ -43,16 +44,9 @@ std::unique_ptr<juce::XmlElement> SampleMapGridFile::createInstrumentXml()
         }
     }
 
-    for (auto* zone : grid->getZones())
-    {
-        auto* region = zone->refreshRegion();
-        if (region == nullptr)
-            continue;
-        auto* copy = new juce::XmlElement (*region);
-        if (zone->getGroupId().isNotEmpty())
-            copy->setAttribute ("GROUP_ID", zone->getGroupId());
-        root->addChildElement (copy);
-    }
+    for (int i = 0; i < grid->getNumRegions(); ++i)
+        if (auto region = grid->createRegionCopy (i))
+            root->addChildElement (region.release());
     return root;
 }
 
@@ -82,7 +76,7 @@ juce::Result SampleMapGridFile::loadDocument (const juce::File& file)
         return juce::Result::fail (error.isNotEmpty() ? error : "Error loading file: no XML document found");
     }
 
-    grid->clearMap();
+    grid->clearRegions();
 
     if (root->hasTagName ("Instrument"))
     {
@@ -98,28 +92,11 @@ juce::Result SampleMapGridFile::loadDocument (const juce::File& file)
             }
             else if (child->hasTagName ("Region"))
             {
-                const auto sample = child->getStringAttribute ("sample");
-                const int lo = child->getIntAttribute ("lokey", 0);
-                const int hi = child->getIntAttribute ("hikey", 127);
-                const int loVel = child->getIntAttribute ("lovel", 0);
-                const int hiVel = child->getIntAttribute ("hivel", 127);
-
-                std::unique_ptr<SampleZone> zone;
-                if (child->hasAttribute ("pitch_keycenter"))
-                    zone = std::make_unique<SampleZone> (grid, sample, child->getIntAttribute ("pitch_keycenter"),
-                                                         lo, hi, loVel, hiVel, child);
-                else
-                    zone = std::make_unique<SampleZone> (grid, sample, AZone (lo, hi, loVel, hiVel).getRootKey(),
-                                                         lo, hi, loVel, hiVel, child);
-
-                zone->setGroup (child->getStringAttribute ("GROUP_ID"));
-                auto* z = zone.release();
-                grid->addZone (z);
-                grid->updateZoneBounds (grid->indexOfZone (z));
+                grid->addRegion (*child);
             }
         }
     }
 
-    grid->deselectAll();
+    grid->regionsLoaded();
     return juce::Result::ok();
 }

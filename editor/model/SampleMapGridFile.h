@@ -2,7 +2,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
-class SampleMapGrid;
+class InstrumentMap;
 
 /** The open instrument's document: loads and saves ".sml" files, keeps the title
     and the unsaved-changes flag, and gives the File commands the framework's
@@ -15,7 +15,7 @@ class SampleMapGrid;
 class SampleMapGridFile : public juce::FileBasedDocument
 {
 public:
-    explicit SampleMapGridFile (SampleMapGrid* grid);
+    explicit SampleMapGridFile (InstrumentMap* map);
     ~SampleMapGridFile() override;
 
     static const char* const saveErrorText;
@@ -32,7 +32,7 @@ protected:
     void setLastDocumentOpened (const juce::File&) override;
 
 private:
-    SampleMapGrid* grid;
+    InstrumentMap* grid;
     juce::String title { "Untitled" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleMapGridFile)

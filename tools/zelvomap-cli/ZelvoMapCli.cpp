@@ -2,6 +2,7 @@
 //
 //   zelvomap-cli info FILE.sml
 //   zelvomap-cli resave IN.sml OUT.sml
+//   zelvomap-cli automap IN.sml OUT.sml
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "map/SampleMapGrid.h"
@@ -15,6 +16,7 @@ namespace
     {
         std::cerr << "usage: zelvomap-cli info FILE.sml\n"
                      "       zelvomap-cli resave IN.sml OUT.sml\n"
+                     "       zelvomap-cli automap IN.sml OUT.sml\n"
                      "       zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [--rate HZ] [--block FRAMES] [--tail SECONDS]\n";
         return 2;
     }
@@ -112,6 +114,30 @@ namespace
     }
 }
 
+namespace
+{
+    /** Places every zone by its sample, as the editor's Auto-map does, and saves. */
+    int automap (const juce::File& in, const juce::File& out)
+    {
+        HeadlessInstrument instrument;
+        auto result = instrument.load (in);
+        if (result.failed())
+            return fail (result.getErrorMessage());
+        if (out.isDirectory() || ! out.getParentDirectory().isDirectory())
+            return fail ("cannot write " + out.getFullPathName() + ": " + (out.isDirectory() ? "it is a folder" : "its folder does not exist"));
+
+        auto& grid = instrument.grid;
+        const int placed = grid.autoMap (juce::Array<SampleZone*> (grid.getZones().begin(), grid.getZones().size()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        auto saved = grid.getDocument().saveAs (out, false, false, false, false);
+        if (saved != juce::FileBasedDocument::savedOk)
+            return fail ("cannot write " + out.getFullPathName() + ": " + SampleMapGridFile::saveErrorText);
+        std::cout << "placed " << placed << " of " << grid.getNumZones() << " zones\n";
+        return 0;
+    }
+}
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -125,6 +151,8 @@ int main (int argc, char** argv)
         rc = info (argumentFile (args[1]));
     else if (args.size() == 3 && args[0] == "resave")
         rc = resave (argumentFile (args[1]), argumentFile (args[2]));
+    else if (args.size() == 3 && args[0] == "automap")
+        rc = automap (argumentFile (args[1]), argumentFile (args[2]));
     else if (args.size() >= 1 && args[0] == "render")
         rc = runRenderCommand (args);
     else
