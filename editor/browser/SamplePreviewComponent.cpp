@@ -166,7 +166,7 @@ void SamplePreviewComponent::paint (juce::Graphics& g)
     if (length > 0.0)
     {
         const auto wave = f.withTrimmedRight (3.0f).toNearestInt();
-        g.setColour (juce::Colour (0xff008fd4).withAlpha (0.35f));
+        g.setColour (juce::Colour (0xff008fd4).withAlpha (0.6f));
         thumbnail.drawChannels (g, wave, 0.0, length, 1.0f);
 
         const double played = transport.getLengthInSeconds() > 0.0

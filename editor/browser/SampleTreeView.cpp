@@ -64,6 +64,12 @@ void TreeViewGroupItem::selectSubItems (bool shouldBeSelected)
         getSubItem (i)->setSelected (shouldBeSelected, false);
 }
 
+void TreeViewGroupItem::deselectRowOnly()
+{
+    const juce::ScopedValueSetter<bool> quiet (rowOnly, true);
+    setSelected (false, false);
+}
+
 void TreeViewGroupItem::itemClicked (const juce::MouseEvent&)
 {
     if (isSelected())
@@ -82,7 +88,8 @@ void TreeViewGroupItem::itemSelectionChanged (bool isNowSelected)
 {
     // A group deselected on its own (Ctrl-click) takes its zones with it, so that
     // the map never keeps a selection the tree no longer shows as a group.
-    selectSubItems (isNowSelected);
+    if (! rowOnly)
+        selectSubItems (isNowSelected);
     view.updateVisibilityButton (isNowSelected, groupVisible);
 }
 
@@ -312,7 +319,11 @@ void SampleTreeView::selectItemOfZone (SampleZone* zone)
 void SampleTreeView::deselectItemOfZone (SampleZone* zone)
 {
     if (auto* item = findSampleItem (zone))
+    {
         item->setSelected (false, false);
+        if (auto* group = itemAs<TreeViewGroupItem> (item->getParentItem()); group != nullptr && group->isSelected())
+            group->deselectRowOnly();
+    }
 }
 
 //==============================================================================

@@ -59,12 +59,18 @@ public:
     /** Selects the group and its zones, and nothing else. */
     void selectAlone();
     void selectSubItems (bool shouldBeSelected);
+    /** Deselects the row alone, its zones keeping their selection: the map has
+        deselected one of them, so the group as a whole is no longer selected. */
+    void deselectRowOnly();
 
     SampleTreeView& view;
     const juce::String groupId;
     juce::String groupName;
     int groupIndex = 0;
     bool groupVisible = true;
+
+private:
+    bool rowOnly = false;
 };
 
 class SampleZone;

@@ -252,6 +252,14 @@ TEST_F (TreeTest, AGroupDeselectedAloneTakesItsZonesAlong)
     EXPECT_FALSE (grid.isSelected (a));
     EXPECT_FALSE (grid.isSelected (b));
     EXPECT_TRUE (grid.isSelected (c)) << "the rest of the selection stays";
+
+    // One zone of a selected group deselected on the map: the group's row is no
+    // longer selected, its other zones are.
+    group->selectAlone();
+    grid.deselect (a);
+    EXPECT_FALSE (group->isSelected());
+    EXPECT_TRUE (grid.isSelected (b));
+    EXPECT_TRUE (view.findSampleItem (b)->isSelected());
 }
 
 TEST_F (TreeTest, HidingASelectedGroupHidesItsZonesAndEmptiesTheMapSelection)
