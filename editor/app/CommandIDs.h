@@ -17,6 +17,7 @@ namespace CommandIDs
         editRedo   = 0x2001,
         editCopy   = 0x2003,
         editPaste  = 0x2004,
-        editDelete = 0x2005
+        editDelete = 0x2005,
+        editAutoMap = 0x2006
     };
 }

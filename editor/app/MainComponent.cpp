@@ -1,16 +1,38 @@
 #include "MainComponent.h"
 #include "CommandIDs.h"
 #include "ZelvoWindow.h"
+#include "../browser/ZVLookAndFeel.h"
+
+namespace
+{
+    constexpr int sideColumnWidth = 256;
+    constexpr int mapPanelHeight = 450;
+    constexpr int bottomBarHeight = 45;
+}
 
 MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
 {
-    mapPanel = std::make_unique<SampleMapPanel> (harness, harness.getKeyboardState(), &groups);
-    addAndMakeVisible (*mapPanel);
+    tree = std::make_unique<SampleTreeView>();
+    addAndMakeVisible (*tree);
 
-    // MIDI from every enabled input and the on-screen keyboard meet in the engine,
-    // which plays through the mixer into the device.
+    mapPanel = std::make_unique<SampleMapPanel> (harness, harness.getKeyboardState(), tree.get());
+    addAndMakeVisible (*mapPanel);
+    tree->setGrid (&mapPanel->getGrid());
+
+    browser = std::make_unique<MapperFileBrowserComponent>();
+    addAndMakeVisible (*browser);
+
+    preview = std::make_unique<SamplePreviewComponent> (*browser);
+    addAndMakeVisible (*preview);
+    browser->getFileTree().addListener (preview.get());
+
+    // The parameter panel takes getParameterPanelArea().
+
+    // MIDI from every enabled input and the on-screen keyboard meet in the engine;
+    // the preview plays beside it. Both go through the mixer into the device.
     deviceManager.addMidiInputDeviceCallback ({}, &harness.getMidiCollector());
     mixer.addInputSource (&harness, false);
+    mixer.addInputSource (&preview->getTransport(), false);
     player.setSource (&mixer);
     deviceManager.addAudioCallback (&player);
 }
@@ -21,8 +43,16 @@ MainComponent::~MainComponent()
     player.setSource (nullptr);
     deviceManager.removeMidiInputDeviceCallback ({}, &harness.getMidiCollector());
     deviceManager.removeAudioCallback (&player);
-    mapPanel = nullptr;
     mixer.removeAllInputs();
+
+    // The map before the tree: taking its zones off still calls into the tree,
+    // but the tree stops listening to the map first.
+    browser->getFileTree().removeListener (preview.get());
+    tree->setGrid (nullptr);
+    mapPanel = nullptr;
+    preview = nullptr;
+    browser = nullptr;
+    tree = nullptr;
 }
 
 juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
@@ -149,6 +179,8 @@ juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::Strin
         menu.addCommandItem (cm, CommandIDs::editCopy);
         menu.addCommandItem (cm, CommandIDs::editPaste);
         menu.addCommandItem (cm, CommandIDs::editDelete);
+        menu.addSeparator();
+        menu.addCommandItem (cm, CommandIDs::editAutoMap);
     }
     return menu;
 }
@@ -181,15 +213,28 @@ void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xffffffff));
 
-    const auto grey = juce::Colour (0xffd3d3d3);
-    const int mapBottom = mapPanel->getBottom();
-    g.setColour (grey.brighter (0.5f));
-    g.fillRect (0, mapBottom, getWidth(), juce::jmax (0, getHeight() - 45 - mapBottom));
-    g.setColour (grey);
-    g.fillRect (0, getHeight() - 45, getWidth(), 45);
+    const juce::Colour grey (0xffd3d3d3);
+    const int w = getWidth(), h = getHeight(), mapBottom = mapPanel->getBottom();
+    ZVLookAndFeel::drawShadedPanel (grey, g, h - bottomBarHeight, w, bottomBarHeight, true, true, false, true);
+    ZVLookAndFeel::drawShadedPanel (grey.brighter (0.5f), g, mapBottom, w, juce::jmax (0, h - bottomBarHeight - mapBottom),
+                                    false, true, false, true);
+}
+
+juce::Rectangle<int> MainComponent::getParameterPanelArea() const
+{
+    const int left = tree->getRight(), top = mapPanel->getBottom();
+    return { left, top, getWidth() - left, getHeight() - top - bottomBarHeight };
 }
 
 void MainComponent::resized()
 {
-    mapPanel->setBounds (256, 0, getWidth() - 256, 450);
+    const int w = getWidth(), h = getHeight();
+    mapPanel->setBounds (sideColumnWidth, 0, w - sideColumnWidth, mapPanelHeight);
+
+    // The browser ends where the map's keyboard strip begins; the preview is
+    // half as tall as that strip, whatever the zoom gives it.
+    auto& keyboard = mapPanel->getKeyboard();
+    browser->setBounds (0, 0, sideColumnWidth, keyboard.getY());
+    preview->setBounds (0, browser->getBottom(), sideColumnWidth, keyboard.getHeight() / 2);
+    tree->setBounds (0, preview->getBottom(), preview->getWidth(), h - preview->getBottom() - (bottomBarHeight + 1));
 }

@@ -4,6 +4,9 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include "../map/SampleMapPanel.h"
 #include "../engine/TestHarness.h"
+#include "../browser/MapperFileBrowserComponent.h"
+#include "../browser/SamplePreviewComponent.h"
+#include "../browser/SampleTreeView.h"
 
 /** The content of the main window: the command target and menu bar of the File
     and Edit commands, and the owner of every panel of the editor. */
@@ -31,6 +34,13 @@ public:
     void resized() override;
 
     SampleMapPanel& getMapPanel() noexcept         { return *mapPanel; }
+    MapperFileBrowserComponent& getBrowser() noexcept  { return *browser; }
+    SamplePreviewComponent& getPreview() noexcept  { return *preview; }
+    SampleTreeView& getTree() noexcept             { return *tree; }
+
+    /** Where the parameter panel goes: right of the tree, from the map's bottom
+        down to the bottom bar. */
+    juce::Rectangle<int> getParameterPanelArea() const;
     SampleMapGrid& getGrid() noexcept              { return mapPanel->getGrid(); }
     SampleMapGridFile& getDocument() noexcept      { return getGrid().getDocument(); }
     TestHarness& getAuditionEngine() noexcept      { return harness; }
@@ -46,9 +56,12 @@ private:
     TestHarness harness;
     juce::AudioSourcePlayer player;
     juce::MixerAudioSource mixer;
-    InstrumentGroupList groups;
 
+    // Children, in the order they are made: later ones take earlier ones.
+    std::unique_ptr<SampleTreeView> tree;
     std::unique_ptr<SampleMapPanel> mapPanel;
+    std::unique_ptr<MapperFileBrowserComponent> browser;
+    std::unique_ptr<SamplePreviewComponent> preview;
     juce::AudioDeviceSelectorComponent* audioSettingsSelector = nullptr;
 
     void newInstrument();

@@ -1,4 +1,5 @@
 #include "ZelvoMapApplication.h"
+#include "../browser/ZVLookAndFeel.h"
 
 EditorSession::EditorSession()
 {
@@ -10,7 +11,7 @@ EditorSession::EditorSession()
     deviceManager->initialise (2, 2, savedState.get(), true, {}, nullptr);
     savedState.reset();
 
-    lookAndFeel = std::make_unique<juce::LookAndFeel_V4> (juce::LookAndFeel_V4::getLightColourScheme());
+    lookAndFeel = std::make_unique<ZVLookAndFeel>();
     window = std::make_unique<ZelvoWindow> (*deviceManager);
     window->setLookAndFeel (lookAndFeel.get());
 }

@@ -21,7 +21,7 @@ bool DeleteZoneUndoableAction::perform()
         removed.add (ref);
         auto* z = ref.getComponent();
         grid.deselect (z);
-        grid.removeZone (z, false);
+        grid.parkZone (z);
     }
     grid.repaint();
     return true;
@@ -36,7 +36,7 @@ bool DeleteZoneUndoableAction::undo()
     for (auto& ref : removed)
     {
         auto* z = ref.getComponent();
-        grid.addZone (z);
+        grid.restoreZone (z);
         grid.addToSelection (z);
         grid.updateZoneBounds (z);
     }

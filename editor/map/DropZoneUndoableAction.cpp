@@ -1,34 +1,31 @@
 #include "DropZoneUndoableAction.h"
 #include "SampleMapGrid.h"
 
-DropZoneUndoableAction::DropZoneUndoableAction (SampleMapGrid& g, const juce::Array<SampleZone*>& zones)
-    : grid (g)
+DropZoneUndoableAction::DropZoneUndoableAction (SampleMapGrid& g, std::vector<std::unique_ptr<SampleZone>> zones)
+    : grid (g), pending (std::move (zones))
 {
-    for (auto* z : zones)
-        toAdd.add (z);
 }
 
-DropZoneUndoableAction::~DropZoneUndoableAction()
-{
-    // Zones that never reached the map have no other owner.
-    if (! everPerformed)
-        for (auto& z : toAdd)
-            delete z.getComponent();
-}
+DropZoneUndoableAction::~DropZoneUndoableAction() = default;
 
 bool DropZoneUndoableAction::perform()
 {
-    everPerformed = true;
-    added.clear();
-    for (auto& ref : toAdd)
+    if (! pending.empty())
     {
-        if (auto* z = ref.getComponent())
-        {
-            grid.addZone (z);
-            grid.updateZoneBounds (z);
-            added.add (z);
-        }
+        for (auto& zone : pending)
+            added.add (grid.addZone (std::move (zone)));
+        pending.clear();
     }
+    else
+    {
+        // A redo: the zones wait parked in the grid since the undo.
+        for (auto& ref : added)
+            if (! grid.restoreZone (ref.getComponent()))
+                return false;
+    }
+
+    for (auto& ref : added)
+        grid.updateZoneBounds (ref.getComponent());
     return true;
 }
 
@@ -41,7 +38,7 @@ bool DropZoneUndoableAction::undo()
             return false;
         z->setSelfRecording (false);
         grid.deselect (z);
-        grid.removeZone (z, false);
+        grid.parkZone (z);
     }
     return true;
 }

@@ -6,14 +6,15 @@
 class SampleMapGrid;
 class SampleZone;
 
-/** Samples dropped onto the map. Undo parks the zones (they stay alive), so a
+/** Samples dropped onto the map. The action owns the new zones until its first
+    perform hands them to the grid; undo parks them there (they stay alive), so a
     redo brings back the very same zones. */
 class DropZoneUndoableAction : public juce::UndoableAction
 {
 public:
     static constexpr const char* description = "'add new sample(s).'";
 
-    DropZoneUndoableAction (SampleMapGrid& grid, const juce::Array<SampleZone*>& zonesToAdd);
+    DropZoneUndoableAction (SampleMapGrid& grid, std::vector<std::unique_ptr<SampleZone>> zonesToAdd);
     ~DropZoneUndoableAction() override;
 
     bool perform() override;
@@ -21,6 +22,6 @@ public:
 
 private:
     SampleMapGrid& grid;
-    juce::Array<juce::Component::SafePointer<SampleZone>> toAdd, added;
-    bool everPerformed = false;
+    std::vector<std::unique_ptr<SampleZone>> pending;
+    juce::Array<juce::Component::SafePointer<SampleZone>> added;
 };

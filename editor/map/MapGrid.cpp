@@ -16,8 +16,8 @@ namespace
     /** Searches from the back: zones go and come back at the end of the lists
         (clearing the map, undo), where a search from the front costs the whole
         list each time. */
-    template <typename Item>
-    int lastIndexOf (const juce::Array<Item>& list, Item item)
+    template <typename List, typename Item>
+    int lastIndexOf (const List& list, Item* item)
     {
         for (int i = list.size(); --i >= 0;)
             if (list.getUnchecked (i) == item)
@@ -33,55 +33,75 @@ bool MapGrid::isOnMap (SampleZone* zone) const noexcept
     return zone != nullptr && zone->getParentComponent() == this;
 }
 
-void MapGrid::addZone (SampleZone* zone)
+SampleZone* MapGrid::addZone (std::unique_ptr<SampleZone> zone)
 {
-    if (zone == nullptr || isOnMap (zone))
-        return;
+    if (zone == nullptr || isOnMap (zone.get()) || (! removedZones.isEmpty() && removedZones.contains (zone.get())))
+        return nullptr;
 
-    // A parked zone coming back (undo) leaves the removed-zones list.
-    if (! removedZones.isEmpty() && removedZones.contains (zone))
-        removedZones.removeObject (zone, false);
+    auto* z = zones.add (zone.release());
+    putOnMap (z);
+    return z;
+}
 
-    zones.add (zone);
+void MapGrid::putOnMap (SampleZone* zone)
+{
     zoneCountChanged (zones.size());
     zoneAdded (zones.size(), zone);
     addAndMakeVisible (zone);
     zone->addComponentListener (this);
 }
 
-void MapGrid::removeZone (SampleZone* zone, bool deleteNow)
+void MapGrid::takeOffMap (SampleZone* zone)
 {
-    if (! isOnMap (zone))
-        return;
-
     zoneRemoved (zone);
-    zones.remove (lastIndexOf (zones, zone));
+    zones.remove (lastIndexOf (zones, zone), false);
     zoneCountChanged (zones.size());
     zoneCountChangedAfterRemoval (zones.size());
     zone->removeComponentListener (this);
-    for (int i = getNumChildComponents(); --i >= 0;)
+    for (int i = getNumChildComponents(); --i >= 0;)   // the last zones are the last children
         if (getChildComponent (i) == zone)
         {
             removeChildComponent (i);
             break;
         }
+}
 
-    if (deleteNow)
-        delete zone;
+std::unique_ptr<SampleZone> MapGrid::takeZone (SampleZone* zone)
+{
+    if (zone == nullptr)
+        return {};
+
+    if (isOnMap (zone))
+        takeOffMap (zone);
+    else if (const int parked = lastIndexOf (removedZones, zone); parked >= 0)
+        removedZones.remove (parked, false);
     else
-        removedZones.add (zone);
+        return {};
+
+    return std::unique_ptr<SampleZone> (zone);
+}
+
+void MapGrid::parkZone (SampleZone* zone)
+{
+    if (! isOnMap (zone))
+        return;
+    takeOffMap (zone);
+    removedZones.add (zone);
+}
+
+bool MapGrid::restoreZone (SampleZone* zone)
+{
+    const int parked = zone == nullptr ? -1 : lastIndexOf (removedZones, zone);
+    if (parked < 0)
+        return false;
+    removedZones.remove (parked, false);
+    zones.add (zone);
+    putOnMap (zone);
+    return true;
 }
 
 void MapGrid::removeAllZones()
 {
-    for (int i = zones.size(); --i >= 0;)
-        removeZone (zones.getUnchecked (i), true);
-}
-
-bool MapGrid::takeFromRemovedZones (SampleZone* zone)
-{
-    if (! removedZones.contains (zone))
-        return false;
-    removedZones.removeObject (zone, false);
-    return true;
+    while (! zones.isEmpty())
+        takeZone (zones.getLast());
 }

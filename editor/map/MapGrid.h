@@ -7,7 +7,12 @@
 class SampleZone;
 
 /** The base of a key x velocity map: the zones on it, the zones taken off it but
-    kept for undo, and the coordinate system every conversion goes through. */
+    kept for undo, and the coordinate system every conversion goes through.
+
+    The grid owns every zone on the map and every parked zone. Ownership moves in
+    only through addZone and out only through takeZone; parkZone and restoreZone
+    move a zone between the map and the removed-zones list without it leaving the
+    grid, so that undo and redo bring back the very same zone. */
 class MapGrid : public juce::Component,
                 public juce::ComponentListener,
                 public juce::MidiKeyboardStateListener
@@ -16,21 +21,24 @@ public:
     explicit MapGrid (juce::MidiKeyboardState&);
     ~MapGrid() override;
 
-    /** Puts a zone on the map (the grid owns it from now on); null is ignored. */
-    virtual void addZone (SampleZone*);
+    /** Puts a zone on the map and returns it; null is ignored. */
+    SampleZone* addZone (std::unique_ptr<SampleZone>);
 
-    /** Takes a zone off the map: deleted at once, or parked in the removed-zones
-        list so that an undo can bring it back. */
-    void removeZone (SampleZone*, bool deleteNow);
+    /** Takes a zone off the map or out of the removed-zones list and hands it to
+        the caller. Null when the grid does not hold the zone. */
+    std::unique_ptr<SampleZone> takeZone (SampleZone*);
+
+    /** Takes a zone off the map into the removed-zones list. */
+    void parkZone (SampleZone*);
+    /** Puts a parked zone back on the map; false when it was not parked. */
+    bool restoreZone (SampleZone*);
+
+    /** Takes every zone off the map and deletes it. */
     void removeAllZones();
-
-    /** Takes a parked zone back out of the removed-zones list (the caller puts it
-        on the map again). Returns false when it was not parked. */
-    bool takeFromRemovedZones (SampleZone*);
 
     int getNumZones() const noexcept                { return zones.size(); }
     SampleZone* getZone (int index) const noexcept  { return zones[index]; }
-    const juce::Array<SampleZone*>& getZones() const noexcept  { return zones; }
+    const juce::OwnedArray<SampleZone>& getZones() const noexcept  { return zones; }
     int indexOfZone (SampleZone* z) const noexcept  { return zones.indexOf (z); }
     int getNumRemovedZones() const noexcept         { return removedZones.size(); }
     bool isRemovedZone (SampleZone* z) const noexcept  { return removedZones.contains (z); }
@@ -48,9 +56,13 @@ protected:
 
     CoordinateSystem coordinateSystem;
     juce::MidiKeyboardState& keyboardState;
-    juce::Array<SampleZone*> zones;
-    juce::OwnedArray<SampleZone> removedZones;
 
 private:
+    juce::OwnedArray<SampleZone> zones;
+    juce::OwnedArray<SampleZone> removedZones;
+
+    void putOnMap (SampleZone*);
+    void takeOffMap (SampleZone*);
+
     JUCE_DECLARE_NON_COPYABLE (MapGrid)
 };

@@ -15,8 +15,7 @@ bool PasteZoneUndoableAction::perform()
     {
         if (auto* source = ref.getComponent())
         {
-            auto* copy = SampleZone::createCopyForPaste (*source).release();
-            grid.addZone (copy);
+            auto* copy = grid.addZone (SampleZone::createCopyForPaste (*source));
             grid.addToSelection (copy);
             grid.updateZoneBounds (copy);
             created.add (copy);
@@ -33,10 +32,7 @@ bool PasteZoneUndoableAction::undo()
         if (z == nullptr)
             return false;
         grid.deselect (z);
-        if (grid.indexOfZone (z) >= 0)
-            grid.removeZone (z, true);
-        else if (grid.takeFromRemovedZones (z))
-            delete z;
+        grid.takeZone (z);     // the copy is gone for good; a redo makes new ones
     }
     created.clear();
     return true;

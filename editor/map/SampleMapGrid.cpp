@@ -1,9 +1,11 @@
 #include "SampleMapGrid.h"
 #include "MapGeometry.h"
+#include "DragDescription.h"
 #include "DropZoneUndoableAction.h"
 #include "PasteZoneUndoableAction.h"
 #include "DeleteZoneUndoableAction.h"
 #include "MultipleZoneUndoableAction.h"
+#include "AutoMapUndoableAction.h"
 
 SampleMapGrid::SampleMapGrid (juce::Synthesiser& s, juce::MidiKeyboardState& state, InstrumentTreeModel* t,
                               juce::Viewport* v, juce::Path* shape)
@@ -28,6 +30,7 @@ SampleMapGrid::SampleMapGrid (juce::Synthesiser& s, juce::MidiKeyboardState& sta
     lasso.setColour (juce::LassoComponent<SampleZone*>::lassoFillColourId, juce::Colour (0xffffffff).withAlpha (0.05f));
     lasso.setColour (juce::LassoComponent<SampleZone*>::lassoOutlineColourId, juce::Colour (0xffff0000).withAlpha (0.5f));
 
+    formats.registerBasicFormats();
     addChangeListener (this);
     for (auto& m : noteMarks)
         m = 0;
@@ -45,31 +48,49 @@ SampleMapGrid::~SampleMapGrid()
     view = nullptr;
     deselectAll();
 
-    for (auto& p : previews)
-        removeZone (p, true);
+    for (auto* p : previews)
+        takeZone (p);
     previews.clear();
 
-    // Zones on the map are children; the coordinate system is a member.
-    for (int i = zones.size(); --i >= 0;)
-    {
-        auto* z = zones.getUnchecked (i);
-        zoneRemoved (z);
-        z->removeComponentListener (this);
-        for (int c = getNumChildComponents(); --c >= 0;)   // the last zones are the last children
-            if (getChildComponent (c) == z)
-            {
-                removeChildComponent (c);
-                break;
-            }
-        delete z;
-    }
-    zones.clear();
+    // Here, not in the base: taking the zones off needs this class's zoneRemoved.
+    removeAllZones();
     removeChildComponent (&lasso);
 }
 
 SampleZone* SampleMapGrid::findZone (const juce::String& idText) const
 {
     return lookup.contains (idText) ? lookup[idText] : nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> SampleMapGrid::createRegionCopy (int index)
+{
+    auto* zone = getZone (index);
+    if (zone == nullptr)
+        return {};
+    auto* region = zone->refreshRegion();
+    if (region == nullptr)
+        return {};
+    auto copy = std::make_unique<juce::XmlElement> (*region);
+    if (zone->getGroupId().isNotEmpty())
+        copy->setAttribute ("GROUP_ID", zone->getGroupId());
+    return copy;
+}
+
+const ZoneParameters* SampleMapGrid::addRegion (const juce::XmlElement& region)
+{
+    // The document has brought the region's values into range already; reading
+    // them through the parameter record gives the root key the sound plays with
+    // (the middle of the key range when the region names none).
+    ZoneParameters ranges;
+    ranges.readFrom (region);
+    auto zone = std::make_unique<SampleZone> (this, region.getStringAttribute ("sample"), ranges.rootKey.get(),
+                                              ranges.lowKey.get(), ranges.highKey.get(),
+                                              ranges.lowVelocity.get(), ranges.highVelocity.get(), &region);
+    zone->setGroup (region.getStringAttribute ("GROUP_ID"));
+    auto* z = addZone (std::move (zone));
+    updateZoneBounds (z);
+    auto* sound = z != nullptr ? z->getSound() : nullptr;
+    return sound != nullptr ? &sound->getParameters() : nullptr;
 }
 
 //==============================================================================
@@ -142,8 +163,9 @@ void SampleMapGrid::removeSoundFromSynth (StreamingSamplerSound* sound)
 
 void SampleMapGrid::updateZoneBounds (SampleZone* zone)
 {
-    if (isOnMap (zone))
-        placeZone (*zone);
+    if (zone == nullptr || ! isOnMap (zone))
+        return;
+    placeZone (*zone);
 }
 
 void SampleMapGrid::placeZone (SampleZone& zone)
@@ -178,7 +200,7 @@ void SampleMapGrid::moveZonesTogether (const std::function<void()>& moves)
 
 void SampleMapGrid::updateZoneBounds (int index)
 {
-    updateZoneBounds (zones[index]);
+    updateZoneBounds (getZone (index));
 }
 
 void SampleMapGrid::clearMap()
@@ -212,13 +234,38 @@ void SampleMapGrid::deleteSelected()
     undoManager.perform (new DeleteZoneUndoableAction (*this, getItemArray()), DeleteZoneUndoableAction::description);
 }
 
+int SampleMapGrid::autoMap (const juce::Array<SampleZone*>& zonesToPlace)
+{
+    std::vector<AutoMapper::SampleFacts> facts;
+    for (auto* z : zonesToPlace)
+        facts.push_back (AutoMapper::readFacts (z->getSampleFile(), formats));
+    const auto placements = AutoMapper::place (facts);
+
+    juce::Array<SampleZone*> placed;
+    std::vector<AutoMapper::Placement> where;
+    for (size_t i = 0; i < placements.size(); ++i)
+    {
+        if (placements[i])
+        {
+            placed.add (zonesToPlace[(int) i]);
+            where.push_back (*placements[i]);
+        }
+    }
+    if (placed.isEmpty())
+        return 0;
+
+    undoManager.beginNewTransaction();
+    undoManager.perform (new AutoMapUndoableAction (*this, placed, where), AutoMapUndoableAction::description);
+    return placed.size();
+}
+
 //==============================================================================
 void SampleMapGrid::resized()
 {
     coordinateSystem.setBounds (0, 0, getWidth(), getHeight());
     moveZonesTogether ([this]
     {
-        for (auto* z : zones)
+        for (auto* z : getZones())
             placeZone (*z);
     });
 }
@@ -360,7 +407,7 @@ void SampleMapGrid::applyTrackingRange()
 //==============================================================================
 SampleZone* SampleMapGrid::zoneOfFrame (juce::Component* c) const
 {
-    for (auto* z : zones)
+    for (auto* z : getZones())
         if (&z->getFrame() == c)
             return z;
     return nullptr;
@@ -589,7 +636,7 @@ void SampleMapGrid::autoScrollAndResnap (const juce::MouseEvent& e)
 //==============================================================================
 void SampleMapGrid::findLassoItemsInArea (juce::Array<SampleZone*>& results, const juce::Rectangle<int>& area)
 {
-    for (auto* z : zones)
+    for (auto* z : getZones())
     {
         const auto b = z->getBounds();
         const bool inLasso = z->isVisible() && ! b.isEmpty() && b.intersects (area);
@@ -609,17 +656,25 @@ void SampleMapGrid::findLassoItemsInArea (juce::Array<SampleZone*>& results, con
 //==============================================================================
 juce::StringArray SampleMapGrid::splitDragDescription (const juce::String& description)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (description, ",", "\"");
-    for (auto& t : tokens)
-        t = t.trim().unquoted();
-    tokens.removeEmptyStrings();
-    return tokens;
+    return DragDescription::split (description);
 }
 
 bool SampleMapGrid::isSampleFile (const juce::String& path)
 {
     return juce::File::createFileWithoutCheckingPath (path).hasFileExtension ("wav;wave;aif;aiff;aifc");
+}
+
+void SampleMapGrid::takeLoopFromSample (SampleZone& zone)
+{
+    zone.createRegion();
+    auto* region = zone.getRegion();
+    if (region == nullptr || region->getIntAttribute ("loop_end", 0) > region->getIntAttribute ("loop_start", 0))
+        return;
+    if (const auto loop = AutoMapper::readFacts (zone.getSampleFile(), formats).loop)
+    {
+        region->setAttribute ("loop_start", juce::String (loop->getStart()));
+        region->setAttribute ("loop_end", juce::String (loop->getEnd()));
+    }
 }
 
 int SampleMapGrid::keyAt (int x) const
@@ -635,8 +690,7 @@ void SampleMapGrid::beginPreview (const juce::StringArray& paths, int x)
     const int k = keyAt (x);
     for (int i = 0; i < paths.size(); ++i)
     {
-        auto* z = new SampleZone (this, paths[i], k + 3 * i, k + 3 * i + 2, 1, 127);
-        addZone (z);
+        auto* z = addZone (std::make_unique<SampleZone> (this, paths[i], k + 3 * i, k + 3 * i + 2, 1, 127));
         previews.add (z);
         updateZoneBounds (z);
     }
@@ -657,23 +711,27 @@ void SampleMapGrid::movePreview (int x)
 void SampleMapGrid::endPreview()
 {
     for (auto* z : previews)
-        removeZone (z, true);
+        takeZone (z);
     previews.clear();
 }
 
 void SampleMapGrid::dropPreview()
 {
-    dropped.clear();
+    std::vector<std::unique_ptr<SampleZone>> dropped;
     for (auto* p : previews)
-        dropped.add (new SampleZone (this, p->getName(), p->getRootKey(), p->getLowKey(), p->getHighKey(),
-                                     p->getLowVelocity(), p->getHighVelocity()));
+    {
+        auto zone = std::make_unique<SampleZone> (this, p->getName(), p->getRootKey(), p->getLowKey(), p->getHighKey(),
+                                                  p->getLowVelocity(), p->getHighVelocity());
+        takeLoopFromSample (*zone);
+        dropped.push_back (std::move (zone));
+    }
     endPreview();
 
-    if (dropped.isEmpty())
+    if (dropped.empty())
         return;
 
     undoManager.beginNewTransaction();
-    undoManager.perform (new DropZoneUndoableAction (*this, dropped), DropZoneUndoableAction::description);
+    undoManager.perform (new DropZoneUndoableAction (*this, std::move (dropped)), DropZoneUndoableAction::description);
     if (isShowing())
         grabKeyboardFocus();
 }

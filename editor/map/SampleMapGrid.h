@@ -3,11 +3,13 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include "MapGrid.h"
 #include "SampleZone.h"
 #include "../model/AZone.h"
 #include "../model/InstrumentTreeModel.h"
 #include "../model/SampleMapGridFile.h"
+#include "../model/InstrumentMap.h"
 
 /** The key x velocity map of the open instrument.
 
@@ -25,7 +27,8 @@ class SampleMapGrid : public MapGrid,
                       public juce::LassoSource<SampleZone*>,
                       public juce::SelectedItemSet<SampleZone*>,
                       public juce::DragAndDropTarget,
-                      public juce::FileDragAndDropTarget
+                      public juce::FileDragAndDropTarget,
+                      public InstrumentMap
 {
 public:
     /** scrollingView and rootKeyMarkerShape may be null (no panel around the map). */
@@ -36,7 +39,14 @@ public:
 
     SampleMapGridFile& getDocument() noexcept  { return document; }
     juce::Synthesiser& getSynthesiser() noexcept  { return synth; }
-    InstrumentTreeModel* getInstrumentTree() const noexcept  { return tree; }
+    InstrumentTreeModel* getInstrumentTree() const noexcept override  { return tree; }
+
+    // InstrumentMap: the document's view of the zones
+    int getNumRegions() const override  { return getNumZones(); }
+    std::unique_ptr<juce::XmlElement> createRegionCopy (int index) override;
+    void clearRegions() override        { clearMap(); }
+    const ZoneParameters* addRegion (const juce::XmlElement& region) override;
+    void regionsLoaded() override       { deselectAll(); }
     juce::UndoManager& getUndoManager() noexcept  { return undoManager; }
 
     /** The zone with this identifier text, or null. */
@@ -54,6 +64,10 @@ public:
     void copy();
     void paste();
     void deleteSelected();
+    /** Places the zones by what their samples tell (AutoMapper), as one undo step.
+        Zones whose root key cannot be found stay where they are. Returns the
+        number of zones placed. */
+    int autoMap (const juce::Array<SampleZone*>& zones);
     bool isClipboardEmpty() const noexcept  { return clipboard.isEmpty(); }
     int getClipboardSize() const noexcept   { return clipboard.size(); }
 
@@ -68,7 +82,7 @@ public:
 
     int getNoteMark (int note) const noexcept  { return juce::isPositiveAndBelow (note, 128) ? noteMarks[note].load() : 0; }
 
-    /** Splits a drag description into sample paths at commas outside double quotes. */
+    /** The sample paths of a drag description (see DragDescription). */
     static juce::StringArray splitDragDescription (const juce::String&);
     static bool isSampleFile (const juce::String& path);
 
@@ -128,7 +142,7 @@ private:
         SampleMapGrid& grid;
     } noteMarkRepainter { *this };
 
-    juce::Array<SampleZone*> previews, dropped;
+    juce::Array<SampleZone*> previews;
     juce::LassoComponent<SampleZone*> lasso;
 
     juce::Component::SafePointer<SampleZone> primaryZone;
@@ -141,6 +155,7 @@ private:
     juce::Array<juce::Component::SafePointer<SampleZone>> clipboard;
 
     SampleMapGridFile document;
+    juce::AudioFormatManager formats;     // reads the chunks auto-map and drops look at
 
     void removeSoundFromSynth (StreamingSamplerSound*);
     void repaintChangedNoteMarks();
@@ -161,6 +176,8 @@ private:
     void frameUp (juce::Component* frame, const juce::MouseEvent&);
 
     int keyAt (int x) const;
+    /** A dropped zone without loop points takes the loop of its sample's chunk. */
+    void takeLoopFromSample (SampleZone&);
     void beginPreview (const juce::StringArray& paths, int x);
     void movePreview (int x);
     void endPreview();

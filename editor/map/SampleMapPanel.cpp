@@ -14,8 +14,8 @@ SampleMapPanel::SampleMapPanel (juce::Synthesiser& synth, juce::MidiKeyboardStat
     marker->setAlwaysOnTop (true);
     marker->setInterceptsMouseClicks (false, false);
 
-    grid = new SampleMapGrid (synth, state, tree, view.get(), &marker->getShape());
-    content->addAndMakeVisible (grid);
+    grid = std::make_unique<SampleMapGrid> (synth, state, tree, view.get(), &marker->getShape());
+    content->addAndMakeVisible (*grid);
 
     keyboard = new juce::MidiKeyboardComponent (state, juce::MidiKeyboardComponent::horizontalKeyboard);
     content->addAndMakeVisible (keyboard);
@@ -29,7 +29,7 @@ SampleMapPanel::~SampleMapPanel()
 {
     keyboard->removeMouseListener (this);
     // The map first: it draws into the marker's shape until it goes.
-    delete grid;
+    grid = nullptr;
     content->deleteAllChildren();
     view = nullptr;
 }
@@ -47,7 +47,7 @@ juce::ApplicationCommandTarget* SampleMapPanel::getNextCommandTarget()
 void SampleMapPanel::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     commands.addArray ({ CommandIDs::editUndo, CommandIDs::editRedo, CommandIDs::editCopy,
-                         CommandIDs::editPaste, CommandIDs::editDelete });
+                         CommandIDs::editPaste, CommandIDs::editDelete, CommandIDs::editAutoMap });
 }
 
 void SampleMapPanel::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
@@ -83,6 +83,11 @@ void SampleMapPanel::getCommandInfo (juce::CommandID id, juce::ApplicationComman
             info.addDefaultKeypress (juce::KeyPress::deleteKey, ModifierKeys::noModifiers);
             info.setActive (grid->getNumSelected() > 0);
             break;
+        case CommandIDs::editAutoMap:
+            info.setInfo ("Auto-map", "Place the selected zones by the root keys and layers of their samples.", category, 0);
+            info.addDefaultKeypress ('m', ModifierKeys::commandModifier);
+            info.setActive (grid->getNumSelected() > 0);
+            break;
         default:
             break;
     }
@@ -98,6 +103,7 @@ bool SampleMapPanel::perform (const InvocationInfo& info)
         case CommandIDs::editCopy:   grid->copy(); break;
         case CommandIDs::editPaste:  grid->paste(); break;
         case CommandIDs::editDelete: grid->deleteSelected(); break;
+        case CommandIDs::editAutoMap: grid->autoMap (grid->getItemArray()); break;
         default: break;
     }
     return true;
@@ -154,7 +160,7 @@ void SampleMapPanel::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    double x = e.getEventRelativeTo (grid).position.x, y = 0.0;
+    double x = e.getEventRelativeTo (grid.get()).position.x, y = 0.0;
     grid->getCoordinateSystem().pixelToValue (x, y);
     const int key = (int) x;   // toward zero
 

@@ -47,7 +47,7 @@ private:
     std::unique_ptr<juce::Viewport> view;
     juce::Component* content = nullptr;            // owned by the view
     RootKeyIndicatorComponent* marker = nullptr;   // child of the content
-    SampleMapGrid* grid = nullptr;                 // child of the content
+    std::unique_ptr<SampleMapGrid> grid;           // child of the content
     juce::MidiKeyboardComponent* keyboard = nullptr;
     bool markerDragArmed = false;
 

@@ -144,7 +144,8 @@ void SampleZone::paintButton (juce::Graphics& g, bool, bool)
 
     g.setColour (juce::Colours::white);
     g.setFont (labelFont);
-    g.drawText (getName(), 2, 2, getWidth(), 25, juce::Justification::topLeft, true);
+    // The name is the sample's full path; the file name is what tells zones apart.
+    g.drawText (getName().fromLastOccurrenceOf ("/", false, false), 2, 2, getWidth(), 25, juce::Justification::topLeft, true);
 }
 
 void SampleZone::resized()

@@ -21,7 +21,9 @@ bool ZoneUndoableAction::undo()
         return false;
 
     if (zone->getBounds() != before)
+    {
         DBG ("owner->getBounds() != oldBounds");
+    }
 
     zone->setBounds (before);
     zone->moveRootWithZone();

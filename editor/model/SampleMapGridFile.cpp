@@ -1,5 +1,6 @@
 #include "SampleMapGridFile.h"
-#include "../map/SampleMapGrid.h"
+#include "InstrumentMap.h"
+#include "InstrumentTreeModel.h"
 #include "AtomicFile.h"
 #include "InstrumentXml.h"
 #include "InstrumentFile.h"
@@ -7,7 +8,7 @@
 const char* const SampleMapGridFile::saveErrorText = "Error saving file!";
 const char* const SampleMapGridFile::noGridErrorText = "Error loading file, MapGrid not found!";
 
-SampleMapGridFile::SampleMapGridFile (SampleMapGrid* g)
+SampleMapGridFile::SampleMapGridFile (InstrumentMap* g)
     : FileBasedDocument (".sml", "*sml", "Open Instrument", "Save Instrument"), grid (g)
 {
 }
@@ -38,11 +39,17 @@ std::unique_ptr<juce::XmlElement> SampleMapGridFile::createInstrumentXml()
         for (int i = 0; i < tree->getNumGroups(); ++i)
             groups.add ({ tree->getGroup (i).id, tree->getGroup (i).name });
 
+    // Copies, so that saving never changes what the zones hold.
+    std::vector<std::unique_ptr<juce::XmlElement>> copies;
     std::vector<InstrumentFile::SavedRegion> regions;
-    regions.reserve ((size_t) grid->getNumZones());
-    for (auto* zone : grid->getZones())
-        if (auto* region = zone->refreshRegion())
-            regions.push_back ({ region, zone->getGroupId() });
+    copies.reserve ((size_t) grid->getNumRegions());
+    regions.reserve ((size_t) grid->getNumRegions());
+    for (int i = 0; i < grid->getNumRegions(); ++i)
+        if (auto region = grid->createRegionCopy (i))
+        {
+            regions.push_back ({ region.get(), region->getStringAttribute ("GROUP_ID") });
+            copies.push_back (std::move (region));
+        }
 
     return InstrumentFile::createDocument (groups, regions);
 }
@@ -73,7 +80,7 @@ juce::Result SampleMapGridFile::loadDocument (const juce::File& file)
         return result;
     loadedRootTag = instrument.getRootTag();
 
-    grid->clearMap();
+    grid->clearRegions();
 
     if (auto* tree = grid->getInstrumentTree())
         for (auto& g : instrument.getGroups())
@@ -81,27 +88,13 @@ juce::Result SampleMapGridFile::loadDocument (const juce::File& file)
 
     const auto& regions = instrument.getRegions();
     for (int i = 0; i < regions.size(); ++i)
-        if (auto* sound = loadRegion (*regions.getUnchecked (i)))
-            instrument.noteSampleLimits (i + 1, sound->getParameters());
+        if (auto* played = grid->addRegion (*regions.getUnchecked (i)))
+            instrument.noteSampleLimits (i + 1, *played);
 
-    grid->deselectAll();
+    grid->regionsLoaded();
     loadNotes = instrument.getNotes();
     showLoadNotes();
     return juce::Result::ok();
-}
-
-StreamingSamplerSound* SampleMapGridFile::loadRegion (const juce::XmlElement& region)
-{
-    ZoneParameters ranges;
-    ranges.readFrom (region);
-    auto zone = std::make_unique<SampleZone> (grid, region.getStringAttribute ("sample"), ranges.rootKey.get(),
-                                              ranges.lowKey.get(), ranges.highKey.get(),
-                                              ranges.lowVelocity.get(), ranges.highVelocity.get(), &region);
-    zone->setGroup (region.getStringAttribute ("GROUP_ID"));
-    auto* z = zone.release();
-    grid->addZone (z);
-    grid->updateZoneBounds (z);
-    return z->getSound();
 }
 
 void SampleMapGridFile::showLoadNotes() const

@@ -2,8 +2,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
-class SampleMapGrid;
-class StreamingSamplerSound;
+class InstrumentMap;
 
 /** The open instrument's document: loads and saves ".sml" files, keeps the title
     and the unsaved-changes flag, and gives the File commands the framework's
@@ -16,7 +15,7 @@ class StreamingSamplerSound;
 class SampleMapGridFile : public juce::FileBasedDocument
 {
 public:
-    explicit SampleMapGridFile (SampleMapGrid* grid);
+    explicit SampleMapGridFile (InstrumentMap* map);
     ~SampleMapGridFile() override;
 
     static const char* const saveErrorText;
@@ -40,12 +39,11 @@ protected:
     void setLastDocumentOpened (const juce::File&) override;
 
 private:
-    SampleMapGrid* grid;
+    InstrumentMap* grid;
     juce::String title { "Untitled" };
     juce::StringArray loadNotes;
     juce::String loadedRootTag;
 
-    StreamingSamplerSound* loadRegion (const juce::XmlElement& region);
     void showLoadNotes() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleMapGridFile)

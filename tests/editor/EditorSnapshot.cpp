@@ -1,5 +1,7 @@
-// Writes a PNG of the editor window with a few zones on the map, one selected:
-// a picture to look at, not a test.
+// Writes a PNG of the whole editor window: a folder of samples listed in the
+// browser, one of them chosen in the preview with its waveform, the instrument
+// tree with two groups and their zones, the zones on the map. A picture to look
+// at, not a test.
 //
 //   editor_snapshot OUT.png
 
@@ -7,7 +9,30 @@
 #include "app/MainComponent.h"
 #include "TestFixtures.h"
 
-namespace { juce::JUCEApplicationBase* noApplication() { return nullptr; } }
+namespace
+{
+    juce::JUCEApplicationBase* noApplication() { return nullptr; }
+
+    void pump (int ms)  { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    bool waitFor (const std::function<bool()>& condition, int limitMs = 10000)
+    {
+        for (int waited = 0; waited < limitMs && ! condition(); waited += 20)
+            pump (20);
+        return condition();
+    }
+
+    void group (SampleTreeView& tree, SampleMapGrid& grid, const juce::Array<SampleZone*>& zones, const juce::String& name)
+    {
+        grid.deselectAll();
+        for (auto* z : zones)
+            grid.addToSelection (z);
+        pump (20);
+        tree.getButton ("Group Samples").triggerClick();
+        pump (50);
+        tree.getGroupItem (tree.getNumGroups() - 1)->groupName = name;
+    }
+}
 
 int main (int argc, char** argv)
 {
@@ -18,24 +43,56 @@ int main (int argc, char** argv)
     {
         zelvotest::TempFolder temp;
         setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1);
+        auto samples = temp.getFile ("Samples");
+        samples.createDirectory();
+        samples.getChildFile ("Loops").createDirectory();
+        const char* names[] = { "Piano_C3_p.wav", "Piano_C3_f.wav", "Piano_E3_p.wav", "Piano_E3_f.wav",
+                                "Piano_G3_p.wav", "Piano_G3_f.wav", "Strings_C4.wav", "Strings_G4.wav", "Strings_C5.wav" };
+        juce::Array<juce::File> files;
+        for (auto* name : names)
+        {
+            auto f = samples.getChildFile (name);
+            zelvotest::writeAudioFile (f, 2, 44100.0, 16, 44100, [] (int c, int n)
+            {
+                const float decay = std::exp (-(float) n / 9000.0f);
+                return decay * (0.6f * std::sin (0.031f * (float) n) + 0.25f * std::sin (0.173f * (float) n + (float) c));
+            });
+            files.add (f);
+        }
+
         EditorSession session;
         auto* main = session.getWindow()->getMainComponent();
         auto& grid = main->getGrid();
+        auto& browser = main->getBrowser();
+        auto& tree = main->getTree();
 
-        const char* names[] = { "Piano C3 soft.wav", "Piano C3 loud.wav", "Piano E3.wav", "Strings C4.wav" };
-        struct { int lo, hi, loVel, hiVel; } ranges[] = { { 48, 51, 1, 63 }, { 48, 51, 64, 127 }, { 52, 55, 1, 127 }, { 60, 66, 20, 100 } };
-        SampleZone* last = nullptr;
-        for (int i = 0; i < 4; ++i)
+        waitFor ([&] { return browser.getNumRootButtons() > 0; });
+        browser.getDirectoryList().setDirectory (samples, true, true);
+        waitFor ([&] { return ! browser.getDirectoryList().isStillLoading(); });
+        pump (200);
+
+        juce::Array<SampleZone*> zones;
+        for (auto& f : files)
         {
-            auto f = temp.getFile (names[i]);
-            zelvotest::writeAudioFile (f, 1, 44100.0, 16, 2000, [] (int, int n) { return 0.3f * std::sin (0.05f * (float) n); });
-            last = new SampleZone (&grid, f.getFullPathName(), ranges[i].lo, ranges[i].hi, ranges[i].loVel, ranges[i].hiVel);
-            grid.addZone (last);
-            grid.updateZoneBounds (last);
+            auto* z = grid.addZone (std::make_unique<SampleZone> (&grid, f.getFullPathName(), 0, 2, 1, 127));
+            grid.updateZoneBounds (z);
+            zones.add (z);
         }
-        grid.selectOnly (last);
-        main->getKeyboardState().noteOn (1, 50, 0.7f);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        grid.autoMap (zones);
+        pump (100);
+        group (tree, grid, { zones[0], zones[1], zones[2], zones[3], zones[4], zones[5] }, "Piano");
+        group (tree, grid, { zones[6], zones[7], zones[8] }, "Strings");
+        grid.selectOnly (zones[3]);
+
+        // Choose a file in the tree, as a click would.
+        if (auto* root = browser.getFileTree().getRootItem())
+            for (int i = 0; i < root->getNumSubItems(); ++i)
+                if (browser.getFileTree().getSelectedFile (0) == juce::File() && root->getSubItem (i)->getUniqueName().contains ("Piano_E3_f"))
+                    root->getSubItem (i)->setSelected (true, true);
+        main->getPreview().loadFile (samples.getChildFile ("Piano_E3_f.wav"));
+        waitFor ([&] { return main->getPreview().getThumbnail().isFullyLoaded(); });
+        main->getKeyboardState().noteOn (1, 52, 0.7f);
+        pump (300);
 
         auto image = session.getWindow()->createComponentSnapshot (session.getWindow()->getLocalBounds());
         juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));

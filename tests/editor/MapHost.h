@@ -47,8 +47,7 @@ namespace zelvotest
 
         SampleZone* add (int lo, int hi, int loVel = 1, int hiVel = 127)
         {
-            auto* z = new SampleZone (&grid(), wav.getFullPathName(), lo, hi, loVel, hiVel);
-            grid().addZone (z);
+            auto* z = grid().addZone (std::make_unique<SampleZone> (&grid(), wav.getFullPathName(), lo, hi, loVel, hiVel));
             grid().updateZoneBounds (z);
             return z;
         }

@@ -84,49 +84,75 @@ namespace
     };
 }
 
-TEST (MainComponentOnJack, AKeyPressReachesTheDevice)
+namespace
 {
-    const auto jackd = findJackd();
-    if (! jackd.existsAsFile())
-        GTEST_SKIP() << "jackd is not installed (package jackd2): no end-to-end audio test";
-
-    TempFolder config;
-    setenv ("XDG_CONFIG_HOME", config.get().getFullPathName().toRawUTF8(), 1);
-    TempFolder temp;
-    auto f = temp.getFile ("sine.wav");
-    ASSERT_TRUE (writeSineWav (f, 440.0, 48000.0, 96000, 2));
-
-    JackServer server;
-    ASSERT_TRUE (server.start (jackd));
-
-    juce::AudioDeviceManager deviceManager;
-    deviceManager.initialise (0, 2, nullptr, false);
-    juce::AudioIODeviceType* jack = nullptr;
-    for (auto* type : deviceManager.getAvailableDeviceTypes())
-        if (type->getTypeName() == "JACK")
-            jack = type;
-    ASSERT_NE (jack, nullptr) << "this build of the framework has no JACK support";
-
-    // Wait until the server accepts clients, then open it as the output device.
-    for (int attempt = 0; attempt < 50 && deviceManager.getCurrentAudioDevice() == nullptr; ++attempt)
+    /** Opens the running server as the device manager's output. */
+    ::testing::AssertionResult openJackOutput (JackServer& server, juce::AudioDeviceManager& deviceManager)
     {
-        juce::Thread::sleep (200);
-        jack->scanForDevices();       // the device list is empty until the server is up
-        if (jack->getDeviceNames (false).isEmpty())
-            continue;
-        deviceManager.setCurrentAudioDeviceType ("JACK", true);
-    }
-    const juce::String error = server.isRunning() ? juce::String ("server running") : server.output();
-    ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr) << "JACK did not open: " << error;
-    ASSERT_EQ (deviceManager.getCurrentAudioDeviceType(), "JACK");
+        deviceManager.initialise (0, 2, nullptr, false);
+        juce::AudioIODeviceType* jack = nullptr;
+        for (auto* type : deviceManager.getAvailableDeviceTypes())
+            if (type->getTypeName() == "JACK")
+                jack = type;
+        if (jack == nullptr)
+            return ::testing::AssertionFailure() << "this build of the framework has no JACK support";
 
+        // Wait until the server accepts clients, then open it as the output device.
+        for (int attempt = 0; attempt < 50 && deviceManager.getCurrentAudioDevice() == nullptr; ++attempt)
+        {
+            juce::Thread::sleep (200);
+            jack->scanForDevices();       // the device list is empty until the server is up
+            if (jack->getDeviceNames (false).isEmpty())
+                continue;
+            deviceManager.setCurrentAudioDeviceType ("JACK", true);
+        }
+        if (deviceManager.getCurrentAudioDevice() == nullptr || deviceManager.getCurrentAudioDeviceType() != "JACK")
+            return ::testing::AssertionFailure() << "JACK did not open: "
+                                                 << (server.isRunning() ? juce::String ("server running") : server.output());
+        return ::testing::AssertionSuccess();
+    }
+
+    struct MainComponentOnJack : ::testing::Test
+    {
+        juce::File jackd = findJackd();
+        TempFolder config, temp;
+        juce::File sine = temp.getFile ("sine.wav");
+        JackServer server;
+        juce::AudioDeviceManager deviceManager;
+
+        void SetUp() override
+        {
+            if (! jackd.existsAsFile())
+                GTEST_SKIP() << "jackd is not installed (package jackd2): no end-to-end audio test";
+            setenv ("XDG_CONFIG_HOME", config.get().getFullPathName().toRawUTF8(), 1);
+            ASSERT_TRUE (writeSineWav (sine, 440.0, 48000.0, 96000, 2));
+            ASSERT_TRUE (server.start (jackd));
+            ASSERT_TRUE (openJackOutput (server, deviceManager));
+        }
+
+        void TearDown() override
+        {
+            deviceManager.closeAudioDevice();
+        }
+
+        template <typename Meter>
+        static bool waitForLevel (Meter& output)
+        {
+            for (int i = 0; i < 250 && output->getCurrentLevel() < 0.01; ++i)
+                juce::Thread::sleep (20);
+            return output->getCurrentLevel() >= 0.01;
+        }
+    };
+}
+
+TEST_F (MainComponentOnJack, AKeyPressReachesTheDevice)
+{
     // What the device receives, after every callback has rendered.
     auto output = deviceManager.getOutputLevelGetter();
     {
         MainComponent main (deviceManager);   // routes engine, mixer and player to the device
         auto& grid = main.getGrid();
-        auto* zone = new SampleZone (&grid, f.getFullPathName(), 60, 72, 1, 127);
-        grid.addZone (zone);
+        grid.addZone (std::make_unique<SampleZone> (&grid, sine.getFullPathName(), 60, 72, 1, 127));
 
         for (int i = 0; i < 100 && main.getAuditionEngine().getNumVoices() == 0; ++i)
             juce::Thread::sleep (20);
@@ -135,11 +161,23 @@ TEST (MainComponentOnJack, AKeyPressReachesTheDevice)
         EXPECT_EQ (output->getCurrentLevel(), 0.0) << "silence before any key";
 
         main.getKeyboardState().noteOn (1, 69, 1.0f);
-        for (int i = 0; i < 250 && output->getCurrentLevel() < 0.01; ++i)
-            juce::Thread::sleep (20);
-        EXPECT_GT (output->getCurrentLevel(), 0.01);
+        EXPECT_TRUE (waitForLevel (output));
 
         // Closing with the note still held: the component detaches before it goes.
     }
-    deviceManager.closeAudioDevice();
+}
+
+TEST_F (MainComponentOnJack, APreviewedFileReachesTheDevice)
+{
+    auto output = deviceManager.getOutputLevelGetter();
+    {
+        MainComponent main (deviceManager);
+        juce::Thread::sleep (100);
+        EXPECT_EQ (output->getCurrentLevel(), 0.0) << "silence before the preview plays";
+
+        main.getPreview().fileDoubleClicked (sine);
+        EXPECT_TRUE (main.getPreview().getTransport().isPlaying());
+        EXPECT_TRUE (waitForLevel (output));
+        // Closing while the preview plays: the mixer lets go of it first.
+    }
 }

@@ -88,8 +88,7 @@ TEST (EditorApp, WindowMenusAndSaveEnablement)
     auto wav = temp.getFile ("s.wav");
     ASSERT_TRUE (writeRampWav (wav, 500));
     auto& grid = main->getGrid();
-    auto* zone = new SampleZone (&grid, wav.getFullPathName(), 60, 62, 1, 127);
-    grid.addZone (zone);
+    auto* zone = grid.addZone (std::make_unique<SampleZone> (&grid, wav.getFullPathName(), 60, 62, 1, 127));
     grid.updateZoneBounds (zone);
     zone->setTopLeftPosition (zone->getX() + 9, zone->getY());
     pumpMessages();

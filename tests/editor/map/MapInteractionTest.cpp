@@ -95,14 +95,14 @@ TEST (SampleMapGrid, DropPreviewsPlaceThreeKeysPerFileAndDropIsOneUndoStep)
     g.itemDropped (dragAt (description, 540));
     EXPECT_EQ (g.getPreviewZones().size(), 0);
     ASSERT_EQ (g.getNumZones(), 3);
-    juce::Array<SampleZone*> droppedZones (g.getZones());
+    juce::Array<SampleZone*> droppedZones (g.getZones().begin(), g.getZones().size());
     EXPECT_EQ (g.getUndoManager().getUndoDescription(), "'add new sample(s).'");
     EXPECT_EQ (g.getUndoManager().getNumActionsInCurrentTransaction(), 1);
 
     g.getUndoManager().undo();
     EXPECT_EQ (g.getNumZones(), 0);
     g.getUndoManager().redo();
-    EXPECT_EQ (g.getZones(), droppedZones);          // the very same zones come back
+    EXPECT_EQ (juce::Array<SampleZone*> (g.getZones().begin(), g.getZones().size()), droppedZones);          // the very same zones come back
     EXPECT_EQ (host.synth.getNumSounds(), 3);
     g.getUndoManager().undo();
     EXPECT_EQ (g.getNumZones(), 0);
@@ -502,7 +502,7 @@ TEST (UndoableActions, CopyPasteAndDeleteWithTheirCommands)
     EXPECT_TRUE (p.perform (juce::ApplicationCommandTarget::InvocationInfo (0x2002)));
     juce::Array<juce::CommandID> ids;
     p.getAllCommands (ids);
-    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x2000, 0x2001, 0x2003, 0x2004, 0x2005 }));
+    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x2000, 0x2001, 0x2003, 0x2004, 0x2005, 0x2006 }));
 }
 
 TEST (UndoableActions, HistoryKeepsThreeHundredSteps)

@@ -90,8 +90,7 @@ namespace
 
         SampleZone* add (const juce::File& f, int lo, int hi)
         {
-            auto* z = new SampleZone (&grid, f.getFullPathName(), lo, hi, 1, 127);
-            grid.addZone (z);
+            auto* z = grid.addZone (std::make_unique<SampleZone> (&grid, f.getFullPathName(), lo, hi, 1, 127));
             grid.updateZoneBounds (z);
             return z;
         }
@@ -124,7 +123,7 @@ TEST_F (GridTest, AnUnreadableZoneStaysOnTheMapSilent)
     EXPECT_EQ (tree.added.size(), 0);
     EXPECT_EQ (grid.getNumZones(), 3);
 
-    grid.removeZone (grid.getZone (0), true);       // only touches the map
+    grid.takeZone (grid.getZone (0));       // only touches the map
     EXPECT_EQ (tree.removed.size(), 0);
     EXPECT_EQ (grid.getNumZones(), 2);
 }
@@ -135,7 +134,7 @@ TEST_F (GridTest, RemovedZonesAreParkedForUndoOrDeleted)
     auto* b = add (wav, 70, 72);
     juce::Component::SafePointer<SampleZone> watchB (b);
 
-    grid.removeZone (a, false);
+    grid.parkZone (a);
     EXPECT_EQ (grid.getNumZones(), 1);
     EXPECT_TRUE (grid.isRemovedZone (a));
     EXPECT_EQ (a->getParentComponent(), nullptr);
@@ -145,8 +144,7 @@ TEST_F (GridTest, RemovedZonesAreParkedForUndoOrDeleted)
 
     // Back on the map, the zone gets its sound again and keeps edits made to the old one.
     a->getSound()->getParameters().volume = -9.0;
-    ASSERT_TRUE (grid.takeFromRemovedZones (a));
-    grid.addZone (a);
+    ASSERT_TRUE (grid.restoreZone (a));
     EXPECT_DOUBLE_EQ (a->getSound()->getParameters().volume, -9.0);
     EXPECT_EQ (synth.getNumSounds(), 2);
 

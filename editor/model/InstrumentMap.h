@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class InstrumentTreeModel;
+struct ZoneParameters;
+
+/** What the instrument document needs from the map that holds its zones: the
+    regions to save, in map order, and a way to rebuild the zones from loaded
+    regions. The document knows nothing of zone components. */
+class InstrumentMap
+{
+public:
+    virtual ~InstrumentMap() = default;
+
+    /** The instrument's groups; null when the map has none to offer. */
+    virtual InstrumentTreeModel* getInstrumentTree() const = 0;
+
+    virtual int getNumRegions() const = 0;
+    /** A copy of the region of the zone at this index with its current sound
+        parameters and its "GROUP_ID"; null for a zone that has no region. */
+    virtual std::unique_ptr<juce::XmlElement> createRegionCopy (int index) = 0;
+
+    /** Removes every zone (a load starts from an empty map). */
+    virtual void clearRegions() = 0;
+
+    /** Puts a zone for a loaded region on the map: the sample, its ranges, its root
+        key (the middle of the key range when the region names none), its sound
+        parameters and its group. Returns the parameters its sound plays with, or
+        null when no sound could be made (the sample cannot be read). */
+    virtual const ZoneParameters* addRegion (const juce::XmlElement& region) = 0;
+
+    /** Called once a load has added all its regions. */
+    virtual void regionsLoaded() {}
+};

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+#include "browser/SampleTreeView.h"
+#include "browser/GroupNameComponent.h"
+#include "map/SampleMapGrid.h"
+#include "TestFixtures.h"
+#include "JuceTestSupport.h"
+
+using namespace zelvotest;
+
+namespace
+{
+    /** The tree beside a map, as the main component wires them, in a window so
+        that zones are showing and the name editor can run. */
+    struct TreeTest : ::testing::Test
+    {
+        juce::Synthesiser synth;
+        juce::MidiKeyboardState keyboard;
+        juce::Component window;
+        SampleTreeView view;
+        SampleMapGrid grid { synth, keyboard, &view };
+        TempFolder temp;
+        juce::File wav = temp.getFile ("kick.wav");
+
+        TreeTest()
+        {
+            writeRampWav (wav, 200);
+            view.setGrid (&grid);
+            window.addAndMakeVisible (grid);
+            window.addAndMakeVisible (view);
+            grid.setBounds (256, 0, 1152, 508);
+            view.setBounds (0, 0, 256, 400);
+            window.setSize (1408, 508);
+            window.addToDesktop (0);
+            window.setVisible (true);
+        }
+
+        ~TreeTest() override
+        {
+            view.setGrid (nullptr);     // the grid goes first
+            window.removeFromDesktop();
+        }
+
+        SampleZone* add (int lo, int hi, const juce::String& group = {})
+        {
+            auto zone = std::make_unique<SampleZone> (&grid, wav.getFullPathName(), lo, hi, 1, 127);
+            zone->setGroup (group);
+            auto* z = grid.addZone (std::move (zone));
+            grid.updateZoneBounds (z);
+            return z;
+        }
+
+        juce::Button& button (const char* name)  { return view.getButton (name); }
+        bool enabled (const char* name)          { return button (name).isEnabled(); }
+        void press (const char* name)            { button (name).triggerClick(); pumpMessages(); }
+
+        void settle()  { pumpMessages(); }
+
+        TreeViewGroupItem* groupOf (SampleZone* z)
+        {
+            return dynamic_cast<TreeViewGroupItem*> (view.findSampleItem (z)->getParentItem());
+        }
+
+        /** Creates a group holding the given zones through the Group Samples button. */
+        TreeViewGroupItem* groupZones (std::initializer_list<SampleZone*> zones)
+        {
+            grid.deselectAll();
+            for (auto* z : zones)
+                grid.addToSelection (z);
+            settle();
+            press ("Group Samples");
+            return groupOf (*zones.begin());
+        }
+    };
+}
+
+TEST_F (TreeTest, StartsWithTheRootAloneAndEveryButtonDisabled)
+{
+    EXPECT_EQ (view.getRootItem().getNumSubItems(), 0);
+    EXPECT_TRUE (view.getTree().isRootItemVisible());
+    for (auto* name : { "Group Samples", "Ungroup Samples", "Group Visibility", "Move Group Up",
+                        "Move Group Down", "Remove Group" })
+        EXPECT_FALSE (enabled (name)) << name;
+}
+
+TEST_F (TreeTest, ThreeUngroupedZonesAreGroupedIntoANewGroupAtTheEnd)
+{
+    auto* a = add (10, 12);
+    auto* b = add (20, 22);
+    auto* c = add (30, 32);
+    view.findOrCreateGroup ({}, "Existing");
+    grid.addToSelection (a); grid.addToSelection (b); grid.addToSelection (c);
+    settle();
+    EXPECT_EQ (view.getCountLabel().getText(), "3");
+    EXPECT_TRUE (enabled ("Group Samples"));
+    EXPECT_FALSE (enabled ("Ungroup Samples"));
+
+    grid.getDocument().setChangedFlag (false);
+    press ("Group Samples");
+    ASSERT_EQ (view.getNumGroups(), 2);
+    auto* group = view.getGroupItem (1);
+    EXPECT_EQ (group->groupName, "New Group");
+    EXPECT_EQ (group->groupId.length(), 32);
+    EXPECT_EQ (group->getNumSubItems(), 3);
+    EXPECT_EQ (view.getRootItem().getSubItem (1), group) << "groups stay above the ungrouped zones, in order";
+    EXPECT_TRUE (group->isSelected());
+    EXPECT_EQ (grid.getNumSelected(), 3);
+    for (auto* z : { a, b, c })
+        EXPECT_EQ (z->getGroupId(), group->groupId);
+    EXPECT_TRUE (grid.getDocument().hasChangedSinceSaved()) << "grouping changes the document";
+    EXPECT_FALSE (enabled ("Group Samples"));
+    EXPECT_TRUE (enabled ("Ungroup Samples"));
+}
+
+TEST_F (TreeTest, GroupingNeedsAllSelectedZonesOnTheSameSide)
+{
+    auto* a = add (10, 12);
+    auto* b = add (20, 22);
+    groupZones ({ a });
+    grid.deselectAll();
+    grid.addToSelection (a);
+    grid.addToSelection (b);
+    settle();
+    EXPECT_FALSE (enabled ("Group Samples"));
+    EXPECT_FALSE (enabled ("Ungroup Samples"));
+    EXPECT_EQ (view.getCountLabel().getText(), "2");
+}
+
+TEST_F (TreeTest, UngroupingAllZonesRemovesTheGroupAndSomeKeepsIt)
+{
+    auto* a = add (10, 12);
+    auto* b = add (20, 22);
+    auto* c = add (30, 32);
+    auto* d = add (40, 42);
+    auto* first = groupZones ({ a, b });
+    const auto firstId = first->groupId;
+    groupZones ({ c, d });
+    ASSERT_EQ (view.getNumGroups(), 2);
+
+    grid.deselectAll();
+    grid.addToSelection (a);
+    settle();
+    press ("Ungroup Samples");
+    EXPECT_EQ (view.getNumGroups(), 2) << "b is still in the first group";
+    EXPECT_TRUE (a->getGroupId().isEmpty());
+    EXPECT_EQ (view.findSampleItem (a)->getParentItem(), &view.getRootItem());
+
+    grid.deselectAll();
+    grid.addToSelection (b);
+    settle();
+    press ("Ungroup Samples");
+    ASSERT_EQ (view.getNumGroups(), 1);
+    EXPECT_NE (view.getGroup (0).id, firstId);
+    EXPECT_EQ (view.getGroupItem (0)->groupIndex, 0) << "renumbered";
+}
+
+TEST_F (TreeTest, MoveButtonsFollowThePositionOfTheOneSelectedGroup)
+{
+    view.findOrCreateGroup ({}, "One");
+    view.getGroupItem (0)->setSelected (true, true);
+    view.updateMoveButtons();
+    EXPECT_FALSE (enabled ("Move Group Up"));
+    EXPECT_FALSE (enabled ("Move Group Down")) << "a single group cannot move";
+
+    view.findOrCreateGroup ({}, "Two");
+    view.findOrCreateGroup ({}, "Three");
+    struct Case { int index; bool up, down; };
+    for (auto c : { Case { 0, false, true }, Case { 1, true, true }, Case { 2, true, false } })
+    {
+        view.getGroupItem (c.index)->setSelected (true, true);
+        view.updateMoveButtons();
+        EXPECT_EQ (enabled ("Move Group Up"), c.up) << c.index;
+        EXPECT_EQ (enabled ("Move Group Down"), c.down) << c.index;
+    }
+}
+
+TEST_F (TreeTest, MovingAGroupReordersTheSaveWithoutChangingTheDocument)
+{
+    view.findOrCreateGroup ("aaaa", "A");
+    view.findOrCreateGroup ("bbbb", "B");
+    view.findOrCreateGroup ("cccc", "C");
+    grid.getDocument().setChangedFlag (false);
+
+    view.getGroupItem (0)->setSelected (true, true);
+    view.updateMoveButtons();
+    press ("Move Group Down");
+    EXPECT_EQ (view.getGroup (0).name, "B");
+    EXPECT_EQ (view.getGroup (1).name, "A");
+    EXPECT_EQ (view.getRootItem().getSubItem (1), view.getGroupItem (1));
+    EXPECT_TRUE (view.getGroupItem (1)->isSelected());
+    EXPECT_TRUE (enabled ("Move Group Up"));
+
+    press ("Move Group Down");
+    press ("Move Group Up");
+    EXPECT_EQ (view.getGroup (1).name, "A");
+
+    auto xml = grid.getDocument().createInstrumentXml();
+    juce::StringArray names;
+    for (auto* e : xml->getChildWithTagNameIterator ("Group"))
+        names.add (e->getStringAttribute ("GROUP_NAME"));
+    EXPECT_EQ (names.joinIntoString ("|"), "B|A|C");
+    EXPECT_FALSE (grid.getDocument().hasChangedSinceSaved());
+}
+
+TEST_F (TreeTest, RemoveGroupOnlyForAnEmptyGroup)
+{
+    auto* a = add (10, 12);
+    auto* full = groupZones ({ a });
+    view.findOrCreateGroup ({}, "Empty");
+    full->setSelected (true, true);
+    view.updateRemoveButton();
+    EXPECT_FALSE (enabled ("Remove Group"));
+
+    view.getGroupItem (1)->setSelected (true, true);
+    view.updateRemoveButton();
+    EXPECT_TRUE (enabled ("Remove Group"));
+    press ("Remove Group");
+    EXPECT_EQ (view.getNumGroups(), 1);
+    EXPECT_EQ (view.getGroup (0).id, a->getGroupId());
+}
+
+TEST_F (TreeTest, SelectionMirrorsBothWays)
+{
+    auto* a = add (10, 12);
+    auto* b = add (20, 22);
+
+    grid.addToSelection (a);
+    EXPECT_TRUE (view.findSampleItem (a)->isSelected());
+    grid.deselect (a);
+    EXPECT_FALSE (view.findSampleItem (a)->isSelected());
+
+    view.findSampleItem (b)->setSelected (true, true);
+    EXPECT_TRUE (grid.isSelected (b));
+    EXPECT_EQ (grid.getNumSelected(), 1);
+
+    // Keys typed on the map move the tree's selection, which moves the map's.
+    EXPECT_TRUE (view.keyPressed (juce::KeyPress (juce::KeyPress::upKey), &grid));
+    EXPECT_TRUE (grid.isSelected (a));
+    EXPECT_FALSE (grid.isSelected (b));
+    EXPECT_FALSE (view.keyPressed (juce::KeyPress ('x'), &grid));
+}
+
+TEST_F (TreeTest, AGroupDeselectedAloneTakesItsZonesAlong)
+{
+    auto* a = add (10, 12);
+    auto* b = add (20, 22);
+    auto* c = add (30, 32);
+    auto* group = groupZones ({ a, b });
+    view.findSampleItem (c)->setSelected (true, false);
+    ASSERT_EQ (grid.getNumSelected(), 3);
+
+    group->setSelected (false, false);          // what a Ctrl-click on the group does
+    EXPECT_FALSE (grid.isSelected (a));
+    EXPECT_FALSE (grid.isSelected (b));
+    EXPECT_TRUE (grid.isSelected (c)) << "the rest of the selection stays";
+
+    // One zone of a selected group deselected on the map: the group's row is no
+    // longer selected, its other zones are.
+    group->selectAlone();
+    grid.deselect (a);
+    EXPECT_FALSE (group->isSelected());
+    EXPECT_TRUE (grid.isSelected (b));
+    EXPECT_TRUE (view.findSampleItem (b)->isSelected());
+}
+
+TEST_F (TreeTest, HidingASelectedGroupHidesItsZonesAndEmptiesTheMapSelection)
+{
+    auto* a = add (10, 12);
+    auto* b = add (20, 22);
+    auto* group = groupZones ({ a, b });
+    add (30, 32);
+    group->selectAlone();          // as a click on the selected group does
+    EXPECT_EQ (grid.getNumSelected(), 2);
+    view.updateVisibilityButton (true, group->groupVisible);
+    ASSERT_TRUE (enabled ("Group Visibility"));
+    ASSERT_TRUE (button ("Group Visibility").getToggleState());
+
+    press ("Group Visibility");
+    EXPECT_FALSE (a->isVisible());
+    EXPECT_FALSE (b->isVisible());
+    EXPECT_FALSE (group->groupVisible);
+    EXPECT_EQ (grid.getNumSelected(), 0);
+    EXPECT_TRUE (view.findSampleItem (a)->isSelected()) << "the rows stay selected, drawn as outlines";
+
+    press ("Group Visibility");
+    EXPECT_TRUE (a->isVisible());
+    EXPECT_EQ (grid.getNumSelected(), 2);
+}
+
+TEST_F (TreeTest, RenamingKeepsTheNameOnEscapeAndOnAnEmptyReturn)
+{
+    auto* group = view.findOrCreateGroup ({}, "Drums");
+    struct Case { const char* typed; juce::KeyPress key; const char* expected; };
+    const Case cases[] = {
+        { "Kit", juce::KeyPress (juce::KeyPress::escapeKey), "Drums" },
+        { "", juce::KeyPress (juce::KeyPress::returnKey), "Drums" },
+        { "Kit", juce::KeyPress (juce::KeyPress::returnKey), "Kit" },
+    };
+    for (auto& c : cases)
+    {
+        bool editorShown = false;
+        juce::MessageManager::callAsync ([&]
+        {
+            auto* editor = view.getGroupNameEditor();
+            ASSERT_NE (editor, nullptr);
+            editorShown = editor->isVisible() && editor->isCurrentlyModal();
+            editor->getTextField().setText (c.typed);
+            editor->getTextField().keyPressed (c.key);
+        });
+        view.renameGroup (*group);
+        EXPECT_TRUE (editorShown);
+        EXPECT_EQ (group->groupName, c.expected) << c.typed;
+        EXPECT_EQ (view.getGroupNameEditor(), nullptr);
+    }
+}
+
+TEST_F (TreeTest, AZoneOfAnUnknownGroupIsFiledUnderTheRootWithoutIt)
+{
+    auto* known = view.findOrCreateGroup ("0123456789abcdef0123456789abcdef", "Known");
+    auto* a = add (10, 12, "0123456789abcdef0123456789abcdef");
+    auto* b = add (20, 22, "ffffffffffffffffffffffffffffffff");
+    EXPECT_EQ (view.findSampleItem (a)->getParentItem(), known);
+    EXPECT_EQ (view.findSampleItem (b)->getParentItem(), &view.getRootItem());
+    EXPECT_TRUE (b->getGroupId().isEmpty());
+
+    // Zones leave the tree with the map; the emptied group stays.
+    grid.clearMap();
+    EXPECT_EQ (view.getRootItem().getNumSubItems(), 1);
+    EXPECT_EQ (view.getNumGroups(), 1);
+    EXPECT_EQ (known->getNumSubItems(), 0);
+}
