@@ -46,6 +46,12 @@ bool StreamingSamplerSound::appliesToNote (int note)
     return params.lowKey.get() <= note && note <= params.highKey.get();
 }
 
+bool StreamingSamplerSound::appliesToVelocity (float velocity) const noexcept
+{
+    const int v = juce::roundToInt (juce::jlimit (0.0f, 1.0f, velocity) * 127.0f);
+    return params.lowVelocity.get() <= v && v <= params.highVelocity.get();
+}
+
 std::unique_ptr<juce::AudioFormatReader> StreamingSamplerSound::createReader() const
 {
     if (format == nullptr)

@@ -24,6 +24,10 @@ public:
     bool appliesToNote (int midiNoteNumber) override;
     bool appliesToChannel (int) override  { return true; }
 
+    /** Whether a note of this velocity (0 to 1, as the synthesiser passes it)
+        falls in the zone's velocity range; rounded to MIDI's 0..127. */
+    bool appliesToVelocity (float velocity) const noexcept;
+
     ZoneParameters& getParameters() noexcept              { return params; }
     const ZoneParameters& getParameters() const noexcept  { return params; }
 

@@ -29,8 +29,8 @@ SampleMapGrid::SampleMapGrid (juce::Synthesiser& s, juce::MidiKeyboardState& sta
     lasso.setColour (juce::LassoComponent<SampleZone*>::lassoOutlineColourId, juce::Colour (0xffff0000).withAlpha (0.5f));
 
     addChangeListener (this);
-    for (auto& m : noteMarks)
-        m = 0;
+    for (auto& v : noteVelocities)
+        v = 0.0f;
     setWantsKeyboardFocus (true);
 }
 
@@ -216,7 +216,7 @@ void SampleMapGrid::paintOverChildren (juce::Graphics& g)
     g.setColour (juce::Colour (0xffff0000));
     for (int note = 0; note < 128; ++note)
     {
-        const int mark = noteMarks[note].load();
+        const int mark = getNoteMark (note);
         if (mark != 0)
         {
             float x = (float) note, y = 0.0f;
@@ -713,10 +713,21 @@ void SampleMapGrid::handleNoteOn (juce::MidiKeyboardState*, int, int note, float
     if (! juce::isPositiveAndBelow (note, 128))
         return;
 
+    // Any velocity marks the note, even 0 (which some keyboards send).
+    noteVelocities[note] = juce::jmax (velocity, std::numeric_limits<float>::min());
+    noteMarkRepainter.triggerAsyncUpdate();
+}
+
+int SampleMapGrid::getNoteMark (int note) const noexcept
+{
+    if (! juce::isPositiveAndBelow (note, 128))
+        return 0;
+    const float velocity = noteVelocities[note].load();
+    if (! (velocity > 0.0f))
+        return 0;
     float x = (float) note, y = velocity * 127.0f;
     coordinateSystem.valueToPixel (x, y);
-    noteMarks[note] = juce::jmax (1, juce::roundToInt (y));
-    noteMarkRepainter.triggerAsyncUpdate();
+    return juce::jmax (1, juce::roundToInt (y));
 }
 
 void SampleMapGrid::handleNoteOff (juce::MidiKeyboardState*, int, int note, float)
@@ -725,7 +736,7 @@ void SampleMapGrid::handleNoteOff (juce::MidiKeyboardState*, int, int note, floa
     if (! juce::isPositiveAndBelow (note, 128))
         return;
 
-    noteMarks[note] = 0;
+    noteVelocities[note] = 0.0f;
     noteMarkRepainter.triggerAsyncUpdate();
 }
 
@@ -736,7 +747,7 @@ void SampleMapGrid::repaintChangedNoteMarks()
     const int width = juce::roundToInt (coordinateSystem.getXScale());
     for (int note = 0; note < 128; ++note)
     {
-        const int mark = noteMarks[note].load();
+        const int mark = getNoteMark (note);
         if (mark != paintedMarks[note])
         {
             float x = (float) note, y = 0.0f;

@@ -160,14 +160,15 @@ TEST (LoopAwareReader, CrossfadeBlendsTheLoopEndIntoTheMaterialBeforeTheStart)
         ASSERT_NEAR (s.getSample (0, n), expected, 1.0e-6f) << n;
     }
 
-    // Reading in small pieces gives the same stream as one read.
+    // Reading in small pieces gives the same stream as one read, bit for bit:
+    // the loader splits its reads by timing, and renders must not depend on it.
     juce::AudioBuffer<float> pieces (2, 400);
     auto reader = sound.createReader();
     LoopAwareReader small (7);
     for (int a = 0; a < 400; a += 7)
         small.read (*reader, sound.getParameters(), pieces, a, a, juce::jmin (7, 400 - a));
     for (int n = 0; n < 400; ++n)
-        ASSERT_NEAR (pieces.getSample (0, n), s.getSample (0, n), 1.0e-6f) << n;
+        ASSERT_EQ (pieces.getSample (0, n), s.getSample (0, n)) << n;
 }
 
 TEST (LoopAwareReader, OffsetSkipsFramesAndTheEndOfFileIsSilence)
