@@ -3,8 +3,8 @@
 
 namespace
 {
-    // A shelf or peak of more than 120 dB is no filter anyone means.
-    constexpr double maxFilterGain = 1.0e6;
+    // A shelf or peak of more than 60 dB is no filter anyone means.
+    constexpr double maxFilterGain = 1000.0;
 
     /** Finite coefficients whose poles lie inside the unit circle: the filter's
         output then stays bounded for bounded input. */

@@ -24,6 +24,17 @@ void LoopAwareReader::readFile (juce::AudioFormatReader& reader, juce::AudioBuff
         return;
     }
 
+    // Frames past the end are silence, given here: asked for them far beyond the
+    // end of the file (an offset near the int limit), the framework's readers
+    // overflow their own arithmetic and write outside the buffer.
+    const int available = (int) juce::jlimit<juce::int64> (0, n, reader.lengthInSamples - start);
+    if (available < n)
+        for (int c = 0; c < dest.getNumChannels(); ++c)
+            dest.clear (c, destStart + available, n - available);
+    if (available == 0)
+        return;
+    n = available;
+
     const bool stereoTarget = dest.getNumChannels() > 1;
     reader.read (&dest, destStart, n, start, true, stereoTarget);
 

@@ -20,7 +20,7 @@ namespace
 }
 
 //==============================================================================
-void StreamingSamplerVoice::Lfo::start (const LfoParameters& p, double sampleRate, const LfoTables& tables)
+void StreamingSamplerVoice::Lfo::start (const LfoParameters& p, double sampleRate, const LfoTables& tables, double maxDepth)
 {
     delay = roundFrames (p.delay, sampleRate);
     fade = roundFrames (p.fade, sampleRate);
@@ -28,7 +28,7 @@ void StreamingSamplerVoice::Lfo::start (const LfoParameters& p, double sampleRat
     // Below the Nyquist frequency the table is still stepped through; above, the
     // phase would race towards infinity.
     increment = LfoTables::size * juce::jlimit (0.0, sampleRate * 0.5, finiteOr (p.freq.get(), 0.0)) / sampleRate;
-    depth = juce::jlimit (-maxCents, maxCents, finiteOr (p.depth.get(), 0.0));
+    depth = juce::jlimit (-maxDepth, maxDepth, finiteOr (p.depth.get(), 0.0));
     currentDepth = 0;
     fadeIncrement = fade > 0 ? depth / fade : 0.0;
     table = &tables.table (p.shape);
@@ -127,8 +127,8 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
 
     pitchLfoOn = p.pitchLfo.depth.get() > 0 && p.pitchLfo.freq.get() > 0;
     ampLfoOn = p.ampLfo.depth.get() > 0 && p.ampLfo.freq.get() > 0;
-    if (pitchLfoOn) pitchLfo.start (p.pitchLfo, sr, tables);
-    if (ampLfoOn)   ampLfo.start (p.ampLfo, sr, tables);
+    if (pitchLfoOn) pitchLfo.start (p.pitchLfo, sr, tables, maxCents);
+    if (ampLfoOn)   ampLfo.start (p.ampLfo, sr, tables, maxGainDecibels);
 
     int leftCount = 0, rightCount = 0;
     for (auto* e : S->getFilters())

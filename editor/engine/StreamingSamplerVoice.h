@@ -97,7 +97,8 @@ private:
         double phase = 0, increment = 0, depth = 0, currentDepth = 0, fadeIncrement = 0;
         const LfoTables::Table* table = nullptr;
 
-        void start (const LfoParameters&, double sampleRate, const LfoTables&);
+        /** maxDepth: the largest depth the output can be used with (cents or decibels). */
+        void start (const LfoParameters&, double sampleRate, const LfoTables&, double maxDepth);
 
         double next() noexcept
         {
