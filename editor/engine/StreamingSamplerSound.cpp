@@ -1,42 +1,42 @@
 #include "StreamingSamplerSound.h"
 #include "LoopAwareReader.h"
 
-StreamingSamplerSound::StreamingSamplerSound (const juce::File& sampleFile, const juce::XmlElement& region)
-    : preload (1, preloadFrames), file (sampleFile)
+namespace
 {
-    formatManager.registerBasicFormats();
+    /** The basic formats, registered once for the whole process: a list per
+        zone costs more than the zone's preload when zones share one. */
+    juce::AudioFormatManager& basicFormats()
+    {
+        struct Basic
+        {
+            juce::AudioFormatManager manager;
+            Basic()  { manager.registerBasicFormats(); }
+        };
+        static Basic formats;
+        return formats.manager;
+    }
+}
 
+StreamingSamplerSound::StreamingSamplerSound (const juce::File& sampleFile, const juce::XmlElement& region)
+    : file (sampleFile)
+{
     params.readFrom (region);
     for (auto* child : region.getChildWithTagNameIterator ("filter"))
         filters.add (new juce::XmlElement (*child));
 
-    for (int i = 0; i < formatManager.getNumKnownFormats(); ++i)
+    auto& formats = basicFormats();
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
-        if (formatManager.getKnownFormat (i)->canHandleFile (file))
+        if (formats.getKnownFormat (i)->canHandleFile (file))
         {
-            format = formatManager.getKnownFormat (i);
+            format = formats.getKnownFormat (i);
             break;
         }
     }
 
-    if (auto reader = createReader())
-    {
-        length = (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), reader->lengthInSamples);
-        numChannels = (int) reader->numChannels;
-        sampleRate = reader->sampleRate;
-        preloadLength = juce::jmin (length, preloadFrames);
-
-        if (numChannels > 0)
-        {
-            preload.setSize (juce::jmin (numChannels, 2), juce::jmax (1, preloadLength), false, true, false);
-            preload.clear();
-            LoopAwareReader loopReader (preloadFrames);
-            loopReader.read (*reader, params, preload, 0, 0, preloadLength);
-        }
-    }
-
-    left = preload.getReadPointer (0);
-    right = preload.getNumChannels() > 1 ? preload.getReadPointer (1) : left;
+    preload = PreloadCache::getInstance().get (file, format, params, preloadFrames);
+    left = preload->frames.getReadPointer (0);
+    right = preload->frames.getNumChannels() > 1 ? preload->frames.getReadPointer (1) : left;
 }
 
 StreamingSamplerSound::~StreamingSamplerSound() = default;
@@ -54,18 +54,5 @@ bool StreamingSamplerSound::appliesToVelocity (float velocity) const noexcept
 
 std::unique_ptr<juce::AudioFormatReader> StreamingSamplerSound::createReader() const
 {
-    if (format == nullptr)
-        return {};
-
-    auto stream = std::make_unique<juce::FileInputStream> (file);
-    if (! stream->openedOk())
-        return {};
-
-    // The format takes ownership of the stream only when it succeeds.
-    if (auto* reader = format->createReaderFor (stream.get(), false))
-    {
-        stream.release();
-        return std::unique_ptr<juce::AudioFormatReader> (reader);
-    }
-    return {};
+    return PreloadCache::openReader (file, format);
 }

@@ -183,3 +183,49 @@ TEST (LoopAwareReader, OffsetSkipsFramesAndTheEndOfFileIsSilence)
     EXPECT_FLOAT_EQ (s.getSample (0, 10), 0.0f);
     EXPECT_FLOAT_EQ (s.getSample (1, 19), 0.0f);
 }
+
+TEST (PreloadCache, ZonesReadingAFileFromTheSamePlaceShareOnePreload)
+{
+    TempFolder temp;
+    auto f = temp.getFile ("ramp.wav");
+    ASSERT_TRUE (writeRampWav (f, 20000));
+    const int liveBefore = PreloadCache::getInstance().getNumLiveEntries();
+
+    struct Case { const char* attributes; bool sharesWithFirst; } cases[] = {
+        { "lokey='0' hikey='10'", true },                              // key and velocity ranges do not matter
+        { "lokey='20' hikey='30' lovel='64' volume='-6' tune='50'", true },
+        { "loop_start='7000' loop_end='15000' xfade='100'", true },    // a loop that turns back after the preload
+        { "offset='100'", false },
+        { "loop_start='100' loop_end='3000'", false },                 // a loop inside the preload shapes it
+    };
+    juce::OwnedArray<StreamingSamplerSound> sounds;
+    sounds.add (new StreamingSamplerSound (f, *region ("")));
+    for (auto& c : cases)
+    {
+        auto* s = sounds.add (new StreamingSamplerSound (f, *region (c.attributes)));
+        EXPECT_EQ (s->getPreloadLeft() == sounds[0]->getPreloadLeft(), c.sharesWithFirst) << c.attributes;
+        EXPECT_EQ (s->getLength(), 20000);
+    }
+    // Each shared preload is still the right one.
+    EXPECT_FLOAT_EQ (sounds[4]->getPreloadLeft()[0], rampValue (100));
+    EXPECT_FLOAT_EQ (sounds[5]->getPreloadLeft()[3000], rampValue (100));
+    EXPECT_FLOAT_EQ (sounds[0]->getPreloadLeft()[3000], rampValue (3000));
+    EXPECT_EQ (PreloadCache::getInstance().getNumLiveEntries(), liveBefore + 3);
+
+    // Thousands of zones on one file hold one preload; it goes with the last of them.
+    for (int i = 0; i < 5000; ++i)
+        sounds.add (new StreamingSamplerSound (f, *region ("lokey='" + juce::String (i % 128) + "'")));
+    EXPECT_EQ (PreloadCache::getInstance().getNumLiveEntries(), liveBefore + 3);
+    EXPECT_EQ (sounds.getLast()->getPreloadLeft(), sounds[0]->getPreloadLeft());
+    sounds.clear();
+    EXPECT_EQ (PreloadCache::getInstance().getNumLiveEntries(), liveBefore);
+
+    // A file rewritten under the same name is read again.
+    sounds.add (new StreamingSamplerSound (f, *region ("")));
+    juce::Thread::sleep (10);
+    ASSERT_TRUE (writeAudioFile (f, 1, 44100.0, 16, 9000, [] (int, int) { return 0.5f; }));
+    f.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+    sounds.add (new StreamingSamplerSound (f, *region ("")));
+    EXPECT_EQ (sounds[1]->getLength(), 9000);
+    EXPECT_NE (sounds[1]->getPreloadLeft(), sounds[0]->getPreloadLeft());
+}
