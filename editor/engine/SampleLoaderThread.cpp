@@ -133,10 +133,11 @@ bool SampleLoaderThread::anyNotePlaying() const noexcept
 void SampleLoaderThread::run()
 {
     int waitMs = idleWaitMs;
+    bool served = false;
 
     while (! threadShouldExit())
     {
-        if (waitMs > 1 || NoPauses::count.load (std::memory_order_relaxed) == 0)
+        if (! served || NoPauses::count.load (std::memory_order_relaxed) == 0)
             wait (waitMs);
 
         const juce::ScopedLock sl (lock);
@@ -145,9 +146,11 @@ void SampleLoaderThread::run()
         // The audio thread never wakes this thread (that would take a lock on
         // it): while notes play the thread looks every millisecond, otherwise
         // often enough that a new note is served long before its preload ends.
+        served = false;
         if (auto* v = chooseVoice())
         {
             serve (*v);
+            served = true;
             waitMs = 1;
         }
         else

@@ -299,6 +299,77 @@ bool StreamingSamplerVoice::nextEnvelopeValue (double& value) noexcept
     return true;
 }
 
+int StreamingSamplerVoice::fillEnvelope (int n) noexcept
+{
+    // nextEnvelopeValue() a stage at a time, for a voice without an amplitude
+    // oscillator: the same values from the same arithmetic, in loops without
+    // the stage tests. Returns how many frames sound before the note ends.
+    float* out = envelope.data();
+    int j = 0;
+    while (j < n)
+    {
+        const int left = n - j;
+        if (env.releasing)
+        {
+            if (env.release <= 0)
+                return j;
+            if (env.releaseStep < 0)
+                env.releaseStep = env.last / env.release;
+            const int k = juce::jmin (left, env.release);
+            const double step = env.releaseStep;
+            for (int i = 0; i < k; ++i)
+                out[j + i] = (float) ((env.release - 1 - i) * step);
+            env.release -= k;
+            env.last = env.release * step;
+            j += k;
+        }
+        else if (env.delay > 0)
+        {
+            const int k = juce::jmin (left, env.delay);
+            std::fill_n (out + j, k, 0.0f);
+            env.delay -= k;
+            j += k;
+        }
+        else if (env.attack > 0)
+        {
+            const int k = juce::jmin (left, env.attack);
+            const double step = env.attackStep;
+            const int first = env.attackCounter;
+            for (int i = 0; i < k; ++i)
+                out[j + i] = (float) (step * (first + i));
+            env.attack -= k;
+            env.attackCounter += k;
+            env.last = step * (env.attackCounter - 1);
+            j += k;
+        }
+        else if (env.hold > 0)
+        {
+            const int k = juce::jmin (left, env.hold);
+            std::fill_n (out + j, k, 1.0f);
+            env.hold -= k;
+            env.last = 1.0;
+            j += k;
+        }
+        else if (env.decay > 0)
+        {
+            const int k = juce::jmin (left, env.decay);
+            const double sustain = env.sustain, step = env.decayStep;
+            for (int i = 0; i < k; ++i)
+                out[j + i] = (float) (sustain + step * (env.decay - 1 - i));
+            env.decay -= k;
+            env.last = sustain + step * env.decay;
+            j += k;
+        }
+        else
+        {
+            std::fill_n (out + j, left, (float) env.sustain);
+            env.last = env.sustain;
+            j = n;
+        }
+    }
+    return n;
+}
+
 inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r) noexcept
 {
     if (n < preloadLength)
@@ -513,6 +584,32 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
     return j;
 }
 
+int StreamingSamplerVoice::renderFromPreload (int j, int count, double increment) noexcept
+{
+    // The frames whose right neighbour is preloaded too, with the same
+    // arithmetic as the frame-by-frame path below, without its tests: every
+    // note starts here, so this is most of what a short note costs.
+    const auto limit = (double) (preloadLength - 1);
+    double p = position;
+    for (; j < count && p < limit; ++j)
+    {
+        const auto n = (juce::int64) p;
+        const double fraction = p - (double) n;
+        float l = preloadLeft[n], r = preloadRight[n];
+        if (fraction > 0.001)
+        {
+            const auto t = (float) fraction;
+            l += (preloadLeft[n + 1] - l) * t;
+            r += (preloadRight[n + 1] - r) * t;
+        }
+        sourceLeft[(size_t) j] = l;
+        sourceRight[(size_t) j] = r;
+        p += nextIncrement (increment);
+    }
+    position = p;
+    return j;
+}
+
 void StreamingSamplerVoice::renderSource (int count) noexcept
 {
     const double increment = bendRatio * pitchRatio;
@@ -523,14 +620,12 @@ void StreamingSamplerVoice::renderSource (int count) noexcept
         const auto n = (juce::int64) p;
         const double fraction = p - (double) n;
 
-        if (n >= preloadLength)
+        const int done = n >= preloadLength ? renderFromRing (j, count, increment)
+                                            : renderFromPreload (j, count, increment);
+        if (done > j)
         {
-            const int done = renderFromRing (j, count, increment);
-            if (done > j)
-            {
-                j = done;
-                continue;
-            }
+            j = done;
+            continue;
         }
 
         // One frame the ring stretch cannot give (the preload, its boundary, or
@@ -604,7 +699,12 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
                 std::fill_n (envelope.data(), stretch, (float) env.sustain);
             env.last = env.sustain;
         }
-        for (int j = steady ? stretch : 0; j < stretch; ++j)
+        if (! steady && ! ampLfoOn)
+        {
+            count = fillEnvelope (stretch);
+            ended = count < stretch;
+        }
+        for (int j = steady || ! ampLfoOn ? stretch : 0; j < stretch; ++j)
         {
             double e;
             if (! nextEnvelopeValue (e))

@@ -232,9 +232,11 @@ private:
     void releaseRetiredSounds() noexcept;
     void wakeLoader();
     bool nextEnvelopeValue (double& value) noexcept;
+    int fillEnvelope (int numFrames) noexcept;
     void fetchFrame (juce::int64 n, float& left, float& right) noexcept;
     void renderSource (int count) noexcept;
     int renderFromRing (int first, int count, double increment) noexcept;
+    int renderFromPreload (int first, int count, double increment) noexcept;
     double nextIncrement (double increment) noexcept;
     void updateBendRatio (int wheel) noexcept;
 
