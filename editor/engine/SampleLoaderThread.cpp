@@ -71,23 +71,17 @@ void SampleLoaderThread::serve (StreamingSamplerVoice& v)
     const juce::ScopedLock sl (v.voiceLock);
     if (space.serial() != v.servedSerial)
     {
-        // A new note: a reader on the same file goes on serving it.
-        if (v.readerSound.get() != noteSound)
-        {
-            v.reader.reset();
-            v.readerSound = noteSound;
-        }
+        v.readerSound = noteSound;
         v.streamedPosition = noteStart;
         v.servedSerial = space.serial();
     }
 
-    if (v.reader == nullptr)
-        v.reader = v.readerSound->createReader();
-    if (v.reader == nullptr)
+    auto* reader = readerFor (*v.readerSound);
+    if (reader == nullptr)
         return;
 
     const int n = space.frames;
-    loopReader.read (*v.reader, v.readerSound->getParameters(), readBuffer, 0, v.streamedPosition, n);
+    loopReader.read (*reader, v.readerSound->getParameters(), readBuffer, 0, v.streamedPosition, n);
     v.ring.write (space, readBuffer, n);
     if (testHook != nullptr)
         testHook();
@@ -104,16 +98,41 @@ void SampleLoaderThread::releaseEndedNotes()
     {
         v->releaseRetiredSounds();
 
-        // A reader stays open after its note for the voice's next note on the
-        // same file, unless nothing but the reader still holds the sound.
         const juce::ScopedLock sl (v->voiceLock);
-        if (v->readerSound != nullptr && v->readerSound->getReferenceCount() == 1)
+        if (v->readerSound != nullptr && v->streamSound.load (std::memory_order_acquire) == nullptr)
         {
-            v->reader.reset();
             v->readerSound = nullptr;
             v->servedSerial = 1;
         }
     }
+
+    // A reader stays open for the next note on its sound, unless nothing but
+    // the pool still holds the sound.
+    for (auto& r : readers)
+        if (r.sound != nullptr && r.sound->getReferenceCount() == 1)
+            r = {};
+}
+
+juce::AudioFormatReader* SampleLoaderThread::readerFor (StreamingSamplerSound& sound)
+{
+    // Reads run one at a time on this thread, so its voices can share a reader
+    // per sound: a note then opens its file only when no recent note has.
+    PooledReader* slot = &readers[0];
+    for (auto& r : readers)
+    {
+        if (r.sound.get() == &sound && r.reader != nullptr)
+        {
+            r.lastUse = ++useCounter;
+            return r.reader.get();
+        }
+        if (r.lastUse < slot->lastUse)
+            slot = &r;
+    }
+
+    slot->reader = sound.createReader();
+    slot->sound = slot->reader != nullptr ? &sound : nullptr;
+    slot->lastUse = slot->reader != nullptr ? ++useCounter : 0;
+    return slot->reader.get();
 }
 
 void SampleLoaderThread::setTestHook (std::function<void()> hook)

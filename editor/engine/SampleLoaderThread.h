@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include "LoopAwareReader.h"
+#include "StreamingSamplerSound.h"
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -69,6 +71,17 @@ private:
     juce::AudioBuffer<float> readBuffer { 2, framesPerRound };
     LoopAwareReader loopReader { framesPerRound };     // holds the crossfade buffer
     std::function<void()> testHook;
+
+    struct PooledReader
+    {
+        StreamingSamplerSound::Ptr sound;
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        juce::uint32 lastUse = 0;            // 0: free
+    };
+    std::array<PooledReader, 32> readers;
+    juce::uint32 useCounter = 0;
+
+    juce::AudioFormatReader* readerFor (StreamingSamplerSound&);
 
     bool anyNotePlaying() const noexcept;
 

@@ -53,7 +53,6 @@ StreamingSamplerVoice::~StreamingSamplerVoice()
     endNote();
 
     const juce::ScopedLock sl (voiceLock);
-    reader.reset();
     readerSound = nullptr;
     releaseRetiredSounds();
 }

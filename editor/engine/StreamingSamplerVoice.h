@@ -18,7 +18,7 @@ class SampleLoaderThreadManager;
     envelope, two oscillators, pan and up to 32 filters per channel.
 
     Nothing here allocates, touches the disk, takes a lock or waits on the audio
-    thread. The loader side of the voice (its reader, its own reference to the
+    thread. The loader side of the voice (its own reference to the
     sound, the streamed position) is touched only by the loader thread under the
     voice lock; the ring is a lock-free single-producer, single-consumer ring
     whose note serial keeps frames read for an earlier note from a later one.
@@ -222,8 +222,7 @@ private:
 
     // Loader side, under voiceLock.
     juce::CriticalSection voiceLock;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    StreamingSamplerSound::Ptr readerSound;
+    StreamingSamplerSound::Ptr readerSound;      // the sound being served
     juce::uint32 servedSerial = 1;           // never a serial a note is served under
     juce::int64 streamedPosition = 0;
 
