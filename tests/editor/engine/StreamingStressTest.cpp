@@ -14,7 +14,7 @@ using namespace zelvotest;
 namespace
 {
    #if defined (__SANITIZE_THREAD__)
-    constexpr int rounds = 6;             // the sanitizer makes every render many times slower
+    constexpr int rounds = 20;            // the sanitizer makes every render many times slower
    #else
     constexpr int rounds = 150;
    #endif
