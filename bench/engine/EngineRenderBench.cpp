@@ -8,6 +8,7 @@
 #include "engine/StreamingSamplerSound.h"
 #include "TestFixtures.h"
 #include <chrono>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,6 +50,88 @@ namespace
             std::printf ("warning: %d voices playing at the end, %d ring timeouts\n", playing, renderer.getRingTimeouts());
         return { (double) renderer.getRenderCpuNanoseconds(), (double) renderer.getRenderNanoseconds(),
                  (double) renderer.getWaitNanoseconds(), total };
+    }
+
+    // CPU of the whole process (audio and loader threads), in nanoseconds.
+    double processCpuNanos()
+    {
+        rusage u {};
+        getrusage (RUSAGE_SELF, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e9 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e3;
+    }
+
+    // Many short notes: 2,000 notes of 100 ms spread over 60 s on 16 zones of
+    // 10-second stereo samples, release 0.3 s, against the same number of
+    // voice-seconds held by 16 notes that start once. The difference, per note,
+    // is what starting a note costs (the loader's work for it included).
+    constexpr int shortNotes = 2000, zones = 16;
+    constexpr double shortNoteSeconds = 0.1, shortRelease = 0.3;
+
+    struct NotesResult { double processCpuNs, renderCpuNs; };
+
+    NotesResult runNotes (const juce::Array<juce::File>& samples, bool held)
+    {
+        TestHarness harness;
+        harness.prepareToPlay (block, rate);
+        for (int z = 0; z < zones; ++z)
+            harness.addSound (new StreamingSamplerSound (samples[z], *juce::parseXML (
+                "<Region lokey='" + juce::String (40 + z) + "' hikey='" + juce::String (40 + z)
+                + "' pitch_keycenter='" + juce::String (40 + z) + "' ampeg_release='" + juce::String (shortRelease) + "'/>")));
+
+        // Held: 16 notes over the same voice-seconds as the short notes sound.
+        const double voiceSeconds = shortNotes * (shortNoteSeconds + shortRelease);
+        const auto length = held ? (juce::int64) (rate * voiceSeconds / zones) : (juce::int64) (rate * 60.0);
+        juce::MidiBuffer song;     // positions in frames from the start; split per block below
+        juce::Array<std::pair<juce::int64, juce::MidiMessage>> events;
+        if (held)
+        {
+            for (int z = 0; z < zones; ++z)
+                events.add ({ 0, juce::MidiMessage::noteOn (1, 40 + z, 0.9f) });
+        }
+        else
+        {
+            const double spacing = (60.0 - shortNoteSeconds - shortRelease) / shortNotes;
+            for (int n = 0; n < shortNotes; ++n)
+            {
+                const auto on = (juce::int64) (n * spacing * rate);
+                const int note = 40 + (n * 7) % zones;
+                events.add ({ on, juce::MidiMessage::noteOn (1, note, 0.9f) });
+                events.add ({ on + (juce::int64) (shortNoteSeconds * rate), juce::MidiMessage::noteOff (1, note) });
+            }
+            std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+        }
+
+        OfflineRenderer renderer (harness);
+        juce::AudioBuffer<float> out (2, block);
+        juce::MidiBuffer midi;
+        int next = 0;
+        const double cpu0 = processCpuNanos();
+        for (juce::int64 done = 0; done < length; done += block)
+        {
+            midi.clear();
+            while (next < events.size() && events[next].first < done + block)
+            {
+                midi.addEvent (events[next].second, (int) (events[next].first - done));
+                ++next;
+            }
+            renderer.renderBlock (out, 0, block, midi);
+        }
+        const double cpu = processCpuNanos() - cpu0;
+        if (renderer.getRingTimeouts() != 0)
+            std::printf ("warning: %d ring timeouts\n", renderer.getRingTimeouts());
+        return { cpu, (double) renderer.getRenderCpuNanoseconds() };
+    }
+
+    void reportNotes (const juce::Array<juce::File>& samples)
+    {
+        const auto held = runNotes (samples, true);
+        const auto notes = runNotes (samples, false);
+        const double perNote = (notes.processCpuNs - held.processCpuNs) / shortNotes;
+        const double perNoteAudio = (notes.renderCpuNs - held.renderCpuNs) / shortNotes;
+        std::printf ("%-34s process CPU %.2f s against %.2f s held (%.2fx); per note start %.1f us "
+                     "(audio thread alone %.1f us)\n",
+                     "2000 short notes, 16 zones", notes.processCpuNs / 1e9, held.processCpuNs / 1e9,
+                     notes.processCpuNs / held.processCpuNs, perNote / 1e3, perNoteAudio / 1e3);
     }
 
     double baselineNsPerVoiceFrame()
@@ -98,7 +181,7 @@ namespace
 
 int main (int argc, char** argv)
 {
-    // "bench_engine_render plain" or "... lfo" runs that case only (for profiling).
+    // "bench_engine_render plain", "... lfo" or "... notes" runs that case only (for profiling).
     const juce::String only = argc > 1 ? juce::String (argv[1]) : juce::String();
     juce::ScopedJuceInitialiser_GUI juceInit;
     zelvotest::TempFolder temp;
@@ -123,6 +206,19 @@ int main (int argc, char** argv)
         report ("plain, untransposed (ratio 1)", run (sample, {}, {}, false), baseline);
     if (only.isEmpty() || only == "lfo")
         report ("both LFOs + 4 filters, 16 pitches", run (sample, lfos, fourFilters, true), baseline);
+
+    if (only.isEmpty() || only == "notes")
+    {
+        juce::Array<juce::File> samples;
+        for (int z = 0; z < zones; ++z)
+        {
+            samples.add (temp.getFile ("zone" + juce::String (z) + ".wav"));
+            const float w = 0.01f + 0.002f * (float) z;
+            zelvotest::writeAudioFile (samples.getReference (z), 2, rate, 16, 480000,
+                                       [w] (int c, int n) { return 0.3f * std::sin (w * (float) n * (1.0f + 0.1f * (float) c)); });
+        }
+        reportNotes (samples);
+    }
 
     juce::DeletedAtShutdown::deleteAll();
     return 0;

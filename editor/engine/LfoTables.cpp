@@ -10,8 +10,30 @@ const LfoTables& LfoTables::get()
 
 LfoTables::LfoTables()
 {
-    auto& random = juce::Random::getSystemRandom();
+    buildFixedShapes();
+    fillRandom (juce::Random::getSystemRandom());
+}
 
+LfoTables::LfoTables (juce::int64 seed)
+{
+    buildFixedShapes();
+    reseedRandom (seed);
+}
+
+void LfoTables::reseedRandom (juce::int64 seed)
+{
+    juce::Random random (seed);
+    fillRandom (random);
+}
+
+void LfoTables::fillRandom (juce::Random& random)
+{
+    for (int i = 0; i < size; ++i)
+        tables[4][(size_t) i] = (double) (juce::uint32) random.nextInt() / 4294967295.0;
+}
+
+void LfoTables::buildFixedShapes()
+{
     for (int i = 0; i < size; ++i)
     {
         const double x = (double) i;
@@ -20,6 +42,5 @@ LfoTables::LfoTables()
         tables[2][(size_t) i] = i < size / 2 ? 4.0 * x / size - 1.0
                                              : 4.0 * (size - x) / size - 1.0;
         tables[3][(size_t) i] = 2.0 * x / size - 1.0;
-        tables[4][(size_t) i] = (double) (juce::uint32) random.nextInt() / 4294967295.0;
     }
 }

@@ -2,13 +2,15 @@
 
 #include <array>
 #include <cstddef>
+#include <juce_core/juce_core.h>
 
 /** The five oscillator shapes shared by every voice: 2048 entries each, built once
     for the whole process when the first voice is made.
 
-    The random table is unipolar (0 to 1) while the other four swing from -1 to 1;
-    it is drawn from the process-wide random generator, so a program that wants
-    repeatable output seeds that generator before its first voice. */
+    The random table is unipolar (0 to 1) while the other four swing from -1 to 1.
+    The process-wide set draws it from the process-wide random generator; an
+    engine that must play the same twice (an offline render) keeps a set of its
+    own drawn from a seed. */
 class LfoTables
 {
 public:
@@ -17,6 +19,13 @@ public:
 
     /** Builds the tables on the first call; safe from any thread. */
     static const LfoTables& get();
+
+    /** A set whose random table is drawn from a generator with this seed. */
+    explicit LfoTables (juce::int64 seed);
+
+    /** Draws the random table again from a generator with this seed (not while
+        a voice reads it). */
+    void reseedRandom (juce::int64 seed);
 
     /** Shape numbers outside 0..4 play the sine. */
     const Table& table (int shape) const noexcept  { return tables[(shape >= 0 && shape < 5) ? shape : 0]; }
@@ -33,5 +42,7 @@ public:
 
 private:
     LfoTables();
+    void buildFixedShapes();
+    void fillRandom (juce::Random&);
     std::array<Table, 5> tables;
 };

@@ -1,4 +1,5 @@
 #include "LoopAwareReader.h"
+#include "VoiceLimits.h"
 
 LoopAwareReader::LoopAwareReader (int maxFramesPerCall)
     : scratch (2, juce::jmax (1, maxFramesPerCall))
@@ -23,8 +24,26 @@ void LoopAwareReader::readFile (juce::AudioFormatReader& reader, juce::AudioBuff
         return;
     }
 
+    // Frames past the end are silence, given here: asked for them far beyond the
+    // end of the file (an offset near the int limit), the framework's readers
+    // overflow their own arithmetic and write outside the buffer.
+    const int available = (int) juce::jlimit<juce::int64> (0, n, reader.lengthInSamples - start);
+    if (available < n)
+        for (int c = 0; c < dest.getNumChannels(); ++c)
+            dest.clear (c, destStart + available, n - available);
+    if (available == 0)
+        return;
+    n = available;
+
     const bool stereoTarget = dest.getNumChannels() > 1;
     reader.read (&dest, destStart, n, start, true, stereoTarget);
+
+    // A floating-point file can hold NaN, infinities or huge values; none of them
+    // may reach a voice, whose filters would carry them on for ever.
+    if (reader.usesFloatingPointData)
+        for (int c = 0; c < dest.getNumChannels(); ++c)
+            for (auto* x = dest.getWritePointer (c, destStart), *end = x + n; x != end; ++x)
+                *x = std::isfinite (*x) ? juce::jlimit (-VoiceLimits::maxSampleMagnitude, VoiceLimits::maxSampleMagnitude, *x) : 0.0f;
 }
 
 void LoopAwareReader::read (juce::AudioFormatReader& reader, const ZoneParameters& params,
@@ -69,14 +88,18 @@ void LoopAwareReader::read (juce::AudioFormatReader& reader, const ZoneParameter
                                                juce::jmin (dest.getNumChannels(), scratch.getNumChannels()), n);
                 readFile (reader, into, 0, s - x + rr, n, o);
 
-                const float g0 = (float) (1.0 - (double) rr / (double) x);
-                const float g1 = (float) (1.0 - (double) (rr + n) / (double) x);
-                for (int c = 0; c < into.getNumChannels(); ++c)
-                    into.applyGainRamp (c, 0, n, 1.0f - g0, 1.0f - g1);
+                // Each frame's gains follow from its own place in the crossfade,
+                // never from where this call's stretch began: the stream is the
+                // same however the loader splits it into reads.
                 for (int c = 0; c < dest.getNumChannels(); ++c)
                 {
-                    dest.applyGainRamp (c, at, n, g0, g1);
-                    dest.addFrom (c, at, into, juce::jmin (c, into.getNumChannels() - 1), 0, n);
+                    float* out = dest.getWritePointer (c, at);
+                    const float* in = into.getReadPointer (juce::jmin (c, into.getNumChannels() - 1));
+                    for (int k = 0; k < n; ++k)
+                    {
+                        const auto g = (float) (1.0 - (double) (rr + k) / (double) x);
+                        out[k] = out[k] * g + in[k] * (1.0f - g);
+                    }
                 }
             }
             else

@@ -15,7 +15,15 @@
 class OfflineRenderer
 {
 public:
-    explicit OfflineRenderer (TestHarness& h, int ringTimeoutMs = 10000) : harness (h), timeoutMs (ringTimeoutMs) {}
+    /** The seed every render starts the random oscillator shape from: two renders
+        of the same input are the same, bit for bit. */
+    static constexpr juce::int64 defaultRandomSeed = 0x5a17e11;
+
+    explicit OfflineRenderer (TestHarness& h, int ringTimeoutMs = 10000, juce::int64 randomSeed = defaultRandomSeed)
+        : harness (h), timeoutMs (ringTimeoutMs)
+    {
+        harness.setRandomSeed (randomSeed);
+    }
 
     /** Renders count frames into buffer from start; event positions in midi are
         relative to start. */

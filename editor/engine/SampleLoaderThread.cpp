@@ -57,138 +57,124 @@ StreamingSamplerVoice* SampleLoaderThread::chooseVoice() const
 
 void SampleLoaderThread::serve (StreamingSamplerVoice& v)
 {
-    int n;
-    juce::uint32 serial;
-    StreamingSamplerSound::Ptr noteSound;
-    juce::int64 noteStart;
+    StreamRing::Reservation space;
+    if (! v.ring.reserve (framesPerRound, minimumFreeFrames, space))
+        return;
 
+    // The note as the voice described it, checked against the serial afterwards:
+    // the voice's own reference keeps this sound alive until this thread lets it go.
+    auto* noteSound = v.streamSound.load (std::memory_order_acquire);
+    const auto noteStart = v.streamStart.load (std::memory_order_acquire);
+    if (noteSound == nullptr || v.ring.getSerial() != space.serial())
+        return;
+
+    const juce::ScopedLock sl (v.voiceLock);
+    if (space.serial() != v.servedSerial)
     {
-        const juce::ScopedLock sl (v.ringLock);
-        const int free = v.capacity - v.fillCount;
-        if (free <= minimumFreeFrames)
-        {
-            v.withdrawRequest (0, true);
-            return;
-        }
-        n = juce::jmin (free, framesPerRound);
-        serial = v.noteSerial;
-        noteStart = v.streamStart;
-        // While the voice names this sound the synthesiser's voice holds it too,
-        // so taking a reference here is safe.
-        noteSound = v.streamSound;
+        v.readerSound = noteSound;
+        v.streamedPosition = noteStart;
+        v.servedSerial = space.serial();
     }
 
-    {
-        const juce::ScopedLock sl (v.voiceLock);
+    auto* reader = readerFor (*v.readerSound);
+    if (reader == nullptr)
+        return;
 
-        if (serial != v.servedSerial)
-        {
-            v.reader.reset();
-            v.readerSound = noteSound;
-            v.streamedPosition = noteStart;
-            v.servedSerial = serial;
-        }
-
-        if (v.readerSound != nullptr)
-        {
-            if (v.reader == nullptr)
-                v.reader = v.readerSound->createReader();
-            if (v.reader == nullptr)
-                return;
-            loopReader.read (*v.reader, v.readerSound->getParameters(), readBuffer, 0, v.streamedPosition, n);
-        }
-        else
-        {
-            readBuffer.clear (0, n);
-        }
-    }
-
-    int writeIndex;
+    const int n = space.frames;
+    loopReader.read (*reader, v.readerSound->getParameters(), readBuffer, 0, v.streamedPosition, n);
+    v.ring.write (space, readBuffer, n);
+    if (testHook != nullptr)
+        testHook();
+    if (v.ring.commit (space, n))
     {
-        const juce::ScopedLock sl (v.ringLock);
-        // Frames read for a note that has since ended or been replaced are dropped.
-        if (v.noteSerial != serial)
-            return;
-        n = juce::jmin (n, v.capacity - v.fillCount);
-        writeIndex = (v.readIndex + v.fillCount) % v.capacity;
-    }
-
-    // Only the free part of the ring is written, so the audio thread can go on
-    // reading the filled part meanwhile.
-    const int first = juce::jmin (n, v.capacity - writeIndex);
-    for (int c = 0; c < v.ring.getNumChannels(); ++c)
-    {
-        const int from = juce::jmin (c, readBuffer.getNumChannels() - 1);
-        v.ring.copyFrom (c, writeIndex, readBuffer, from, 0, first);
-        if (n > first)
-            v.ring.copyFrom (c, 0, readBuffer, from, first, n - first);
-    }
-
-    bool nearlyFull;
-    {
-        const juce::ScopedLock sl (v.ringLock);
-        if (v.noteSerial != serial)
-            return;
-        v.fillCount += n;
-        nearlyFull = v.capacity - v.fillCount <= minimumFreeFrames;
-    }
-    v.withdrawRequest (n, nearlyFull);
-    {
-        const juce::ScopedLock sl (v.voiceLock);
         v.streamedPosition += n;
+        v.ringFilled.signal();
     }
-    v.ringFilled.signal();
 }
 
 void SampleLoaderThread::releaseEndedNotes()
 {
     for (auto* v : voices)
     {
-        if (! v->loaderCleanupPending.exchange (false, std::memory_order_relaxed))
-            continue;
+        v->releaseRetiredSounds();
 
-        juce::uint32 serial;
-        bool ended;
+        const juce::ScopedLock sl (v->voiceLock);
+        if (v->readerSound != nullptr && v->streamSound.load (std::memory_order_acquire) == nullptr)
         {
-            const juce::ScopedLock sl (v->ringLock);
-            serial = v->noteSerial;
-            ended = v->streamSound == nullptr;
-        }
-
-        if (ended)
-        {
-            std::unique_ptr<juce::AudioFormatReader> oldReader;
-            StreamingSamplerSound::Ptr oldSound;
-            {
-                const juce::ScopedLock sl (v->voiceLock);
-                oldReader = std::move (v->reader);
-                oldSound = std::move (v->readerSound);
-                v->servedSerial = serial;
-            }
+            v->readerSound = nullptr;
+            v->servedSerial = 1;
         }
     }
+
+    // A reader stays open for the next note on its sound, unless nothing but
+    // the pool still holds the sound.
+    for (auto& r : readers)
+        if (r.sound != nullptr && r.sound->getReferenceCount() == 1)
+            r = {};
+}
+
+juce::AudioFormatReader* SampleLoaderThread::readerFor (StreamingSamplerSound& sound)
+{
+    // Reads run one at a time on this thread, so its voices can share a reader
+    // per sound: a note then opens its file only when no recent note has.
+    PooledReader* slot = &readers[0];
+    for (auto& r : readers)
+    {
+        if (r.sound.get() == &sound && r.reader != nullptr)
+        {
+            r.lastUse = ++useCounter;
+            return r.reader.get();
+        }
+        if (r.lastUse < slot->lastUse)
+            slot = &r;
+    }
+
+    slot->reader = sound.createReader();
+    slot->sound = slot->reader != nullptr ? &sound : nullptr;
+    slot->lastUse = slot->reader != nullptr ? ++useCounter : 0;
+    return slot->reader.get();
+}
+
+void SampleLoaderThread::setTestHook (std::function<void()> hook)
+{
+    const juce::ScopedLock sl (lock);
+    testHook = std::move (hook);
+}
+
+bool SampleLoaderThread::anyNotePlaying() const noexcept
+{
+    for (auto* v : voices)
+        if (v->streamSound.load (std::memory_order_relaxed) != nullptr)
+            return true;
+    return false;
 }
 
 void SampleLoaderThread::run()
 {
-    int waitMs = 500;
+    int waitMs = idleWaitMs;
+    bool served = false;
 
     while (! threadShouldExit())
     {
-        if (waitMs > 1 || NoPauses::count.load (std::memory_order_relaxed) == 0)
+        if (! served || NoPauses::count.load (std::memory_order_relaxed) == 0)
             wait (waitMs);
 
         const juce::ScopedLock sl (lock);
         releaseEndedNotes();
 
+        // The audio thread never wakes this thread (that would take a lock on
+        // it): while notes play the thread looks every millisecond, otherwise
+        // often enough that a new note is served long before its preload ends.
+        served = false;
         if (auto* v = chooseVoice())
         {
             serve (*v);
+            served = true;
             waitMs = 1;
         }
         else
         {
-            waitMs = 500;
+            waitMs = anyNotePlaying() ? 1 : idleWaitMs;
         }
     }
 }

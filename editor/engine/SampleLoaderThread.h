@@ -2,7 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include "LoopAwareReader.h"
+#include "StreamingSamplerSound.h"
+#include <array>
 #include <atomic>
+#include <functional>
 
 class StreamingSamplerVoice;
 
@@ -17,6 +20,7 @@ class SampleLoaderThread : public juce::Thread
 public:
     static constexpr int framesPerRound = 4096;
     static constexpr int minimumFreeFrames = 1024;   // a ring with no more free than this is left alone
+    static constexpr int idleWaitMs = 5;             // how often an idle thread looks for new notes
 
     SampleLoaderThread();
     ~SampleLoaderThread() override;
@@ -37,8 +41,13 @@ public:
         them to its ring. The caller holds the lock (or owns the thread). */
     void serve (StreamingSamplerVoice&);
 
-    /** Closes the readers and drops the sounds of voices whose notes have ended. */
+    /** Drops the references of finished notes, and the readers of sounds that
+        nothing else holds any more. */
     void releaseEndedNotes();
+
+    /** For tests: called in every round between writing the frames into a ring
+        and publishing them (on the loader thread, under its lock). */
+    void setTestHook (std::function<void()>);
 
     const juce::CriticalSection& getLock() const noexcept  { return lock; }
 
@@ -61,6 +70,20 @@ private:
     juce::Array<StreamingSamplerVoice*> voices;
     juce::AudioBuffer<float> readBuffer { 2, framesPerRound };
     LoopAwareReader loopReader { framesPerRound };     // holds the crossfade buffer
+    std::function<void()> testHook;
+
+    struct PooledReader
+    {
+        StreamingSamplerSound::Ptr sound;
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        juce::uint32 lastUse = 0;            // 0: free
+    };
+    std::array<PooledReader, 32> readers;
+    juce::uint32 useCounter = 0;
+
+    juce::AudioFormatReader* readerFor (StreamingSamplerSound&);
+
+    bool anyNotePlaying() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleLoaderThread)
 };

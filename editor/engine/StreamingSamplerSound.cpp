@@ -1,44 +1,55 @@
 #include "StreamingSamplerSound.h"
 #include "LoopAwareReader.h"
-#include "../model/ReadableFile.h"
+
+namespace
+{
+    /** The basic formats, registered once for the whole process: a list per
+        zone costs more than the zone's preload when zones share one. */
+    juce::AudioFormatManager& basicFormats()
+    {
+        struct Basic
+        {
+            juce::AudioFormatManager manager;
+            Basic()  { manager.registerBasicFormats(); }
+        };
+        static Basic formats;
+        return formats.manager;
+    }
+}
 
 StreamingSamplerSound::StreamingSamplerSound (const juce::File& sampleFile, const juce::XmlElement& region)
-    : preload (1, preloadFrames), file (sampleFile)
+    : file (sampleFile)
 {
-    formatManager.registerBasicFormats();
-
     params.readFrom (region);
     for (auto* child : region.getChildWithTagNameIterator ("filter"))
         filters.add (new juce::XmlElement (*child));
 
-    for (int i = 0; i < formatManager.getNumKnownFormats(); ++i)
+    auto& formats = basicFormats();
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
-        if (formatManager.getKnownFormat (i)->canHandleFile (file))
+        if (formats.getKnownFormat (i)->canHandleFile (file))
         {
-            format = formatManager.getKnownFormat (i);
+            format = formats.getKnownFormat (i);
             break;
         }
     }
 
-    if (auto reader = createReader())
-    {
-        length = (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), reader->lengthInSamples);
-        params.limitToSample (length);
-        numChannels = (int) reader->numChannels;
-        sampleRate = reader->sampleRate;
-        preloadLength = juce::jmin (length, preloadFrames);
+    preload = PreloadCache::getInstance().get (file, format, params, preloadFrames);
 
-        if (numChannels > 0)
-        {
-            preload.setSize (juce::jmin (numChannels, 2), juce::jmax (1, preloadLength), false, true, false);
-            preload.clear();
-            LoopAwareReader loopReader (preloadFrames);
-            loopReader.read (*reader, params, preload, 0, 0, preloadLength);
-        }
+    // Offsets and loop points beyond the sample play as the nearest ones inside
+    // it; a preload read for the values as written is read again for those.
+    if (preload->numChannels > 0)
+    {
+        const auto offset = params.offset.get(), loopStart = params.loopStart.get(),
+                   loopEnd = params.loopEnd.get(), crossfade = params.crossfade.get();
+        params.limitToSample (preload->length);
+        if (offset != params.offset.get() || loopStart != params.loopStart.get()
+            || loopEnd != params.loopEnd.get() || crossfade != params.crossfade.get())
+            preload = PreloadCache::getInstance().get (file, format, params, preloadFrames);
     }
 
-    left = preload.getReadPointer (0);
-    right = preload.getNumChannels() > 1 ? preload.getReadPointer (1) : left;
+    left = preload->frames.getReadPointer (0);
+    right = preload->frames.getNumChannels() > 1 ? preload->frames.getReadPointer (1) : left;
 }
 
 StreamingSamplerSound::~StreamingSamplerSound() = default;
@@ -48,20 +59,13 @@ bool StreamingSamplerSound::appliesToNote (int note)
     return params.lowKey.get() <= note && note <= params.highKey.get();
 }
 
+bool StreamingSamplerSound::appliesToVelocity (float velocity) const noexcept
+{
+    const int v = juce::roundToInt (juce::jlimit (0.0f, 1.0f, velocity) * 127.0f);
+    return params.lowVelocity.get() <= v && v <= params.highVelocity.get();
+}
+
 std::unique_ptr<juce::AudioFormatReader> StreamingSamplerSound::createReader() const
 {
-    if (format == nullptr || ! ReadableFile::isRegular (file))
-        return {};
-
-    auto stream = std::make_unique<juce::FileInputStream> (file);
-    if (! stream->openedOk())
-        return {};
-
-    // The format takes ownership of the stream only when it succeeds.
-    if (auto* reader = format->createReaderFor (stream.get(), false))
-    {
-        stream.release();
-        return std::unique_ptr<juce::AudioFormatReader> (reader);
-    }
-    return {};
+    return PreloadCache::openReader (file, format);
 }

@@ -3,10 +3,12 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include "../model/ZoneParameters.h"
+#include "PreloadCache.h"
 
 /** The sound of one zone: its parameter record, its filters and the first frames
     of its sample file, held in memory so that a note starts at once while the rest
-    of the file streams from disk.
+    of the file streams from disk. Zones that play the same file from the same
+    place share those frames (PreloadCache).
 
     A file that cannot be opened or decoded gives a sound of 0 channels and length
     0, which voices refuse and the map does not hand to the synthesiser.
@@ -24,18 +26,22 @@ public:
     bool appliesToNote (int midiNoteNumber) override;
     bool appliesToChannel (int) override  { return true; }
 
+    /** Whether a note of this velocity (0 to 1, as the synthesiser passes it)
+        falls in the zone's velocity range; rounded to MIDI's 0..127. */
+    bool appliesToVelocity (float velocity) const noexcept;
+
     ZoneParameters& getParameters() noexcept              { return params; }
     const ZoneParameters& getParameters() const noexcept  { return params; }
 
     const juce::OwnedArray<juce::XmlElement>& getFilters() const noexcept  { return filters; }
 
     const juce::File& getFile() const noexcept  { return file; }
-    int getLength() const noexcept              { return length; }
-    int getNumChannels() const noexcept         { return numChannels; }
-    double getSampleRate() const noexcept       { return sampleRate; }
+    int getLength() const noexcept              { return preload->length; }
+    int getNumChannels() const noexcept         { return preload->numChannels; }
+    double getSampleRate() const noexcept       { return preload->sampleRate; }
 
-    const juce::AudioBuffer<float>& getPreloadBuffer() const noexcept  { return preload; }
-    int getPreloadLength() const noexcept     { return preloadLength; }
+    const juce::AudioBuffer<float>& getPreloadBuffer() const noexcept  { return preload->frames; }
+    int getPreloadLength() const noexcept     { return preload->preloadLength; }
     const float* getPreloadLeft() const noexcept   { return left; }
     const float* getPreloadRight() const noexcept  { return right; }
 
@@ -49,16 +55,11 @@ public:
 private:
     ZoneParameters params;
     juce::OwnedArray<juce::XmlElement> filters;
-    juce::AudioBuffer<float> preload;
+    std::shared_ptr<const SamplePreload> preload;
     const float* left = nullptr;
     const float* right = nullptr;
-    int preloadLength = 0;
-    double sampleRate = 0.0;
     juce::File file;
-    int length = 0;
-    int numChannels = 0;
-    mutable juce::AudioFormatManager formatManager;
-    juce::AudioFormat* format = nullptr;
+    juce::AudioFormat* format = nullptr;     // owned by the process-wide format list
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StreamingSamplerSound)
 };

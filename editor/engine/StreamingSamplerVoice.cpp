@@ -1,43 +1,47 @@
 #include "StreamingSamplerVoice.h"
 #include "SampleLoaderThreadManager.h"
 #include "FilterRules.h"
+#include "VoiceLimits.h"
 #include <cmath>
+
+using namespace VoiceLimits;
 
 namespace
 {
     int roundFrames (double seconds, double sampleRate) noexcept
     {
-        return juce::roundToInt (seconds * sampleRate);
+        return framesFor (seconds, sampleRate);
     }
 
     double decibelsToGain (double db) noexcept
     {
-        return db > -100.0 ? std::pow (10.0, db / 20.0) : 0.0;
+        return db > -100.0 ? std::pow (10.0, juce::jmin (db, maxGainDecibels) / 20.0) : 0.0;
     }
 }
 
 //==============================================================================
-void StreamingSamplerVoice::Lfo::start (const LfoParameters& p, double sampleRate)
+void StreamingSamplerVoice::Lfo::start (const LfoParameters& p, double sampleRate, const LfoTables& tables, double maxDepth)
 {
     delay = roundFrames (p.delay, sampleRate);
     fade = roundFrames (p.fade, sampleRate);
     phase = 0;
-    increment = LfoTables::size * p.freq.get() / sampleRate;
-    depth = p.depth;
+    // Below the Nyquist frequency the table is still stepped through; above, the
+    // phase would race towards infinity.
+    increment = LfoTables::size * juce::jlimit (0.0, sampleRate * 0.5, finiteOr (p.freq.get(), 0.0)) / sampleRate;
+    depth = juce::jlimit (-maxDepth, maxDepth, finiteOr (p.depth.get(), 0.0));
     currentDepth = 0;
     fadeIncrement = fade > 0 ? depth / fade : 0.0;
-    table = &LfoTables::get().table (p.shape);
+    table = &tables.table (p.shape);
 }
 
 //==============================================================================
-StreamingSamplerVoice::StreamingSamplerVoice (int ringCapacity, int index, SampleLoaderThreadManager* l)
+StreamingSamplerVoice::StreamingSamplerVoice (int ringCapacity, int index, SampleLoaderThreadManager* l,
+                                              const LfoTables* oscillatorTables)
     : voiceIndex (index),
       loaders (l != nullptr ? l : SampleLoaderThreadManager::getInstance()),
-      ring (2, juce::jmax (1, ringCapacity)),
-      capacity (juce::jmax (1, ringCapacity))
+      tables (oscillatorTables != nullptr ? *oscillatorTables : LfoTables::get()),
+      ring (ringCapacity)
 {
-    ring.clear();
-    LfoTables::get();
     loader = &loaders->registerVoice (*this);
 }
 
@@ -49,8 +53,8 @@ StreamingSamplerVoice::~StreamingSamplerVoice()
     endNote();
 
     const juce::ScopedLock sl (voiceLock);
-    reader.reset();
     readerSound = nullptr;
+    releaseRetiredSounds();
 }
 
 bool StreamingSamplerVoice::canPlaySound (juce::SynthesiserSound* s)
@@ -61,7 +65,7 @@ bool StreamingSamplerVoice::canPlaySound (juce::SynthesiserSound* s)
 void StreamingSamplerVoice::updateBendRatio (int wheel) noexcept
 {
     const double x = (wheel - 8192) / 8191.0;
-    const double cents = x >= 0 ? x * bendUp : x * bendDown;
+    const double cents = clampCents (x >= 0 ? x * bendUp : x * bendDown);
     bendRatio = std::pow (2.0, cents / 1200.0);
 }
 
@@ -73,10 +77,7 @@ void StreamingSamplerVoice::pitchWheelMoved (int newValue)
 void StreamingSamplerVoice::startNote (int note, float velocity, juce::SynthesiserSound* s, int pitchWheel)
 {
     auto* S = dynamic_cast<StreamingSamplerSound*> (s);
-    const int vel = juce::roundToInt (velocity * 127.0f);
-
-    if (S == nullptr || S->getNumChannels() < 1
-        || vel < S->getParameters().lowVelocity.get() || vel > S->getParameters().highVelocity.get())
+    if (S == nullptr || S->getNumChannels() < 1 || ! S->appliesToVelocity (velocity))
     {
         // A declined note leaves the voice free at once: otherwise it would stay
         // silent and busy until stolen, since only the envelope ends a note.
@@ -88,20 +89,22 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
     const double sr = getSampleRate();
     const double v = velocity;
 
-    const double cents = (note - p.rootKey.get()) * p.pitchKeytrack.get() + p.tune.get()
-                         + juce::roundToInt (v * p.pitchVeltrack.get());
-    pitchRatio = std::pow (2.0, cents / 1200.0) * S->getSampleRate() / sr;
+    // In double: every term can be as large as the int range.
+    const double cents = clampCents ((double) (note - (double) p.rootKey.get()) * p.pitchKeytrack.get() + p.tune.get()
+                                     + roundSaturating (v * p.pitchVeltrack.get()));
+    pitchRatio = juce::jlimit (minPitchRatio, maxPitchRatio,
+                               finiteOr (std::pow (2.0, cents / 1200.0) * S->getSampleRate() / sr, 1.0));
     if (pitchRatio >= 0.999 && pitchRatio < 1.001)
         pitchRatio = 1.0;
 
     position = 0;
     startDelay = roundFrames (p.delay, sr);
 
-    const double t = p.ampVeltrack;
+    const double t = finiteOr (p.ampVeltrack, 100.0);
     double f = t >= 0 ? 1.0 - (1.0 - v) * t / 100.0 : 1.0 - v * (-t) / 100.0;
-    f = juce::jlimit (0.0, 1.0, f);
-    const double mono = decibelsToGain (p.volume) * f * 0.15;
-    const double pan = p.pan;
+    f = juce::jlimit (0.0, 1.0, finiteOr (f, 1.0));
+    const double mono = decibelsToGain (finiteOr (p.volume, 0.0)) * f * 0.15;
+    const double pan = juce::jlimit (-100.0, 100.0, finiteOr (p.pan, 0.0));
     monoGain = (float) mono;
     leftGain = (float) (mono - mono * pan / 100.0);
     rightGain = (float) (mono + mono * pan / 100.0);
@@ -117,14 +120,14 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
     env.attackStep = env.attack >= 1 ? 1.0 / env.attack : 0.0;
     env.hold = roundFrames (p.ampHold, sr);
     env.decay = roundFrames (p.ampDecay, sr);
-    env.sustain = p.ampSustain;
+    env.sustain = juce::jlimit (0.0, 1.0, finiteOr (p.ampSustain, 1.0));
     env.decayStep = env.decay >= 1 ? (1.0 - env.sustain) / env.decay : 0.0;
     env.release = juce::jmax (1, roundFrames (p.ampRelease, sr));
 
     pitchLfoOn = p.pitchLfo.depth.get() > 0 && p.pitchLfo.freq.get() > 0;
     ampLfoOn = p.ampLfo.depth.get() > 0 && p.ampLfo.freq.get() > 0;
-    if (pitchLfoOn) pitchLfo.start (p.pitchLfo, sr);
-    if (ampLfoOn)   ampLfo.start (p.ampLfo, sr);
+    if (pitchLfoOn) pitchLfo.start (p.pitchLfo, sr, tables, maxCents);
+    if (ampLfoOn)   ampLfo.start (p.ampLfo, sr, tables, maxGainDecibels);
 
     int leftCount = 0, rightCount = 0;
     for (auto* e : S->getFilters())
@@ -155,16 +158,16 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
     latestIndex = previousIndex = -1;
     latestLeft = latestRight = previousLeft = previousRight = 0;
 
-    {
-        const juce::ScopedLock sl (ringLock);
-        readIndex = 0;
-        fillCount = 0;
-        ++noteSerial;
-        streamSound = S;
-        streamStart = preloadLength;
-    }
-    requestPriority.store (0, std::memory_order_relaxed);
-    wakeLoader();
+    // The loader sees the new note all at once: the ring is emptied and the old
+    // note's frames refused from here on, then the note's stream is described.
+    S->incReferenceCount();
+    ring.beginChange();
+    retireSound (heldSound);
+    heldSound = S;
+    streamStart.store (preloadLength, std::memory_order_relaxed);
+    streamSound.store (S, std::memory_order_relaxed);
+    requestOffset.store (ring.getCapacity(), std::memory_order_relaxed);      // asks with priority 0 until its first block
+    ring.finishChange();
 }
 
 void StreamingSamplerVoice::stopNote (float, bool allowTailOff)
@@ -178,38 +181,52 @@ void StreamingSamplerVoice::stopNote (float, bool allowTailOff)
 void StreamingSamplerVoice::endNote()
 {
     clearCurrentNote();
-    requestPriority.store (noRequest, std::memory_order_relaxed);
     env.releasing = false;
     pitchRatio = 1.0;
-
-    const bool hadNote = sound != nullptr;
     sound = nullptr;
-    {
-        const juce::ScopedLock sl (ringLock);
-        ++noteSerial;
-        streamSound = nullptr;
-    }
 
-    // The loader closes the reader and drops its reference to the sound, so that
-    // neither a file close nor a free happens here.
-    if (hadNote && loader != nullptr)
+    if (heldSound != nullptr)
     {
-        loaderCleanupPending.store (true, std::memory_order_relaxed);
-        wakeLoader();
+        ring.beginChange();
+        streamSound.store (nullptr, std::memory_order_relaxed);
+        retireSound (heldSound);
+        heldSound = nullptr;
+        ring.finishChange();
     }
 }
 
-void StreamingSamplerVoice::withdrawRequest (int servedFrames, bool ringNearlyFull) noexcept
+void StreamingSamplerVoice::retireSound (StreamingSamplerSound* s) noexcept
 {
-    int current = requestPriority.load (std::memory_order_relaxed);
-    while (current != noRequest)
+    if (s == nullptr)
+        return;
+    // The loader drops the reference, so that a sound whose zone is gone is not
+    // freed here. With every slot taken (a burst of notes faster than the loader
+    // runs) the reference is dropped here: the synthesiser usually still holds
+    // the sound, so this frees nothing.
+    for (auto& slot : retired)
     {
-        const int lowered = ringNearlyFull ? noRequest
-                                           : (int) juce::jmax<juce::int64> ((juce::int64) noRequest + 2,
-                                                                            (juce::int64) current - servedFrames);
-        if (requestPriority.compare_exchange_weak (current, lowered, std::memory_order_relaxed))
-            break;
+        StreamingSamplerSound* empty = nullptr;
+        if (slot.compare_exchange_strong (empty, s, std::memory_order_acq_rel))
+            return;
     }
+    s->decReferenceCount();
+}
+
+void StreamingSamplerVoice::releaseRetiredSounds() noexcept
+{
+    for (auto& slot : retired)
+        if (auto* s = slot.exchange (nullptr, std::memory_order_acq_rel))
+            s->decReferenceCount();
+}
+
+int StreamingSamplerVoice::getRequestPriority() const noexcept
+{
+    if ((ring.getSerial() & 1) != 0 || streamSound.load (std::memory_order_acquire) == nullptr)
+        return noRequest;
+    const int free = ring.getFreeFrames();
+    if (free <= SampleLoaderThread::minimumFreeFrames)
+        return noRequest;
+    return free - requestOffset.load (std::memory_order_relaxed);
 }
 
 void StreamingSamplerVoice::wakeLoader()
@@ -281,6 +298,77 @@ bool StreamingSamplerVoice::nextEnvelopeValue (double& value) noexcept
     return true;
 }
 
+int StreamingSamplerVoice::fillEnvelope (int n) noexcept
+{
+    // nextEnvelopeValue() a stage at a time, for a voice without an amplitude
+    // oscillator: the same values from the same arithmetic, in loops without
+    // the stage tests. Returns how many frames sound before the note ends.
+    float* out = envelope.data();
+    int j = 0;
+    while (j < n)
+    {
+        const int left = n - j;
+        if (env.releasing)
+        {
+            if (env.release <= 0)
+                return j;
+            if (env.releaseStep < 0)
+                env.releaseStep = env.last / env.release;
+            const int k = juce::jmin (left, env.release);
+            const double step = env.releaseStep;
+            for (int i = 0; i < k; ++i)
+                out[j + i] = (float) ((env.release - 1 - i) * step);
+            env.release -= k;
+            env.last = env.release * step;
+            j += k;
+        }
+        else if (env.delay > 0)
+        {
+            const int k = juce::jmin (left, env.delay);
+            std::fill_n (out + j, k, 0.0f);
+            env.delay -= k;
+            j += k;
+        }
+        else if (env.attack > 0)
+        {
+            const int k = juce::jmin (left, env.attack);
+            const double step = env.attackStep;
+            const int first = env.attackCounter;
+            for (int i = 0; i < k; ++i)
+                out[j + i] = (float) (step * (first + i));
+            env.attack -= k;
+            env.attackCounter += k;
+            env.last = step * (env.attackCounter - 1);
+            j += k;
+        }
+        else if (env.hold > 0)
+        {
+            const int k = juce::jmin (left, env.hold);
+            std::fill_n (out + j, k, 1.0f);
+            env.hold -= k;
+            env.last = 1.0;
+            j += k;
+        }
+        else if (env.decay > 0)
+        {
+            const int k = juce::jmin (left, env.decay);
+            const double sustain = env.sustain, step = env.decayStep;
+            for (int i = 0; i < k; ++i)
+                out[j + i] = (float) (sustain + step * (env.decay - 1 - i));
+            env.decay -= k;
+            env.last = sustain + step * env.decay;
+            j += k;
+        }
+        else
+        {
+            std::fill_n (out + j, left, (float) env.sustain);
+            env.last = env.sustain;
+            j = n;
+        }
+    }
+    return n;
+}
+
 inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r) noexcept
 {
     if (n < preloadLength)
@@ -306,26 +394,19 @@ inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r
 
     // Skipped frames leave the ring, but never more than it holds: moving the read
     // index past the filled part would put it where the loader is still writing.
-    const auto k = juce::jmin<juce::int64> (m - latestIndex - 1, fillCount);
+    const auto k = juce::jmin<juce::int64> (m - latestIndex - 1, ring.getFill());
     if (k > 0)
-    {
-        readIndex += (int) k;              // k <= fillCount <= capacity: one wrap at most
-        if (readIndex >= capacity)
-            readIndex -= capacity;
-        fillCount -= (int) k;
-    }
+        ring.consume ((int) k);
 
-    if (fillCount < 1)
+    if (ring.getFill() < 1)
     {
         l = r = 0.0f;   // the loader fell behind
     }
     else
     {
-        l = ring.getReadPointer (0)[readIndex];
-        r = ring.getReadPointer (1)[readIndex];
-        if (++readIndex == capacity)
-            readIndex = 0;
-        --fillCount;
+        l = ring.getChannel (0)[ring.getReadIndex()];
+        r = ring.getChannel (1)[ring.getReadIndex()];
+        ring.consume (1);
     }
 
     previousIndex = latestIndex;
@@ -350,10 +431,10 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
     // again (the first of a stretch, usually) stops the stretch; the caller
     // renders it with the frame fetch and comes back.
     const auto latest0 = latestIndex;
-    const int contiguous = juce::jmin (fillCount, capacity - readIndex);
+    const int contiguous = juce::jmin (ring.getFill(), ring.getCapacity() - ring.getReadIndex());
     const auto lastUsable = latest0 + contiguous;
-    const float* const rl = ring.getReadPointer (0, readIndex);
-    const float* const rr = ring.getReadPointer (1, readIndex);
+    const float* const rl = ring.getChannel (0) + ring.getReadIndex();
+    const float* const rr = ring.getChannel (1) + ring.getReadIndex();
     const auto base = latest0 + 1;                   // frame m at ring index readIndex + (m - base)
     auto newest = latest0, before = previousIndex;
 
@@ -497,12 +578,34 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
         previousIndex = before;
         latestIndex = newest;
 
-        const int consumed = (int) (newest - latest0);
-        readIndex += consumed;
-        if (readIndex >= capacity)
-            readIndex -= capacity;
-        fillCount -= consumed;
+        ring.consume ((int) (newest - latest0));
     }
+    return j;
+}
+
+int StreamingSamplerVoice::renderFromPreload (int j, int count, double increment) noexcept
+{
+    // The frames whose right neighbour is preloaded too, with the same
+    // arithmetic as the frame-by-frame path below, without its tests: every
+    // note starts here, so this is most of what a short note costs.
+    const auto limit = (double) (preloadLength - 1);
+    double p = position;
+    for (; j < count && p < limit; ++j)
+    {
+        const auto n = (juce::int64) p;
+        const double fraction = p - (double) n;
+        float l = preloadLeft[n], r = preloadRight[n];
+        if (fraction > 0.001)
+        {
+            const auto t = (float) fraction;
+            l += (preloadLeft[n + 1] - l) * t;
+            r += (preloadRight[n + 1] - r) * t;
+        }
+        sourceLeft[(size_t) j] = l;
+        sourceRight[(size_t) j] = r;
+        p += nextIncrement (increment);
+    }
+    position = p;
     return j;
 }
 
@@ -516,14 +619,12 @@ void StreamingSamplerVoice::renderSource (int count) noexcept
         const auto n = (juce::int64) p;
         const double fraction = p - (double) n;
 
-        if (n >= preloadLength)
+        const int done = n >= preloadLength ? renderFromRing (j, count, increment)
+                                            : renderFromPreload (j, count, increment);
+        if (done > j)
         {
-            const int done = renderFromRing (j, count, increment);
-            if (done > j)
-            {
-                j = done;
-                continue;
-            }
+            j = done;
+            continue;
         }
 
         // One frame the ring stretch cannot give (the preload, its boundary, or
@@ -565,7 +666,7 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
     if (sound == nullptr || numSamples <= 0)
         return;
 
-    const juce::ScopedLock sl (ringLock);
+    ring.refresh();
 
     float* outLeft = out.getWritePointer (0, startSample);
     float* outRight = out.getNumChannels() > 1 ? out.getWritePointer (1, startSample) : nullptr;
@@ -597,7 +698,12 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
                 std::fill_n (envelope.data(), stretch, (float) env.sustain);
             env.last = env.sustain;
         }
-        for (int j = steady ? stretch : 0; j < stretch; ++j)
+        if (! steady && ! ampLfoOn)
+        {
+            count = fillEnvelope (stretch);
+            ended = count < stretch;
+        }
+        for (int j = steady || ! ampLfoOn ? stretch : 0; j < stretch; ++j)
         {
             double e;
             if (! nextEnvelopeValue (e))
@@ -663,28 +769,15 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
         }
     }
 
-    const int free = capacity - fillCount;
-    if (free <= 1024)
-    {
-        requestPriority.store (noRequest, std::memory_order_relaxed);
-    }
-    else
-    {
-        // The loader polls while any of its voices asks for frames and sleeps
-        // only when none does, so only a new request needs a wake-up call: one
-        // per block and voice would cost a system call each.
-        const auto unplayedPreload = juce::jmax<juce::int64> (0, preloadLength - (juce::int64) position);
-        const int before = requestPriority.exchange ((int) (free - unplayedPreload), std::memory_order_relaxed);
-        if (before == noRequest)
-            wakeLoader();
-    }
+    // A note still playing from its preload is less urgent than one that streams.
+    const auto unplayedPreload = juce::jlimit<juce::int64> (0, preloadLength, preloadLength - (juce::int64) position);
+    requestOffset.store ((int) unplayedPreload, std::memory_order_relaxed);
 }
 
 //==============================================================================
 int StreamingSamplerVoice::getRingFill() const
 {
-    const juce::ScopedLock sl (ringLock);
-    return fillCount;
+    return ring.getCommittedFill();
 }
 
 int StreamingSamplerVoice::getRingFramesNeeded (int numFrames) const noexcept
@@ -700,7 +793,7 @@ int StreamingSamplerVoice::getRingFramesNeeded (int numFrames) const noexcept
     // The last frame touched, counting the neighbour that interpolation reads.
     const auto last = (juce::int64) (position + moving * reach) + 1;
     const auto needed = last - preloadLength - latestIndex;
-    return (int) juce::jlimit<juce::int64> (0, capacity - 1024, needed);
+    return (int) juce::jlimit<juce::int64> (0, ring.getCapacity() - SampleLoaderThread::minimumFreeFrames, needed);
 }
 
 bool StreamingSamplerVoice::waitForRing (int frames, int timeoutMs)

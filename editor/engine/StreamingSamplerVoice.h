@@ -7,6 +7,8 @@
 #include <limits>
 #include "StreamingSamplerSound.h"
 #include "LfoTables.h"
+#include "StreamRing.h"
+#include "VoiceLimits.h"
 
 class SampleLoaderThread;
 class SampleLoaderThreadManager;
@@ -15,11 +17,13 @@ class SampleLoaderThreadManager;
     the rest from a ring that a loader thread keeps filled from disk, through an
     envelope, two oscillators, pan and up to 32 filters per channel.
 
-    Nothing here allocates, touches the disk or waits for a disk read on the audio
-    thread. The loader side of the voice (its reader, its own reference to the
+    Nothing here allocates, touches the disk, takes a lock or waits on the audio
+    thread. The loader side of the voice (its own reference to the
     sound, the streamed position) is touched only by the loader thread under the
-    voice lock; the ring is shared under the ring lock, and every note has a serial
-    number there so that frames read for an earlier note never reach a later one.
+    voice lock; the ring is a lock-free single-producer, single-consumer ring
+    whose note serial keeps frames read for an earlier note from a later one.
+    What the loader needs to know of a note (its sound and where its stream
+    starts) is published between the two serial changes of a note change.
 */
 class StreamingSamplerVoice : public juce::SynthesiserVoice
 {
@@ -28,8 +32,11 @@ public:
     static constexpr int noRequest = std::numeric_limits<int>::min();
 
     /** Registers the voice with loader thread (voiceIndex mod thread count) of
-        loaders, or of the process-wide loader pool when loaders is null. */
-    StreamingSamplerVoice (int ringCapacity, int voiceIndex, SampleLoaderThreadManager* loaders = nullptr);
+        loaders, or of the process-wide loader pool when loaders is null. The
+        oscillators use the given tables (they must outlive the voice), or the
+        process-wide ones. */
+    StreamingSamplerVoice (int ringCapacity, int voiceIndex, SampleLoaderThreadManager* loaders = nullptr,
+                           const LfoTables* oscillatorTables = nullptr);
     ~StreamingSamplerVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound*) override;
@@ -54,18 +61,15 @@ public:
     double getPosition() const noexcept            { return position; }
     bool isReleasing() const noexcept              { return env.releasing; }
 
-    /** What the loader threads look at; noRequest when the ring needs nothing. */
-    int getRequestPriority() const noexcept  { return requestPriority.load (std::memory_order_relaxed); }
+    /** What the loader threads look at: the free ring space less the preload
+        frames not yet played (a new note asks with 0 until its first block);
+        noRequest when no note streams or no more than 1024 frames are free.
+        Worked out from the ring itself each time it is asked, so that no
+        request can be lost between the audio thread and the loader. */
+    int getRequestPriority() const noexcept;
 
-    /** Called by the loader after it served this voice: the request shrinks by
-        the frames just delivered, or is withdrawn when the ring is (nearly) full.
-        Without this the voice served last would keep the highest priority until
-        the next block is rendered, and the loader would pick it round after round
-        while the other voices starve. A newer priority from the audio thread
-        always wins over this adjustment. */
-    void withdrawRequest (int servedFrames, bool ringNearlyFull) noexcept;
-
-    int getRingCapacity() const noexcept  { return capacity; }
+    int getRingCapacity() const noexcept  { return ring.getCapacity(); }
+    /** Frames the loader has delivered and the voice not yet played (any thread). */
     int getRingFill() const;
 
     /** How many frames the ring must hold for the next numFrames output frames to
@@ -93,7 +97,8 @@ private:
         double phase = 0, increment = 0, depth = 0, currentDepth = 0, fadeIncrement = 0;
         const LfoTables::Table* table = nullptr;
 
-        void start (const LfoParameters&, double sampleRate);
+        /** maxDepth: the largest depth the output can be used with (cents or decibels). */
+        void start (const LfoParameters&, double sampleRate, const LfoTables&, double maxDepth);
 
         double next() noexcept
         {
@@ -103,6 +108,8 @@ private:
                 return 0.0;
             }
             phase += increment;
+            if (phase >= VoiceLimits::phaseWrap)
+                phase -= VoiceLimits::phaseWrap;
             if (fade <= 0)
                 return LfoTables::lookup (*table, phase) * depth;
             currentDepth += fadeIncrement;
@@ -114,6 +121,7 @@ private:
     const int voiceIndex;
     SampleLoaderThreadManager* const loaders;
     SampleLoaderThread* loader = nullptr;
+    const LfoTables& tables;
 
     // Audio thread only.
     StreamingSamplerSound* sound = nullptr;
@@ -199,33 +207,35 @@ private:
     static constexpr int windowFrames = 2048;
     std::array<float, windowFrames> windowLeft {}, windowRight {};
 
-    std::atomic<int> requestPriority { noRequest };
-
-    // The ring, under ringLock. The loader copies frames into the part beyond the
-    // fill count without the lock and raises the count under it.
-    juce::CriticalSection ringLock;
-    juce::AudioBuffer<float> ring;
-    const int capacity;
-    int readIndex = 0, fillCount = 0;
-    juce::uint32 noteSerial = 0;                         // changes at every note start and end
-    StreamingSamplerSound* streamSound = nullptr;        // what the current note streams
-    juce::int64 streamStart = 0;
+    StreamRing ring;
+    // The note's stream as the loader reads it: valid while the ring's serial is
+    // even and the same before and after reading them.
+    std::atomic<StreamingSamplerSound*> streamSound { nullptr };
+    std::atomic<juce::int64> streamStart { 0 };
+    std::atomic<int> requestOffset { 0 };
     juce::WaitableEvent ringFilled;
+
+    // The reference the playing note holds on its sound. The audio thread never
+    // drops it: a finished note's reference goes to a slot the loader empties.
+    StreamingSamplerSound* heldSound = nullptr;
+    std::array<std::atomic<StreamingSamplerSound*>, 8> retired {};
 
     // Loader side, under voiceLock.
     juce::CriticalSection voiceLock;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    StreamingSamplerSound::Ptr readerSound;
-    juce::uint32 servedSerial = 0;
+    StreamingSamplerSound::Ptr readerSound;      // the sound being served
+    juce::uint32 servedSerial = 1;           // never a serial a note is served under
     juce::int64 streamedPosition = 0;
-    std::atomic<bool> loaderCleanupPending { false };
 
     void endNote();
+    void retireSound (StreamingSamplerSound*) noexcept;
+    void releaseRetiredSounds() noexcept;
     void wakeLoader();
     bool nextEnvelopeValue (double& value) noexcept;
+    int fillEnvelope (int numFrames) noexcept;
     void fetchFrame (juce::int64 n, float& left, float& right) noexcept;
     void renderSource (int count) noexcept;
     int renderFromRing (int first, int count, double increment) noexcept;
+    int renderFromPreload (int first, int count, double increment) noexcept;
     double nextIncrement (double increment) noexcept;
     void updateBendRatio (int wheel) noexcept;
 

@@ -2,6 +2,7 @@
 #include "StreamingSamplerVoice.h"
 #include "FilterRules.h"
 #include "../model/InstrumentXml.h"
+#include <algorithm>
 
 TestHarness::TestHarness()
 {
@@ -35,7 +36,7 @@ void TestHarness::prepareToPlay (int, double sampleRate)
             rebuildFilters (*root, sampleRate);
 
     for (int i = numVoices; --i >= 0;)
-        addVoice (new StreamingSamplerVoice (ringCapacity, i));
+        addVoice (new StreamingSamplerVoice (ringCapacity, i, nullptr, &oscillatorTables));
     {
         const juce::ScopedLock sl (lock);
         stealCandidates.ensureStorageAllocated (numVoices);
@@ -44,6 +45,13 @@ void TestHarness::prepareToPlay (int, double sampleRate)
     midiCollector.reset (sampleRate);
     setCurrentPlaybackSampleRate (sampleRate);
     DBG ("TestHarness::prepareToPlay");
+}
+
+void TestHarness::setRandomSeed (juce::int64 seed)
+{
+    // Voices read the tables while they render, which they do under this lock.
+    const juce::ScopedLock sl (lock);
+    oscillatorTables.reseedRandom (seed);
 }
 
 void TestHarness::rebuildFilters (const juce::XmlElement& root, double sampleRate)
@@ -115,6 +123,69 @@ void TestHarness::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
             for (auto* f : rightMasterFilters)
                 f->processSamples (buffer.getWritePointer (1, start), count);
     }
+
+    for (int c = 0; c < buffer.getNumChannels() && count > 0; ++c)
+        keepFinite (buffer.getWritePointer (c, start), count);
+}
+
+void TestHarness::keepFinite (float* samples, int count) noexcept
+{
+    // The voices' limits keep the mix finite; this is the guarantee that nothing
+    // else ever reaches a speaker or a file. Checked cheaply first: the sum is
+    // finite exactly when every sample is.
+    float sum = 0.0f;
+    for (int i = 0; i < count; ++i)
+        sum += samples[i] * 0.0f;
+    if (sum == 0.0f)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (! std::isfinite (samples[i]))
+            samples[i] = 0.0f;
+}
+
+void TestHarness::noteOn (int channel, int note, float velocity)
+{
+    const juce::ScopedLock sl (lock);
+
+    const auto takesKey = [&] (juce::SynthesiserSound& s) { return s.appliesToNote (note) && s.appliesToChannel (channel); };
+    const auto takesNote = [&] (juce::SynthesiserSound& s)
+    {
+        auto* streaming = dynamic_cast<StreamingSamplerSound*> (&s);
+        return takesKey (s) && (streaming == nullptr || streaming->appliesToVelocity (velocity));
+    };
+
+    if (std::none_of (sounds.begin(), sounds.end(), [&] (auto* s) { return takesKey (*s); }))
+        return;
+
+    for (auto* voice : voices)
+    {
+        if (voice->getCurrentlyPlayingNote() == note && voice->isPlayingChannel (channel))
+        {
+            voice->setKeyDown (false);      // the key now belongs to the new note's voices
+            stopVoice (voice, 1.0f, true);
+        }
+    }
+
+    // A zone that declines the velocity is never offered a voice, so it cannot
+    // occupy or steal one.
+    numLayerVoices = 0;
+    for (auto* sound : sounds)
+    {
+        if (! takesNote (*sound))
+            continue;
+        auto* voice = findFreeVoice (sound, channel, note, isNoteStealingEnabled());
+        if (voice == nullptr)
+            continue;
+        startVoice (voice, sound, channel, note, velocity);
+        if (numLayerVoices < (int) layerVoices.size())
+            layerVoices[(size_t) numLayerVoices++] = voice;
+    }
+    numLayerVoices = 0;
+}
+
+bool TestHarness::isLayerOfCurrentNote (const juce::SynthesiserVoice* voice) const noexcept
+{
+    return std::find (layerVoices.begin(), layerVoices.begin() + numLayerVoices, voice) != layerVoices.begin() + numLayerVoices;
 }
 
 juce::SynthesiserVoice* TestHarness::findVoiceToSteal (juce::SynthesiserSound* sound, int, int note) const
@@ -126,7 +197,7 @@ juce::SynthesiserVoice* TestHarness::findVoiceToSteal (juce::SynthesiserSound* s
 
     for (auto* voice : voices)
     {
-        if (! voice->canPlaySound (sound))
+        if (! voice->canPlaySound (sound) || isLayerOfCurrentNote (voice))
             continue;
         stealCandidates.add (voice);
 

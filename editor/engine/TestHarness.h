@@ -2,7 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <array>
 #include <atomic>
+#include "LfoTables.h"
 
 /** The audition engine: plays the open instrument while it is edited.
 
@@ -40,6 +42,10 @@ public:
         ~/.config/ZelvoMap/Sounds.xml without that variable. */
     static juce::File getMasterFilterFile();
 
+    /** Draws the random oscillator shape again from a generator with this seed,
+        so that what follows plays the same every time (offline renders). */
+    void setRandomSeed (juce::int64 seed);
+
     /** Replaces the master filters with the usable "filter" children of root.
         An empty or missing element list leaves both chains empty. */
     void rebuildFilters (const juce::XmlElement& root, double sampleRate);
@@ -56,6 +62,13 @@ public:
         with the collector's messages; offline rendering calls it directly. */
     void renderBlock (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi);
 
+    /** Starts one voice for every zone whose key and velocity ranges both hold the
+        note, whatever the zones' order. A voice still ringing on the same key is
+        released once, before the new voices start; the framework's own note-on
+        releases it before each zone in turn, so a later zone that declines the
+        velocity would release the layer an earlier zone had just started. */
+    void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
+
 protected:
     /** The framework's stealing rule (oldest first, the lowest and highest held
         notes protected), without the framework's allocation on every steal. */
@@ -69,7 +82,14 @@ private:
     double outputRate = 0.0;
     std::atomic<int> numMasterFilters { 0 };
     mutable juce::Array<juce::SynthesiserVoice*> stealCandidates;
-    juce::MidiBuffer blockMidi, shiftedMidi;     // reused so that no block allocates
+    // The voices the note-on under way has started: its other layers never steal them.
+    std::array<juce::SynthesiserVoice*, numVoices> layerVoices {};
+    int numLayerVoices = 0;
+
+    bool isLayerOfCurrentNote (const juce::SynthesiserVoice*) const noexcept;
+    static void keepFinite (float* samples, int count) noexcept;
+    juce::MidiBuffer blockMidi, shiftedMidi;
+    LfoTables oscillatorTables { juce::Random::getSystemRandom().nextInt64() };     // reused so that no block allocates
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestHarness)
 };

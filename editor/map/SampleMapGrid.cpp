@@ -32,8 +32,8 @@ SampleMapGrid::SampleMapGrid (juce::Synthesiser& s, juce::MidiKeyboardState& sta
 
     formats.registerBasicFormats();
     addChangeListener (this);
-    for (auto& m : noteMarks)
-        m = 0;
+    for (auto& v : noteVelocities)
+        v = 0.0f;
     setWantsKeyboardFocus (true);
 }
 
@@ -277,7 +277,7 @@ void SampleMapGrid::paintOverChildren (juce::Graphics& g)
     g.setColour (juce::Colour (0xffff0000));
     for (int note = 0; note < 128; ++note)
     {
-        const int mark = noteMarks[note].load();
+        const int mark = getNoteMark (note);
         if (mark != 0)
         {
             float x = (float) note, y = 0.0f;
@@ -785,10 +785,21 @@ void SampleMapGrid::handleNoteOn (juce::MidiKeyboardState*, int, int note, float
     if (! juce::isPositiveAndBelow (note, 128))
         return;
 
+    // Any velocity marks the note, even 0 (which some keyboards send).
+    noteVelocities[note] = juce::jmax (velocity, std::numeric_limits<float>::min());
+    noteMarkRepainter.triggerAsyncUpdate();
+}
+
+int SampleMapGrid::getNoteMark (int note) const noexcept
+{
+    if (! juce::isPositiveAndBelow (note, 128))
+        return 0;
+    const float velocity = noteVelocities[note].load();
+    if (! (velocity > 0.0f))
+        return 0;
     float x = (float) note, y = velocity * 127.0f;
     coordinateSystem.valueToPixel (x, y);
-    noteMarks[note] = juce::jmax (1, juce::roundToInt (y));
-    noteMarkRepainter.triggerAsyncUpdate();
+    return juce::jmax (1, juce::roundToInt (y));
 }
 
 void SampleMapGrid::handleNoteOff (juce::MidiKeyboardState*, int, int note, float)
@@ -797,7 +808,7 @@ void SampleMapGrid::handleNoteOff (juce::MidiKeyboardState*, int, int note, floa
     if (! juce::isPositiveAndBelow (note, 128))
         return;
 
-    noteMarks[note] = 0;
+    noteVelocities[note] = 0.0f;
     noteMarkRepainter.triggerAsyncUpdate();
 }
 
@@ -808,7 +819,7 @@ void SampleMapGrid::repaintChangedNoteMarks()
     const int width = juce::roundToInt (coordinateSystem.getXScale());
     for (int note = 0; note < 128; ++note)
     {
-        const int mark = noteMarks[note].load();
+        const int mark = getNoteMark (note);
         if (mark != paintedMarks[note])
         {
             float x = (float) note, y = 0.0f;

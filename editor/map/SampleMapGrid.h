@@ -80,7 +80,9 @@ public:
     const juce::Array<SampleZone*>& getPreviewZones() const noexcept  { return previews; }
     juce::LassoComponent<SampleZone*>& getLasso() noexcept  { return lasso; }
 
-    int getNoteMark (int note) const noexcept  { return juce::isPositiveAndBelow (note, 128) ? noteMarks[note].load() : 0; }
+    /** The pixel row of the mark of a held note, 0 when the note is not held
+        (message thread: the row depends on the current coordinate system). */
+    int getNoteMark (int note) const noexcept;
 
     /** The sample paths of a drag description (see DragDescription). */
     static juce::StringArray splitDragDescription (const juce::String&);
@@ -133,7 +135,9 @@ private:
     juce::Array<juce::Component*> borderComponents;
     juce::HashMap<juce::String, SampleZone*> lookup;
 
-    std::atomic<int> noteMarks[128];
+    // Written by whichever thread plays notes: the velocity (0 while the note is
+    // not held); only the message thread turns it into a pixel row.
+    std::atomic<float> noteVelocities[128];
     int paintedMarks[128] {};
     struct NoteMarkRepainter : juce::AsyncUpdater
     {

@@ -119,3 +119,56 @@ TEST (SampleLoaderThread, FramesOfAnEarlierNoteNeverReachTheNextOne)
     rig.voice (0).renderNextBlock (out, 0, out.getNumSamples());
     EXPECT_NEAR (out.getSample (0, 6144 + 50), -0.5f * 0.15f, 1e-5);
 }
+
+TEST (SampleLoaderThread, TheAudioThreadNeverWaitsForALoaderInsideItsRingWork)
+{
+    // The loader stops between writing frames into the ring and publishing them,
+    // and stays there until the audio thread has rendered 50 blocks: a render
+    // that waited for the loader would never finish them.
+    TempFolder temp;
+    auto f = temp.getFile ("ramp.wav");
+    ASSERT_TRUE (writeRampWav (f, 40000, 48000.0));
+    VoiceRig rig (2, 48000.0, true);
+    auto& thread = *rig.loaders.getThread (0);
+
+    juce::WaitableEvent entered, release;
+    std::atomic<bool> paused { false }, firstRound { true }, releasedInTime { true };
+    thread.setTestHook ([&]
+    {
+        if (! firstRound.exchange (false))
+            return;
+        paused = true;
+        entered.signal();
+        releasedInTime = release.wait (10000);
+        paused = false;
+    });
+
+    rig.addSound (f, "lokey='0' hikey='127' pitch_keycenter='60'");
+    rig.synth.noteOn (1, 60, 1.0f);
+    ASSERT_TRUE (entered.wait (10000)) << "the loader never served the note";
+
+    juce::AudioBuffer<float> out (2, 64);
+    int blocksWhilePaused = 0;
+    for (int block = 0; block < 50; ++block)
+    {
+        rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 64);
+        if (paused)
+            ++blocksWhilePaused;
+    }
+    // Notes keep starting and ending meanwhile, as they would on stage.
+    rig.synth.noteOn (1, 64, 0.5f);
+    rig.synth.noteOff (1, 60, 0.0f, false);
+    rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 64);
+    const bool stillPaused = paused;
+    release.signal();
+
+    EXPECT_EQ (blocksWhilePaused, 50);
+    EXPECT_TRUE (stillPaused);
+    thread.setTestHook (nullptr);
+    EXPECT_TRUE (releasedInTime);
+    // The frames the paused round had written belong to the ended note: the ring
+    // refuses them, and the new note is served from its own stream.
+    auto& playing = rig.voice (0).isVoiceActive() ? rig.voice (0) : rig.voice (1);
+    ASSERT_EQ (playing.getCurrentlyPlayingNote(), 64);
+    EXPECT_TRUE (playing.waitForRing (4096, 10000));
+}

@@ -160,14 +160,15 @@ TEST (LoopAwareReader, CrossfadeBlendsTheLoopEndIntoTheMaterialBeforeTheStart)
         ASSERT_NEAR (s.getSample (0, n), expected, 1.0e-6f) << n;
     }
 
-    // Reading in small pieces gives the same stream as one read.
+    // Reading in small pieces gives the same stream as one read, bit for bit:
+    // the loader splits its reads by timing, and renders must not depend on it.
     juce::AudioBuffer<float> pieces (2, 400);
     auto reader = sound.createReader();
     LoopAwareReader small (7);
     for (int a = 0; a < 400; a += 7)
         small.read (*reader, sound.getParameters(), pieces, a, a, juce::jmin (7, 400 - a));
     for (int n = 0; n < 400; ++n)
-        ASSERT_NEAR (pieces.getSample (0, n), s.getSample (0, n), 1.0e-6f) << n;
+        ASSERT_EQ (pieces.getSample (0, n), s.getSample (0, n)) << n;
 }
 
 TEST (LoopAwareReader, OffsetSkipsFramesAndTheEndOfFileIsSilence)
@@ -181,4 +182,50 @@ TEST (LoopAwareReader, OffsetSkipsFramesAndTheEndOfFileIsSilence)
     EXPECT_FLOAT_EQ (s.getSample (0, 9), rampValue (299));
     EXPECT_FLOAT_EQ (s.getSample (0, 10), 0.0f);
     EXPECT_FLOAT_EQ (s.getSample (1, 19), 0.0f);
+}
+
+TEST (PreloadCache, ZonesReadingAFileFromTheSamePlaceShareOnePreload)
+{
+    TempFolder temp;
+    auto f = temp.getFile ("ramp.wav");
+    ASSERT_TRUE (writeRampWav (f, 20000));
+    const int liveBefore = PreloadCache::getInstance().getNumLiveEntries();
+
+    struct Case { const char* attributes; bool sharesWithFirst; } cases[] = {
+        { "lokey='0' hikey='10'", true },                              // key and velocity ranges do not matter
+        { "lokey='20' hikey='30' lovel='64' volume='-6' tune='50'", true },
+        { "loop_start='7000' loop_end='15000' xfade='100'", true },    // a loop that turns back after the preload
+        { "offset='100'", false },
+        { "loop_start='100' loop_end='3000'", false },                 // a loop inside the preload shapes it
+    };
+    juce::OwnedArray<StreamingSamplerSound> sounds;
+    sounds.add (new StreamingSamplerSound (f, *region ("")));
+    for (auto& c : cases)
+    {
+        auto* s = sounds.add (new StreamingSamplerSound (f, *region (c.attributes)));
+        EXPECT_EQ (s->getPreloadLeft() == sounds[0]->getPreloadLeft(), c.sharesWithFirst) << c.attributes;
+        EXPECT_EQ (s->getLength(), 20000);
+    }
+    // Each shared preload is still the right one.
+    EXPECT_FLOAT_EQ (sounds[4]->getPreloadLeft()[0], rampValue (100));
+    EXPECT_FLOAT_EQ (sounds[5]->getPreloadLeft()[3000], rampValue (100));
+    EXPECT_FLOAT_EQ (sounds[0]->getPreloadLeft()[3000], rampValue (3000));
+    EXPECT_EQ (PreloadCache::getInstance().getNumLiveEntries(), liveBefore + 3);
+
+    // Thousands of zones on one file hold one preload; it goes with the last of them.
+    for (int i = 0; i < 5000; ++i)
+        sounds.add (new StreamingSamplerSound (f, *region ("lokey='" + juce::String (i % 128) + "'")));
+    EXPECT_EQ (PreloadCache::getInstance().getNumLiveEntries(), liveBefore + 3);
+    EXPECT_EQ (sounds.getLast()->getPreloadLeft(), sounds[0]->getPreloadLeft());
+    sounds.clear();
+    EXPECT_EQ (PreloadCache::getInstance().getNumLiveEntries(), liveBefore);
+
+    // A file rewritten under the same name is read again.
+    sounds.add (new StreamingSamplerSound (f, *region ("")));
+    juce::Thread::sleep (10);
+    ASSERT_TRUE (writeAudioFile (f, 1, 44100.0, 16, 9000, [] (int, int) { return 0.5f; }));
+    f.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+    sounds.add (new StreamingSamplerSound (f, *region ("")));
+    EXPECT_EQ (sounds[1]->getLength(), 9000);
+    EXPECT_NE (sounds[1]->getPreloadLeft(), sounds[0]->getPreloadLeft());
 }
