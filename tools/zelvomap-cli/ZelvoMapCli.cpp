@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "map/SampleMapGrid.h"
 #include "RenderCommand.h"
+#include "SfzCommands.h"
 
 #include <iostream>
 
@@ -15,6 +16,8 @@ namespace
     {
         std::cerr << "usage: zelvomap-cli info FILE.sml\n"
                      "       zelvomap-cli resave IN.sml OUT.sml\n"
+                     "       zelvomap-cli import-sfz IN.sfz OUT.sml\n"
+                     "       zelvomap-cli export-sfz IN.sml OUT.sfz\n"
                      "       zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [--rate HZ] [--block FRAMES] [--tail SECONDS]\n";
         return 2;
     }
@@ -125,6 +128,8 @@ int main (int argc, char** argv)
         rc = info (argumentFile (args[1]));
     else if (args.size() == 3 && args[0] == "resave")
         rc = resave (argumentFile (args[1]), argumentFile (args[2]));
+    else if (args.size() >= 1 && (args[0] == "import-sfz" || args[0] == "export-sfz"))
+        rc = runSfzCommand (args);
     else if (args.size() >= 1 && args[0] == "render")
         rc = runRenderCommand (args);
     else
