@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "map/SampleMapGrid.h"
+#include "map/SfzImport.h"
 #include "TestFixtures.h"
 
 #include <sys/resource.h>
@@ -79,6 +80,44 @@ namespace
     }
 }
 
+namespace
+{
+    /** The same instrument as an SFZ file beside its samples. */
+    juce::File makeSfzInstrument (const juce::File& folder)
+    {
+        juce::String text ("<group> group_label=Piano\n");
+        for (int k = 0; k < numKeys; ++k)
+            for (int v = 0; v < numLayers; ++v)
+            {
+                const int key = lowestKey + k;
+                text << "<region> sample=" << sampleFile (folder, key, v).getFileName() << " key=" << key
+                     << " lovel=" << v * 8 + 1 << " hivel=" << v * 8 + 8 << " ampeg_release=0.3\n";
+            }
+        auto file = folder.getChildFile ("piano.sfz");
+        file.replaceWithText (text);
+        return file;
+    }
+
+    /** Imports the SFZ file into an empty map; the time in milliseconds, or -1. */
+    double timeSfzImport (const juce::File& sfz)
+    {
+        juce::Synthesiser synth;
+        juce::MidiKeyboardState keyboard;
+        InstrumentGroupList groups;
+        auto grid = std::make_unique<SampleMapGrid> (synth, keyboard, &groups);
+        grid->setSize (1152, 127 * 4);
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        auto imported = SfzImport::importFile (*grid, sfz);
+        const auto ms = juce::Time::getMillisecondCounterHiRes() - t0;
+        if (imported.failed() || synth.getNumSounds() != numKeys * numLayers)
+        {
+            std::cerr << "SFZ import failed: " << imported.getErrorMessage() << "\n";
+            return -1.0;
+        }
+        return ms;
+    }
+}
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -142,6 +181,13 @@ int main (int argc, char** argv)
                   << "resident after load:   " << juce::String (rssLoaded, 1) << " MB\n"
                   << "peak resident:         " << juce::String (peakMegabytes(), 1) << " MB (target < 150 MB)\n";
         grid.reset();
+
+        const double sfzMs = timeSfzImport (makeSfzInstrument (cache));
+        if (sfzMs < 0.0)
+            return 1;
+        std::cout << "SFZ import:            " << juce::String (sfzMs, 1) << " ms ("
+                  << juce::String (sfzMs / baselineMs, 2) << " x baseline, "
+                  << juce::String (sfzMs / loadMs, 2) << " x the .sml load)\n";
     }
     juce::DeletedAtShutdown::deleteAll();
     return 0;

@@ -1,11 +1,18 @@
 #include "MainComponent.h"
 #include "CommandIDs.h"
 #include "ZelvoWindow.h"
+#include "../controls/ParameterControls.h"
+#include "../map/SfzImport.h"
 
 MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
 {
     mapPanel = std::make_unique<SampleMapPanel> (harness, harness.getKeyboardState(), &groups);
     addAndMakeVisible (*mapPanel);
+
+    controlPanel = std::make_unique<SamplerSoundControlPanel>();
+    addAndMakeVisible (*controlPanel);
+    for (auto& control : createParameterControls (getGrid()))
+        controlPanel->addControl (std::move (control));
 
     // MIDI from every enabled input and the on-screen keyboard meet in the engine,
     // which plays through the mixer into the device.
@@ -21,6 +28,7 @@ MainComponent::~MainComponent()
     player.setSource (nullptr);
     deviceManager.removeMidiInputDeviceCallback ({}, &harness.getMidiCollector());
     deviceManager.removeAudioCallback (&player);
+    controlPanel = nullptr;   // the controls follow the map's selection
     mapPanel = nullptr;
     mixer.removeAllInputs();
 }
@@ -33,7 +41,7 @@ juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
 void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     commands.addArray ({ CommandIDs::fileNew, CommandIDs::fileOpen, CommandIDs::fileSave,
-                         CommandIDs::fileSaveAs, CommandIDs::fileImport,
+                         CommandIDs::fileSaveAs, CommandIDs::fileImport, CommandIDs::fileExportSfz,
                          CommandIDs::audioMidiSettings, CommandIDs::fileExit });
 }
 
@@ -67,6 +75,9 @@ void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
             info.setInfo ("Import", "Import existing file.", category, 0);
             info.addDefaultKeypress ('i', ModifierKeys::commandModifier);
             break;
+        case CommandIDs::fileExportSfz:
+            info.setInfo ("Export SFZ...", "Export the instrument as an SFZ file.", category, 0);
+            break;
         case CommandIDs::audioMidiSettings:
             info.setInfo ("Audio MIDI Settings", "Show audio MIDI settings.", category, 0);
             break;
@@ -88,7 +99,8 @@ bool MainComponent::perform (const InvocationInfo& info)
         case CommandIDs::fileOpen:    openInstrument(); return true;
         case CommandIDs::fileSave:    doc.save (true, true); return true;
         case CommandIDs::fileSaveAs:  doc.saveAsInteractive (true); return true;
-        case CommandIDs::fileImport:  return true;   // nothing to import yet
+        case CommandIDs::fileImport:  SfzImport::importWithDialog (getGrid()); return true;
+        case CommandIDs::fileExportSfz: SfzImport::exportWithDialog (getGrid()); return true;
         case CommandIDs::audioMidiSettings: showAudioMidiSettings(); return true;
         case CommandIDs::fileExit:
             if (doc.saveIfNeededAndUserAgrees() == juce::FileBasedDocument::savedOk)
@@ -136,6 +148,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::Strin
         menu.addCommandItem (cm, CommandIDs::fileSaveAs);
         menu.addSeparator();
         menu.addCommandItem (cm, CommandIDs::fileImport);
+        menu.addCommandItem (cm, CommandIDs::fileExportSfz);
         menu.addSeparator();
         menu.addCommandItem (cm, CommandIDs::audioMidiSettings);
         menu.addSeparator();
@@ -192,4 +205,5 @@ void MainComponent::paint (juce::Graphics& g)
 void MainComponent::resized()
 {
     mapPanel->setBounds (256, 0, getWidth() - 256, 450);
+    controlPanel->setBounds (mapPanel->getX(), mapPanel->getBottom(), getWidth() - mapPanel->getX(), getHeight() - mapPanel->getBottom() - 45);
 }

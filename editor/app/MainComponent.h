@@ -4,6 +4,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include "../map/SampleMapPanel.h"
 #include "../engine/TestHarness.h"
+#include "../controls/SamplerSoundControlPanel.h"
 
 /** The content of the main window: the command target and menu bar of the File
     and Edit commands, and the owner of every panel of the editor. */
@@ -33,6 +34,7 @@ public:
     SampleMapPanel& getMapPanel() noexcept         { return *mapPanel; }
     SampleMapGrid& getGrid() noexcept              { return mapPanel->getGrid(); }
     SampleMapGridFile& getDocument() noexcept      { return getGrid().getDocument(); }
+    SamplerSoundControlPanel& getControlPanel() noexcept  { return *controlPanel; }
     TestHarness& getAuditionEngine() noexcept      { return harness; }
     juce::Synthesiser& getSynthesiser() noexcept   { return harness; }
     juce::MidiKeyboardState& getKeyboardState() noexcept  { return harness.getKeyboardState(); }
@@ -49,6 +51,7 @@ private:
     InstrumentGroupList groups;
 
     std::unique_ptr<SampleMapPanel> mapPanel;
+    std::unique_ptr<SamplerSoundControlPanel> controlPanel;
     juce::AudioDeviceSelectorComponent* audioSettingsSelector = nullptr;
 
     void newInstrument();

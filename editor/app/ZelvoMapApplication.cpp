@@ -1,4 +1,5 @@
 #include "ZelvoMapApplication.h"
+#include "MainComponent.h"
 
 EditorSession::EditorSession()
 {
@@ -13,6 +14,7 @@ EditorSession::EditorSession()
     lookAndFeel = std::make_unique<juce::LookAndFeel_V4> (juce::LookAndFeel_V4::getLightColourScheme());
     window = std::make_unique<ZelvoWindow> (*deviceManager);
     window->setLookAndFeel (lookAndFeel.get());
+    window->getMainComponent()->getControlPanel().setPositionStore (&settings->getUserSettings());
 }
 
 EditorSession::~EditorSession()
