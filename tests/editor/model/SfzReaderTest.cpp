@@ -200,3 +200,46 @@ TEST (SfzReader, BinaryFilesAndCodePageTextAreTold)
     result = SfzReader::readFile (temp.getFile ("missing.sfz"), inst);
     EXPECT_TRUE (result.getErrorMessage().contains ("missing.sfz: no such file")) << result.getErrorMessage();
 }
+
+TEST (SfzReader, DamagedTextGivesRegionsOrAMessageWithItsLine)
+{
+    // Every snippet of the table, cut, doubled and sprinkled with characters that
+    // matter to the reader: the reader must answer each with regions or with a
+    // message that names the text, and never lose its way.
+    TempFolder temp;
+    juce::StringArray seeds;
+    for (auto& c : cases)
+        seeds.add (c.files[0].second);
+    const char* noise[] = { "<", ">", "=", "#define ", "#include \"", "$", "/*", "//", "\n", " ", "\\", "\"", "key=", "<region>", "\xc3\xa4" };
+
+    juce::Random random (20261212);
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto text = seeds[random.nextInt (seeds.size())];
+        for (int edits = random.nextInt (4); --edits >= 0;)
+        {
+            const int at = random.nextInt (text.length() + 1);
+            switch (random.nextInt (3))
+            {
+                case 0:  text = text.substring (0, at) + juce::String::fromUTF8 (noise[random.nextInt (juce::numElementsInArray (noise))]) + text.substring (at); break;
+                case 1:  text = text.substring (0, at) + text.substring (juce::jmin (text.length(), at + random.nextInt (8))); break;
+                default: text = text + text.substring (at); break;
+            }
+        }
+
+        SfzInstrument inst;
+        auto result = SfzReader::readText (text, temp.get(), "fuzz.sfz", inst);
+        if (result.failed())
+        {
+            EXPECT_TRUE (result.getErrorMessage().startsWith ("fuzz.sfz") || result.getErrorMessage().contains ("line"))
+                << result.getErrorMessage() << "\n" << text;
+            EXPECT_TRUE (inst.regions.isEmpty());
+        }
+        else
+        {
+            EXPECT_FALSE (inst.regions.isEmpty()) << text;
+            for (auto* r : inst.regions)
+                EXPECT_TRUE (r->hasAttribute ("sample"));
+        }
+    }
+}
