@@ -103,4 +103,38 @@ namespace zelvotest
             return "JACK did not open: " + (server.isRunning() ? juce::String ("server running") : server.output());
         return {};
     }
+
+    /** A JACK server with the dummy driver opened as a device manager's output, for
+        the life of the object. error is empty when the device is open; skip says
+        the machine has no JACK server to start. */
+    struct JackDevice
+    {
+        JackServer server;
+        juce::AudioDeviceManager deviceManager;
+        juce::String error;
+        bool skip = false;
+
+        JackDevice()
+        {
+            const auto jackd = findJackd();
+            if (! jackd.existsAsFile())
+            {
+                skip = true;
+                error = "jackd is not installed (package jackd2)";
+            }
+            else if (! server.start (jackd))
+                error = "jackd did not start";
+            else
+                error = openJackOutput (deviceManager, server);
+        }
+
+        ~JackDevice()  { deviceManager.closeAudioDevice(); }
+    };
 }
+
+/** Starts JACK as `device` (a JackDevice), skipping the test where there is no jackd. */
+#define ZELVO_OPEN_JACK_DEVICE(device)                         \
+    zelvotest::JackDevice device;                              \
+    if (device.skip)                                           \
+        GTEST_SKIP() << device.error;                          \
+    ASSERT_TRUE (device.error.isEmpty()) << device.error

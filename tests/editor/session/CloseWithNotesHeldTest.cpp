@@ -14,21 +14,14 @@ using namespace zelvotest;
 
 TEST (CloseWithNotesHeld, NoCallbackReachesADestroyedEngine)
 {
-    const auto jackd = findJackd();
-    if (! jackd.existsAsFile())
-        GTEST_SKIP() << "jackd is not installed (package jackd2)";
-
     TempFolder config;
     setenv ("XDG_CONFIG_HOME", config.get().getFullPathName().toRawUTF8(), 1);
     TempFolder temp;
     auto sine = temp.getFile ("sine.wav");
     ASSERT_TRUE (writeSineWav (sine, 220.0, 48000.0, 48000 * 4, 2));
 
-    JackServer server;
-    ASSERT_TRUE (server.start (jackd));
-    juce::AudioDeviceManager deviceManager;
-    const auto error = openJackOutput (deviceManager, server);
-    ASSERT_TRUE (error.isEmpty()) << error;
+    ZELVO_OPEN_JACK_DEVICE (jack);
+    auto& deviceManager = jack.deviceManager;
     auto output = deviceManager.getOutputLevelGetter();
 
     for (int round = 0; round < 3; ++round)
@@ -67,5 +60,4 @@ TEST (CloseWithNotesHeld, NoCallbackReachesADestroyedEngine)
         ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
         EXPECT_TRUE (deviceManager.getCurrentAudioDevice()->isPlaying());
     }
-    deviceManager.closeAudioDevice();
 }

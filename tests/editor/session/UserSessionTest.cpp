@@ -57,10 +57,6 @@ namespace
 
 TEST (UserSession, MapGroupShapeSaveReopenAndPlay)
 {
-    const auto jackd = findJackd();
-    if (! jackd.existsAsFile())
-        GTEST_SKIP() << "jackd is not installed (package jackd2)";
-
     TempFolder config;
     setenv ("XDG_CONFIG_HOME", config.get().getFullPathName().toRawUTF8(), 1);
     TempFolder temp;
@@ -73,11 +69,8 @@ TEST (UserSession, MapGroupShapeSaveReopenAndPlay)
     }
     auto saved = temp.getFile ("session.sml");
 
-    JackServer server;
-    ASSERT_TRUE (server.start (jackd));
-    juce::AudioDeviceManager deviceManager;
-    const auto error = openJackOutput (deviceManager, server);
-    ASSERT_TRUE (error.isEmpty()) << error;
+    ZELVO_OPEN_JACK_DEVICE (jack);
+    auto& deviceManager = jack.deviceManager;
 
     const juce::String groupId = juce::Uuid().toString();
     juce::StringArray attackedSamples;
