@@ -12,6 +12,7 @@ namespace CommandIDs
         fileImport        = 0x1003,
         audioMidiSettings = 0x1004,
         fileExit          = 0x1005,
+        fileExportSfz     = 0x1006,
 
         editUndo   = 0x2000,
         editRedo   = 0x2001,

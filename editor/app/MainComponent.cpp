@@ -9,6 +9,8 @@ namespace
     constexpr int mapPanelHeight = 450;
     constexpr int bottomBarHeight = 45;
 }
+#include "../controls/ParameterControls.h"
+#include "../map/SfzImport.h"
 
 MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
 {
@@ -26,7 +28,10 @@ MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
     addAndMakeVisible (*preview);
     browser->getFileTree().addListener (preview.get());
 
-    // The parameter panel takes getParameterPanelArea().
+    controlPanel = std::make_unique<SamplerSoundControlPanel>();
+    addAndMakeVisible (*controlPanel);
+    for (auto& control : createParameterControls (getGrid()))
+        controlPanel->addControl (std::move (control));
 
     // MIDI from every enabled input and the on-screen keyboard meet in the engine;
     // the preview plays beside it. Both go through the mixer into the device.
@@ -48,6 +53,7 @@ MainComponent::~MainComponent()
     // The map before the tree: taking its zones off still calls into the tree,
     // but the tree stops listening to the map first.
     browser->getFileTree().removeListener (preview.get());
+    controlPanel = nullptr;   // the controls follow the map's selection
     tree->setGrid (nullptr);
     mapPanel = nullptr;
     preview = nullptr;
@@ -63,7 +69,7 @@ juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
 void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     commands.addArray ({ CommandIDs::fileNew, CommandIDs::fileOpen, CommandIDs::fileSave,
-                         CommandIDs::fileSaveAs, CommandIDs::fileImport,
+                         CommandIDs::fileSaveAs, CommandIDs::fileImport, CommandIDs::fileExportSfz,
                          CommandIDs::audioMidiSettings, CommandIDs::fileExit });
 }
 
@@ -97,6 +103,9 @@ void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
             info.setInfo ("Import", "Import existing file.", category, 0);
             info.addDefaultKeypress ('i', ModifierKeys::commandModifier);
             break;
+        case CommandIDs::fileExportSfz:
+            info.setInfo ("Export SFZ...", "Export the instrument as an SFZ file.", category, 0);
+            break;
         case CommandIDs::audioMidiSettings:
             info.setInfo ("Audio MIDI Settings", "Show audio MIDI settings.", category, 0);
             break;
@@ -118,7 +127,8 @@ bool MainComponent::perform (const InvocationInfo& info)
         case CommandIDs::fileOpen:    openInstrument(); return true;
         case CommandIDs::fileSave:    doc.save (true, true); return true;
         case CommandIDs::fileSaveAs:  doc.saveAsInteractive (true); return true;
-        case CommandIDs::fileImport:  return true;   // nothing to import yet
+        case CommandIDs::fileImport:  SfzImport::importWithDialog (getGrid()); return true;
+        case CommandIDs::fileExportSfz: SfzImport::exportWithDialog (getGrid()); return true;
         case CommandIDs::audioMidiSettings: showAudioMidiSettings(); return true;
         case CommandIDs::fileExit:
             if (doc.saveIfNeededAndUserAgrees() == juce::FileBasedDocument::savedOk)
@@ -166,6 +176,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::Strin
         menu.addCommandItem (cm, CommandIDs::fileSaveAs);
         menu.addSeparator();
         menu.addCommandItem (cm, CommandIDs::fileImport);
+        menu.addCommandItem (cm, CommandIDs::fileExportSfz);
         menu.addSeparator();
         menu.addCommandItem (cm, CommandIDs::audioMidiSettings);
         menu.addSeparator();
@@ -237,4 +248,5 @@ void MainComponent::resized()
     browser->setBounds (0, 0, sideColumnWidth, keyboard.getY());
     preview->setBounds (0, browser->getBottom(), sideColumnWidth, keyboard.getHeight() / 2);
     tree->setBounds (0, preview->getBottom(), preview->getWidth(), h - preview->getBottom() - (bottomBarHeight + 1));
+    controlPanel->setBounds (getParameterPanelArea());
 }

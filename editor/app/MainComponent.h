@@ -7,6 +7,7 @@
 #include "../browser/MapperFileBrowserComponent.h"
 #include "../browser/SamplePreviewComponent.h"
 #include "../browser/SampleTreeView.h"
+#include "../controls/SamplerSoundControlPanel.h"
 
 /** The content of the main window: the command target and menu bar of the File
     and Edit commands, and the owner of every panel of the editor. */
@@ -43,6 +44,7 @@ public:
     juce::Rectangle<int> getParameterPanelArea() const;
     SampleMapGrid& getGrid() noexcept              { return mapPanel->getGrid(); }
     SampleMapGridFile& getDocument() noexcept      { return getGrid().getDocument(); }
+    SamplerSoundControlPanel& getControlPanel() noexcept  { return *controlPanel; }
     TestHarness& getAuditionEngine() noexcept      { return harness; }
     juce::Synthesiser& getSynthesiser() noexcept   { return harness; }
     juce::MidiKeyboardState& getKeyboardState() noexcept  { return harness.getKeyboardState(); }
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<SampleMapPanel> mapPanel;
     std::unique_ptr<MapperFileBrowserComponent> browser;
     std::unique_ptr<SamplePreviewComponent> preview;
+    std::unique_ptr<SamplerSoundControlPanel> controlPanel;
     juce::AudioDeviceSelectorComponent* audioSettingsSelector = nullptr;
 
     void newInstrument();

@@ -1,5 +1,6 @@
 #include "ZelvoMapApplication.h"
 #include "../browser/ZVLookAndFeel.h"
+#include "MainComponent.h"
 
 EditorSession::EditorSession()
 {
@@ -14,6 +15,7 @@ EditorSession::EditorSession()
     lookAndFeel = std::make_unique<ZVLookAndFeel>();
     window = std::make_unique<ZelvoWindow> (*deviceManager);
     window->setLookAndFeel (lookAndFeel.get());
+    window->getMainComponent()->getControlPanel().setPositionStore (&settings->getUserSettings());
 }
 
 EditorSession::~EditorSession()

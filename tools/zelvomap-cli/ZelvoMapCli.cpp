@@ -11,6 +11,7 @@
 #include "model/AtomicFile.h"
 #include "model/InstrumentXml.h"
 #include <juce_events/juce_events.h>
+#include "SfzCommands.h"
 
 #include <iostream>
 
@@ -21,6 +22,8 @@ namespace
         std::cerr << "usage: zelvomap-cli info FILE.sml\n"
                      "       zelvomap-cli resave IN.sml OUT.sml\n"
                      "       zelvomap-cli automap IN.sml OUT.sml\n"
+                     "       zelvomap-cli import-sfz IN.sfz OUT.sml\n"
+                     "       zelvomap-cli export-sfz IN.sml OUT.sfz\n"
                      "       zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [--rate HZ] [--block FRAMES] [--tail SECONDS]"
                      " [--max-length SECONDS]\n";
         return 2;
@@ -128,6 +131,8 @@ int main (int argc, char** argv)
         rc = resave (argumentFile (args[1]), argumentFile (args[2]));
     else if (args.size() == 3 && args[0] == "automap")
         rc = automap (argumentFile (args[1]), argumentFile (args[2]));
+    else if (args.size() >= 1 && (args[0] == "import-sfz" || args[0] == "export-sfz"))
+        rc = runSfzCommand (args);
     else if (args.size() >= 1 && args[0] == "render")
         rc = runRenderCommand (args);
     else

@@ -66,12 +66,12 @@ TEST (EditorApp, WindowMenusAndSaveEnablement)
 
     EXPECT_EQ (main->getMenuBarNames(), juce::StringArray ({ "File", "Edit" }));
     EXPECT_EQ (itemNames (main->getMenuForIndex (0, "File")),
-               juce::StringArray ({ "New", "Open", "Save", "Save As", "-", "Import", "-",
+               juce::StringArray ({ "New", "Open", "Save", "Save As", "-", "Import", "Export SFZ...", "-",
                                     "Audio MIDI Settings", "-", "Exit" }));
 
     juce::Array<juce::CommandID> ids;
     main->getAllCommands (ids);
-    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x1000, 0x1001, 0x1002, 0x1A02, 0x1003, 0x1004, 0x1005 }));
+    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x1000, 0x1001, 0x1002, 0x1A02, 0x1003, 0x1006, 0x1004, 0x1005 }));
 
     auto* cm = ZelvoWindow::getCommandManager();
     EXPECT_EQ (cm->getDescriptionOfCommand (0x1004), "Show audio MIDI settings.");
@@ -95,11 +95,13 @@ TEST (EditorApp, WindowMenusAndSaveEnablement)
     EXPECT_TRUE (isActive (CommandIDs::fileSave));
     EXPECT_TRUE (isActive (CommandIDs::fileSaveAs));
 
-    // Ctrl+I runs Import, which changes nothing.
+    // Ctrl+I is Import (it opens a file dialog: not pressed here).
     main->getDocument().setChangedFlag (false);
-    EXPECT_TRUE (cm->getKeyMappings()->keyPressed (juce::KeyPress ('i', juce::ModifierKeys::commandModifier, 0), main));
-    pumpMessages();
-    EXPECT_FALSE (main->getDocument().hasChangedSinceSaved());
+    const auto importKeys = cm->getKeyMappings()->getKeyPressesAssignedToCommand (CommandIDs::fileImport);
+    ASSERT_EQ (importKeys.size(), 1);
+    EXPECT_EQ (importKeys[0], juce::KeyPress ('i', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_TRUE (isActive (CommandIDs::fileImport));
+    EXPECT_TRUE (isActive (CommandIDs::fileExportSfz));
     EXPECT_EQ (grid.getNumZones(), 1);
 
     // New without unsaved changes clears the map and keeps the document file.

@@ -1,0 +1,498 @@
+#include "SfzReader.h"
+#include "ZoneParameters.h"
+#include <cstdlib>
+
+namespace
+{
+    /** How the reader checks and stores an opcode's value. */
+    enum class ValueKind { text, key, integer, number, path };
+
+    ValueKind kindOf (const juce::String& opcode)
+    {
+        static const juce::StringArray keys { "lokey", "hikey", "key", "pitch_keycenter" };
+        static const juce::StringArray integers { "lovel", "hivel", "loop_start", "loop_end", "xfade", "offset",
+                                                  "tune", "pitch_keytrack", "pitch_veltrack", "bend_up", "bend_down" };
+        static const juce::StringArray numbers { "delay", "volume", "pan", "ampeg_vel2attack", "ampeg_delay",
+                                                 "ampeg_attack", "ampeg_hold", "ampeg_decay", "ampeg_sustain",
+                                                 "ampeg_release", "amp_veltrack",
+                                                 "pitchlfo_delay", "pitchlfo_fade", "pitchlfo_freq", "pitchlfo_depth",
+                                                 "amplfo_delay", "amplfo_fade", "amplfo_freq", "amplfo_depth" };
+        if (keys.contains (opcode))      return ValueKind::key;
+        if (integers.contains (opcode))  return ValueKind::integer;
+        if (numbers.contains (opcode))   return ValueKind::number;
+        if (opcode == "sample" || opcode == "default_path")  return ValueKind::path;
+        return ValueKind::text;
+    }
+
+    bool readNumber (const juce::String& text, double& value)
+    {
+        const auto utf8 = text.toStdString();
+        if (utf8.empty())
+            return false;
+        char* end = nullptr;
+        value = std::strtod (utf8.c_str(), &end);
+        return end == utf8.c_str() + utf8.size() && std::isfinite (value);
+    }
+
+    bool isOpcodeStart (juce::juce_wchar c)  { return juce::CharacterFunctions::isLetter (c) || c == '_'; }
+    bool isOpcodeChar (juce::juce_wchar c)   { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_'; }
+
+    struct Opcode
+    {
+        juce::String name, value;
+    };
+
+    /** Opcodes in the order they were set; setting one again moves it to the end,
+        so that a later key= or lokey= overrides an earlier one, whichever it is. */
+    struct OpcodeList
+    {
+        std::vector<Opcode> items;
+
+        void set (const juce::String& name, const juce::String& value)
+        {
+            remove (name);
+            items.push_back ({ name, value });
+        }
+
+        void remove (const juce::String& name)
+        {
+            items.erase (std::remove_if (items.begin(), items.end(), [&] (const Opcode& o) { return o.name == name; }),
+                         items.end());
+        }
+
+        const juce::String* find (const juce::String& name) const
+        {
+            for (auto& o : items)
+                if (o.name == name)
+                    return &o.value;
+            return nullptr;
+        }
+
+        void clear()  { items.clear(); }
+    };
+
+    /** Removes block comments, keeping their line breaks so that line numbers stay true. */
+    juce::String withoutBlockComments (const juce::String& text)
+    {
+        juce::String result;
+        result.preallocateBytes (text.getNumBytesAsUTF8());
+        int i = 0;
+        for (;;)
+        {
+            const int open = text.indexOf (i, "/*");
+            if (open < 0)
+                break;
+            result += text.substring (i, open);
+            const int close = text.indexOf (open + 2, "*/");
+            const auto comment = text.substring (open, close < 0 ? text.length() : close);
+            for (auto c : comment)
+                if (c == '\n')
+                    result += "\n";
+            if (close < 0)
+                return result;
+            i = close + 2;
+        }
+        return result + text.substring (i);
+    }
+
+    class Parser
+    {
+    public:
+        Parser (const juce::File& baseFolder, SfzInstrument& output) : base (baseFolder), out (output) {}
+
+        juce::Result parse (const juce::String& text, const juce::String& source, int depth)
+        {
+            if (text.containsChar (0))
+                return juce::Result::fail (source + ": not an SFZ text file");
+
+            const auto lines = juce::StringArray::fromLines (withoutBlockComments (text));
+            for (int i = 0; i < lines.size(); ++i)
+            {
+                auto result = parseLine (lines[i], { source, i + 1 }, depth);
+                if (result.failed())
+                    return result;
+            }
+            return juce::Result::ok();
+        }
+
+        juce::Result finish (const juce::String& source)
+        {
+            auto result = finishRegion();
+            if (result.wasOk() && out.regions.isEmpty())
+                return juce::Result::fail (source + ": no <region> found; not an SFZ instrument");
+            return result;
+        }
+
+    private:
+        struct Location
+        {
+            juce::String source;
+            int line;
+            juce::Result fail (const juce::String& message) const
+            {
+                return juce::Result::fail (source + ", line " + juce::String (line) + ": " + message);
+            }
+        };
+
+        enum class Level { none, control, global, master, group, region, ignored };
+
+        juce::File base;
+        SfzInstrument& out;
+        std::vector<std::pair<juce::String, juce::String>> defines;
+        OpcodeList global, master, group, region;
+        Level level = Level::none;
+        juce::String defaultPath;
+        bool underGroup = false;
+        juce::String groupId;
+        Location regionStart { {}, 0 };
+
+        juce::Result parseLine (juce::String line, const Location& where, int depth)
+        {
+            line = line.upToFirstOccurrenceOf ("//", false, false).trim();
+            if (line.isEmpty())
+                return juce::Result::ok();
+            if (line.startsWithChar ('#'))
+                return parseDirective (line, where, depth);
+
+            line = substituteDefines (line);
+            int pos = 0;
+            const int n = line.length();
+            while (pos < n)
+            {
+                while (pos < n && juce::CharacterFunctions::isWhitespace (line[pos]))
+                    ++pos;
+                if (pos >= n)
+                    break;
+
+                juce::Result result = juce::Result::ok();
+                if (line[pos] == '<')
+                    result = parseHeader (line, pos, where);
+                else
+                    result = parseOpcode (line, pos, where);
+                if (result.failed())
+                    return result;
+            }
+            return juce::Result::ok();
+        }
+
+        juce::Result parseDirective (const juce::String& line, const Location& where, int depth)
+        {
+            if (line.startsWith ("#define"))
+            {
+                auto rest = line.substring (7).trim();
+                auto name = rest.upToFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf ("\t", false, false);
+                auto value = rest.substring (name.length()).trim();
+                if (! name.startsWithChar ('$') || name.length() < 2 || ! name.substring (1).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
+                    return where.fail ("#define needs a $NAME and a value");
+                addDefine (name, value);
+                return juce::Result::ok();
+            }
+
+            if (line.startsWith ("#include"))
+            {
+                auto name = substituteDefines (line.substring (8).trim()).unquoted().replaceCharacter ('\\', '/');
+                if (name.isEmpty())
+                    return where.fail ("#include needs a file name");
+                if (depth >= SfzReader::maxIncludeDepth)
+                    return where.fail ("#include nested deeper than " + juce::String (SfzReader::maxIncludeDepth)
+                                       + " files (a file that includes itself?)");
+                const auto file = base.getChildFile (name);
+                if (! file.existsAsFile())
+                    return where.fail ("cannot read the included file " + file.getFullPathName());
+                return parse (file.loadFileAsString(), file.getFullPathName(), depth + 1);
+            }
+
+            return where.fail ("unknown directive " + line.upToFirstOccurrenceOf (" ", false, false));
+        }
+
+        void addDefine (const juce::String& name, const juce::String& value)
+        {
+            for (auto& d : defines)
+                if (d.first == name)
+                {
+                    d.second = value;
+                    return;
+                }
+            defines.emplace_back (name, value);
+            // Longer names first, so that $AB is not read as $A followed by B.
+            std::stable_sort (defines.begin(), defines.end(),
+                              [] (auto& a, auto& b) { return a.first.length() > b.first.length(); });
+        }
+
+        juce::String substituteDefines (juce::String line) const
+        {
+            if (line.containsChar ('$'))
+                for (auto& d : defines)
+                    line = line.replace (d.first, d.second);
+            return line;
+        }
+
+        juce::Result parseHeader (const juce::String& line, int& pos, const Location& where)
+        {
+            const int close = line.indexOfChar (pos, '>');
+            if (close < 0)
+                return where.fail ("header without closing '>'");
+            const auto name = line.substring (pos + 1, close).trim();
+            pos = close + 1;
+
+            auto result = finishRegion();
+            if (result.failed())
+                return result;
+
+            if (name == "region")       { region.clear(); level = Level::region; regionStart = where; }
+            else if (name == "group")   { group.clear(); level = Level::group; underGroup = true; groupId = {}; }
+            else if (name == "master")  { master.clear(); group.clear(); level = Level::master; underGroup = false; }
+            else if (name == "global")  { global.clear(); master.clear(); group.clear(); level = Level::global; underGroup = false; }
+            else if (name == "control") { level = Level::control; }
+            else if (name == "curve" || name == "effect" || name == "midi" || name == "sample")
+                level = Level::ignored;
+            else
+                return where.fail ("unknown header <" + name + ">");
+            return juce::Result::ok();
+        }
+
+        /** The end of a value: the next blank that is followed by another opcode or a
+            header, so that sample paths may contain blanks. */
+        static int valueEnd (const juce::String& line, int from)
+        {
+            const int n = line.length();
+            for (int i = from; i < n; ++i)
+            {
+                if (line[i] == '<')
+                    return i;
+                if (! juce::CharacterFunctions::isWhitespace (line[i]))
+                    continue;
+                int j = i;
+                while (j < n && juce::CharacterFunctions::isWhitespace (line[j]))
+                    ++j;
+                if (j >= n || line[j] == '<')
+                    return i;
+                if (isOpcodeStart (line[j]))
+                {
+                    int k = j;
+                    while (k < n && isOpcodeChar (line[k]))
+                        ++k;
+                    if (k < n && line[k] == '=')
+                        return i;
+                }
+            }
+            return n;
+        }
+
+        juce::Result parseOpcode (const juce::String& line, int& pos, const Location& where)
+        {
+            const int eq = line.indexOfChar (pos, '=');
+            const auto name = line.substring (pos, eq < 0 ? line.length() : eq).trim();
+            if (eq < 0 || name.isEmpty() || ! isOpcodeStart (name[0])
+                || ! name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
+                return where.fail ("expected opcode=value, found \"" + line.substring (pos).trim() + "\"");
+
+            const int end = valueEnd (line, eq + 1);
+            const auto text = line.substring (eq + 1, end).trim();
+            pos = end;
+
+            juce::String value;
+            auto result = convertValue (name, text, value, where);
+            if (result.failed())
+                return result;
+
+            switch (level)
+            {
+                case Level::none:    return where.fail ("opcode " + name + " before the first header");
+                case Level::control:
+                    if (name == "default_path")
+                        defaultPath = value;
+                    return juce::Result::ok();
+                case Level::global:  global.set (name, value); break;
+                case Level::master:  master.set (name, value); break;
+                case Level::group:   group.set (name, value); break;
+                case Level::region:  region.set (name, value); break;
+                case Level::ignored: break;
+            }
+            return juce::Result::ok();
+        }
+
+        static juce::Result convertValue (const juce::String& name, const juce::String& text,
+                                          juce::String& value, const Location& where)
+        {
+            const auto kind = kindOf (name);
+            if (kind != ValueKind::text && text.isEmpty())
+                return where.fail (name + " has no value");
+
+            double number = 0.0;
+            switch (kind)
+            {
+                case ValueKind::key:
+                {
+                    if (name == "pitch_keycenter" && text == "sample")
+                    {
+                        value = text;   // the sample's own root: not known here, see buildRegion
+                        return juce::Result::ok();
+                    }
+                    const int key = SfzReader::parseKey (text);
+                    if (key < 0)
+                        return where.fail ("cannot read the key \"" + text + "\" of " + name);
+                    value = juce::String (key);
+                    return juce::Result::ok();
+                }
+                case ValueKind::integer:
+                    if (! readNumber (text, number) || std::abs (number) > 2.0e9)
+                        return where.fail ("cannot read the number \"" + text + "\" of " + name);
+                    value = juce::String ((int) number);
+                    return juce::Result::ok();
+                case ValueKind::number:
+                    if (! readNumber (text, number))
+                        return where.fail ("cannot read the number \"" + text + "\" of " + name);
+                    value = formatOpcodeDouble (number);
+                    return juce::Result::ok();
+                case ValueKind::path:
+                    value = text.replaceCharacter ('\\', '/');
+                    return juce::Result::ok();
+                case ValueKind::text:
+                    value = text;
+                    return juce::Result::ok();
+            }
+            return juce::Result::ok();
+        }
+
+        juce::Result finishRegion()
+        {
+            if (level != Level::region)
+                return juce::Result::ok();
+            level = Level::ignored;   // until the next header
+
+            OpcodeList merged;
+            for (auto* list : { &global, &master, &group, &region })
+                for (auto& o : list->items)
+                    merged.set (o.name, o.value);
+
+            const auto* sample = merged.find ("sample");
+            if (sample == nullptr)
+                return regionStart.fail ("region without sample=");
+
+            auto element = buildRegion (merged, resolveSample (*sample));
+            if (underGroup)
+            {
+                element->removeAttribute ("group_label");
+                element->setAttribute ("GROUP_ID", currentGroupId());
+            }
+            out.regions.add (element.release());
+            return juce::Result::ok();
+        }
+
+        juce::String currentGroupId()
+        {
+            if (groupId.isEmpty())
+            {
+                // Only a group that has regions becomes a group of the instrument.
+                groupId = juce::Uuid().toString();
+                const auto* label = group.find ("group_label");
+                out.groups.add ({ groupId, label != nullptr && label->isNotEmpty()
+                                               ? *label : "Group " + juce::String (out.groups.size() + 1) });
+            }
+            return groupId;
+        }
+
+        juce::File resolveSample (const juce::String& path) const
+        {
+            const auto full = defaultPath + path;
+            return juce::File::isAbsolutePath (full) ? juce::File (full) : base.getChildFile (full);
+        }
+
+        static std::unique_ptr<juce::XmlElement> buildRegion (const OpcodeList& opcodes, const juce::File& sample)
+        {
+            // The format's defaults: the whole keyboard and velocity range, root key 60.
+            auto element = createDefaultRegion (sample.getFullPathName(), 0, 127, 0, 127, 60);
+            for (auto& o : opcodes.items)
+            {
+                if (o.name == "sample")
+                    continue;
+                if (o.name == "key")
+                {
+                    for (auto* name : { "lokey", "hikey", "pitch_keycenter" })
+                        element->setAttribute (name, o.value);
+                }
+                else if (o.name == "pitch_keycenter" && o.value == "sample")
+                {
+                    element->setAttribute ("pitch_keycenter", 60);
+                }
+                else
+                {
+                    element->setAttribute (o.name, o.value);
+                }
+            }
+
+            // Looping follows the loop points here; a continuous loop mode says nothing more.
+            if (element->getStringAttribute ("loop_mode") == "loop_continuous"
+                && element->getIntAttribute ("loop_end") > element->getIntAttribute ("loop_start"))
+                element->removeAttribute ("loop_mode");
+            return element;
+        }
+    };
+}
+
+int SfzReader::parseKey (const juce::String& textIn)
+{
+    const auto text = textIn.trim().toLowerCase();
+    if (text.isEmpty())
+        return -1;
+
+    double number = 0.0;
+    if (readNumber (text, number))
+        return (number >= 0.0 && number <= 127.0 && number == std::floor (number)) ? (int) number : -1;
+
+    static const int pitchClasses[] = { 9, 11, 0, 2, 4, 5, 7 };   // a b c d e f g
+    const auto letter = text[0];
+    if (letter < 'a' || letter > 'g')
+        return -1;
+    int pitch = pitchClasses[letter - 'a'];
+    int i = 1;
+    if (text[i] == '#')       { ++pitch; ++i; }
+    else if (text[i] == 'b')  { --pitch; ++i; }
+
+    const auto octaveText = text.substring (i);
+    if (octaveText.isEmpty() || ! octaveText.substring (octaveText[0] == '-' ? 1 : 0).containsOnly ("0123456789")
+        || octaveText == "-")
+        return -1;
+    const int key = (octaveText.getIntValue() + 1) * 12 + pitch;
+    return juce::isPositiveAndBelow (key, 128) ? key : -1;
+}
+
+juce::Result SfzReader::readText (const juce::String& text, const juce::File& baseFolder,
+                                  const juce::String& sourceName, SfzInstrument& result)
+{
+    SfzInstrument read;
+    Parser parser (baseFolder, read);
+    auto parsed = parser.parse (text, sourceName, 0);
+    if (parsed.wasOk())
+        parsed = parser.finish (sourceName);
+    if (parsed.failed())
+        return parsed;
+
+    result.groups.swapWith (read.groups);
+    result.regions.swapWith (read.regions);
+    return juce::Result::ok();
+}
+
+juce::Result SfzReader::readFile (const juce::File& sfzFile, SfzInstrument& result)
+{
+    if (! sfzFile.existsAsFile())
+        return juce::Result::fail ("cannot read " + sfzFile.getFullPathName() + ": no such file");
+    juce::MemoryBlock data;
+    if (! sfzFile.loadFileAsData (data))
+        return juce::Result::fail ("cannot read " + sfzFile.getFullPathName());
+    if (data.getSize() > 0 && std::memchr (data.getData(), 0, data.getSize()) != nullptr)
+        return juce::Result::fail (sfzFile.getFullPathName() + ": not an SFZ text file");
+
+    // Files written on other systems are often in a single-byte code page: read
+    // each byte as its Latin-1 character then.
+    auto* bytes = static_cast<const char*> (data.getData());
+    juce::String text;
+    if (juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize()))
+        text = juce::String::fromUTF8 (bytes, (int) data.getSize());
+    else
+        for (size_t i = 0; i < data.getSize(); ++i)
+            text += juce::String::charToString ((juce::juce_wchar) (juce::uint8) bytes[i]);
+
+    return readText (text, sfzFile.getParentDirectory(), sfzFile.getFullPathName(), result);
+}

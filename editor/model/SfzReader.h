@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include "InstrumentTreeModel.h"
+
+/** An SFZ instrument in the editor's own terms: the groups it brings and one
+    "Region" element per SFZ region, ready to become zones.
+
+    A region element holds "sample" (an absolute path), the opcodes the editor
+    plays under their own names and units, every other opcode of the region as an
+    attribute of the same name (so that an export writes it back), and "GROUP_ID"
+    when the region stood under an SFZ <group>.
+*/
+struct SfzInstrument
+{
+    juce::Array<InstrumentTreeModel::Group> groups;
+    juce::OwnedArray<juce::XmlElement> regions;
+};
+
+/** Reads SFZ text.
+
+    Headers <global>, <master>, <group> and <region> are inherited as the format
+    defines: a region takes the opcodes of the global, master and group headers
+    above it, each later level overriding the earlier. <control> gives
+    default_path, the folder prefix of every later sample. "#define $NAME value"
+    replaces $NAME in the lines after it; "#include" reads another file relative
+    to the instrument's folder. key= sets lokey, hikey and pitch_keycenter; note
+    names (c4 = 60, f#3, db2) are accepted wherever keys are.
+
+    Every failure names the file and the line; nothing is returned then.
+*/
+class SfzReader
+{
+public:
+    static constexpr int maxIncludeDepth = 16;
+
+    /** Reads an SFZ file; paths in it are relative to the file's folder. */
+    static juce::Result readFile (const juce::File& sfzFile, SfzInstrument& result);
+
+    /** Reads SFZ text. Sample paths and #include files are resolved against
+        baseFolder; sourceName is the name messages give for the text. */
+    static juce::Result readText (const juce::String& text, const juce::File& baseFolder,
+                                  const juce::String& sourceName, SfzInstrument& result);
+
+    /** A MIDI key from a number or a note name (c4 = 60, c#4 = db4 = 61, c-1 = 0);
+        -1 when the text is neither or lies outside 0..127. */
+    static int parseKey (const juce::String& text);
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Writes an instrument as SFZ text.
+
+    The instrument is given in its document form (the root "Instrument" with its
+    "Group" and "Region" elements, as a save writes it). Regions without a group
+    come first, then one <group> per group, named by group_label, with its
+    regions. Every attribute of a region becomes an opcode of the same name (the
+    editor's opcodes are SFZ opcodes in SFZ units); "sample" names the file by a
+    path relative to the SFZ file's folder where the two share a folder other
+    than the root, else by its absolute path.
+*/
+namespace SfzWriter
+{
+    juce::String createText (const juce::XmlElement& instrument, const juce::File& sfzFile);
+
+    /** Writes the text to the file atomically; the file is untouched on failure. */
+    juce::Result write (const juce::XmlElement& instrument, const juce::File& sfzFile);
+
+    /** How a sample is named from an SFZ file in sfzFolder. */
+    juce::String samplePath (const juce::File& sample, const juce::File& sfzFolder);
+}

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+#include "map/SfzImport.h"
+#include "model/SfzReader.h"
+#include "model/SfzWriter.h"
+#include "TestInstrument.h"
+
+using namespace zelvotest;
+
+namespace
+{
+    struct SfzImportTest : ::testing::Test
+    {
+        TempFolder temp;
+
+        void SetUp() override
+        {
+            temp.getFile ("samples").createDirectory();
+            for (int i = 0; i < 4; ++i)
+                ASSERT_TRUE (writeRampWav (temp.getFile ("samples/s" + juce::String (i) + ".wav"), 400));
+        }
+
+        /** Two groups of 100 regions each, every region with its own values. */
+        juce::File writeTwoGroups()
+        {
+            juce::String text ("<control> default_path=samples\\\n<global> amp_velcurve_127=1\n");
+            for (int g = 0; g < 2; ++g)
+            {
+                text << "<group> group_label=" << (g == 0 ? "Soft layer" : "Loud layer") << " off_by=" << g << "\n";
+                for (int r = 0; r < 100; ++r)
+                {
+                    const int key = 10 + r;
+                    text << "<region> sample=s" << (r % 4) << ".wav lokey=" << key << " hikey=" << key + 2
+                         << " lovel=" << (g == 0 ? 1 : 65) << " hivel=" << (g == 0 ? 64 : 127)
+                         << " pitch_keycenter=" << key + 1 << " tune=" << r - 50 << " volume=" << -0.25 * r
+                         << " pan=" << r * 2 - 100 << " ampeg_attack=" << r * 0.01 << " ampeg_sustain=" << r
+                         << " ampeg_release=" << 0.1 + r * 0.05 << " pitchlfo_shape=" << lfoShapeName (r % 5)
+                         << " amplfo_freq=" << r * 0.1 << " pitch_keytrack=" << 100 - r
+                         << " loop_start=" << r << " loop_end=" << (r % 2 == 0 ? 300 : 0)
+                         << " xfade=" << r / 2 << " bend_up=" << 100 + r << " seq_position=" << r % 3 + 1 << "\n";
+                }
+            }
+            auto file = temp.getFile ("two.sfz");
+            file.replaceWithText (text);
+            return file;
+        }
+
+        static juce::String groupName (TestInstrument& inst, const juce::String& id)
+        {
+            for (int i = 0; i < inst.groups.getNumGroups(); ++i)
+                if (inst.groups.getGroup (i).id == id)
+                    return inst.groups.getGroup (i).name;
+            return "-";
+        }
+    };
+}
+
+TEST_F (SfzImportTest, ImportExportImportGivesTheSameZonesParametersAndGroups)
+{
+    TestInstrument first;
+    ASSERT_TRUE (SfzImport::importFile (first.grid, writeTwoGroups()).wasOk());
+    ASSERT_EQ (first.grid.getNumZones(), 200);
+    ASSERT_EQ (first.groups.getNumGroups(), 2);
+    EXPECT_EQ (first.groups.getGroup (0).name, "Soft layer");
+
+    // The values reached the sounds the engine plays, in the editor's units.
+    auto* z = first.grid.getZones()[150];
+    ASSERT_NE (z->getSound(), nullptr);
+    const auto& p = z->getSound()->getParameters();
+    EXPECT_EQ (z->getLowKey(), 60);
+    EXPECT_EQ (z->getHighKey(), 62);
+    EXPECT_EQ (z->getRootKey(), 61);
+    EXPECT_EQ (z->getLowVelocity(), 65);
+    EXPECT_EQ (p.tune.get(), 0);
+    EXPECT_DOUBLE_EQ (p.ampSustain.get(), 0.5);
+    EXPECT_DOUBLE_EQ (p.ampAttack.get(), 0.5);
+    EXPECT_EQ (p.pitchLfo.shape.get(), 0);
+    EXPECT_EQ (p.loopEnd.get(), 300);
+    EXPECT_EQ (z->getSampleFile(), temp.getFile ("samples/s2.wav"));
+
+    auto sfz = temp.getFile ("out/again.sfz");
+    sfz.getParentDirectory().createDirectory();
+    ASSERT_TRUE (SfzImport::exportFile (first.grid, sfz).wasOk());
+    EXPECT_TRUE (sfz.loadFileAsString().contains ("sample=../samples/s0.wav")) << "relative sample paths";
+
+    TestInstrument second;
+    ASSERT_TRUE (SfzImport::importFile (second.grid, sfz).wasOk());
+    ASSERT_EQ (second.grid.getNumZones(), 200);
+
+    auto a = first.grid.getDocument().createInstrumentXml();
+    auto b = second.grid.getDocument().createInstrumentXml();
+    auto regionsA = a->getChildWithTagNameIterator ("Region");
+    auto regionsB = b->getChildWithTagNameIterator ("Region");
+    auto ia = regionsA.begin(), ib = regionsB.begin();
+    for (int i = 0; i < 200; ++i, ++ia, ++ib)
+    {
+        SCOPED_TRACE ("zone " + std::to_string (i));
+        auto& ra = **ia;
+        auto& rb = **ib;
+        EXPECT_EQ (groupName (first, ra.getStringAttribute ("GROUP_ID")), groupName (second, rb.getStringAttribute ("GROUP_ID")));
+        ra.removeAttribute ("GROUP_ID");
+        rb.removeAttribute ("GROUP_ID");
+        EXPECT_TRUE (ra.isEquivalentTo (&rb, true)) << ra.toString().toStdString() << "\n" << rb.toString().toStdString();
+    }
+}
+
+TEST_F (SfzImportTest, ImportIsOneUndoStepAndMarksTheDocumentChanged)
+{
+    TestInstrument inst;
+    inst.addZone (temp.getFile ("samples/s0.wav"), 0, 2);
+    inst.grid.getDocument().setChangedFlag (false);
+    inst.grid.getUndoManager().clearUndoHistory();
+
+    ASSERT_TRUE (SfzImport::importFile (inst.grid, writeTwoGroups()).wasOk());
+    pumpMessages();
+    EXPECT_EQ (inst.grid.getNumZones(), 201);
+    EXPECT_TRUE (inst.grid.getDocument().hasChangedSinceSaved());
+    EXPECT_EQ (inst.grid.getUndoManager().getUndoDescription(), SfzImport::undoDescription);
+
+    ASSERT_TRUE (inst.grid.getUndoManager().undo());
+    EXPECT_EQ (inst.grid.getNumZones(), 1);
+    EXPECT_FALSE (inst.grid.getUndoManager().canUndo());
+    ASSERT_TRUE (inst.grid.getUndoManager().redo());
+    EXPECT_EQ (inst.grid.getNumZones(), 201);
+    EXPECT_EQ (inst.synth.getNumSounds(), 201);
+}
+
+TEST_F (SfzImportTest, FailedImportTouchesNothingAndMissingSamplesGiveSilentZones)
+{
+    TestInstrument inst;
+    inst.addZone (temp.getFile ("samples/s0.wav"), 0, 2);
+    inst.grid.getUndoManager().clearUndoHistory();
+
+    auto damaged = temp.getFile ("damaged.sfz");
+    damaged.replaceWithText ("<group> group_label=G\n<region> sample=samples/s1.wav\n<region> sample=samples/s2.wav volume=x\n");
+    auto result = SfzImport::importFile (inst.grid, damaged);
+    ASSERT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains (damaged.getFullPathName() + ", line 3")) << result.getErrorMessage();
+    EXPECT_EQ (inst.grid.getNumZones(), 1);
+    EXPECT_EQ (inst.groups.getNumGroups(), 0);
+    EXPECT_FALSE (inst.grid.getUndoManager().canUndo());
+
+    auto missing = temp.getFile ("missing.sfz");
+    missing.replaceWithText ("<region> sample=gone.wav key=40\n<region> sample=samples/s1.wav key=41");
+    ASSERT_TRUE (SfzImport::importFile (inst.grid, missing).wasOk());
+    ASSERT_EQ (inst.grid.getNumZones(), 3);
+    auto* silent = inst.grid.getZones()[1];
+    EXPECT_EQ (silent->getSound(), nullptr);
+    EXPECT_EQ (silent->getLowKey(), 40);
+    EXPECT_NE (inst.grid.getZones()[2]->getSound(), nullptr);
+
+    // The silent zone keeps its region, so an export still names its sample.
+    auto out = temp.getFile ("missing-out.sfz");
+    ASSERT_TRUE (SfzImport::exportFile (inst.grid, out).wasOk());
+    EXPECT_TRUE (out.loadFileAsString().contains ("sample=gone.wav lokey=40")) << out.loadFileAsString();
+}
+
+TEST (SfzWriter, SamplePathsAreRelativeWhereTheyShareAFolder)
+{
+    const std::tuple<const char*, const char*, const char*> paths[] = {
+        { "/data/inst/a.wav", "/data/inst", "a.wav" },
+        { "/data/inst/sub/a b.wav", "/data/inst", "sub/a b.wav" },
+        { "/data/samples/a.wav", "/data/inst", "../samples/a.wav" },
+        { "/media/disk/a.wav", "/data/inst", "/media/disk/a.wav" },
+    };
+    for (auto& [sample, folder, expected] : paths)
+        EXPECT_EQ (SfzWriter::samplePath (juce::File (sample), juce::File (folder)), expected) << sample;
+}
+
+TEST (SfzWriter, UngroupedRegionsComeFirstThenOneGroupEach)
+{
+    auto doc = juce::parseXML ("<Instrument><Group GROUP_NAME=\"A\" GROUP_ID=\"1\"/><Group GROUP_NAME=\"B\" GROUP_ID=\"2\"/>"
+                               "<Region sample=\"/d/x.wav\" lokey=\"1\" GROUP_ID=\"2\"/><Region sample=\"/d/y.wav\" lokey=\"2\"/>"
+                               "<Region sample=\"/d/z.wav\" lokey=\"3\" loop_start=\"0\" loop_end=\"9\" GROUP_ID=\"1\"/>"
+                               "<Region sample=\"/d/w.wav\" lokey=\"4\" GROUP_ID=\"9\" odd=\"two&#10;lines\"/></Instrument>");
+    const auto text = SfzWriter::createText (*doc, juce::File ("/d/i.sfz"));
+    EXPECT_EQ (text.fromFirstOccurrenceOf ("\n\n", false, false),
+               "<region> sample=y.wav lokey=2\n"
+               "<region> sample=w.wav lokey=4 odd=two lines\n"
+               "\n<group> group_label=A\n"
+               "<region> sample=z.wav lokey=3 loop_start=0 loop_end=9 loop_mode=loop_continuous\n"
+               "\n<group> group_label=B\n"
+               "<region> sample=x.wav lokey=1\n");
+}

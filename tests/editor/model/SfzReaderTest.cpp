@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+#include "model/SfzReader.h"
+#include "TestFixtures.h"
+
+using namespace zelvotest;
+
+namespace
+{
+    struct SfzCase
+    {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> files;   // the first one is read
+        /** Per region: "sample-path-relative-to-folder attr=value ..." (only the named
+            attributes are checked; "in=NAME" names the region's group, "in=-"
+            none). Empty with an error expected. */
+        std::vector<const char*> regions;
+        const char* error = nullptr;   // text the message must contain
+    };
+
+    const std::vector<SfzCase> cases {
+        { "headers are inherited, later levels override, a new master drops the group's opcodes",
+          { { "main.sfz", "<global> volume=-6 ampeg_release=1\n"
+                          "<master> ampeg_attack=0.2\n"
+                          "<group> ampeg_attack=0.5 tune=10\n"
+                          "<region> sample=a.wav tune=20\n"
+                          "<master>\n"
+                          "<region> sample=b.wav\n"
+                          "<global>\n"
+                          "<region> sample=c.wav\n" } },
+          { "a.wav volume=-6 ampeg_release=1 ampeg_attack=0.5 tune=20",
+            "b.wav volume=-6 ampeg_release=1 ampeg_attack=0 tune=0",
+            "c.wav volume=0 ampeg_release=0.3" } },
+        { "format defaults: whole keyboard, root key 60",
+          { { "main.sfz", "<region> sample=a.wav" } },
+          { "a.wav lokey=0 hikey=127 lovel=0 hivel=127 pitch_keycenter=60 ampeg_sustain=100 in=-" } },
+        { "key= sets three opcodes; whichever comes later wins",
+          { { "main.sfz", "<region> sample=a.wav key=62\n"
+                          "<region> sample=a.wav key=62 lokey=58\n"
+                          "<group> lokey=50 key=70\n<region> sample=a.wav lokey=55\n"
+                          "<group> lokey=50\n<region> sample=a.wav key=72\n" } },
+          { "a.wav lokey=62 hikey=62 pitch_keycenter=62",
+            "a.wav lokey=58 hikey=62 pitch_keycenter=62",
+            "a.wav lokey=55 hikey=70 pitch_keycenter=70",
+            "a.wav lokey=72 hikey=72 pitch_keycenter=72" } },
+        { "note names wherever keys are",
+          { { "main.sfz", "<region> sample=a.wav lokey=c4 hikey=f#4 pitch_keycenter=db4\n"
+                          "<region> sample=a.wav lokey=c-1 hikey=G9 key=B3\n" } },
+          { "a.wav lokey=60 hikey=66 pitch_keycenter=61", "a.wav lokey=59 hikey=59 pitch_keycenter=59" } },
+        { "default_path, backslashes and blanks in sample paths",
+          { { "main.sfz", "<control> default_path=samples\\piano\\\n"
+                          "<region> sample=My Piano C4.wav lokey=60\n"
+                          "<region> sample=sub\\b.wav\n" } },
+          { "samples/piano/My Piano C4.wav lokey=60", "samples/piano/sub/b.wav" } },
+        { "#define replaces names in later lines, the longer name first",
+          { { "main.sfz", "#define $K 40\n#define $KEY 62\n<region> sample=a.wav key=$KEY lovel=$K" } },
+          { "a.wav lokey=62 lovel=40" } },
+        { "#include is read relative to the instrument's folder, with the includer's defines",
+          { { "main.sfz", "#define $V -3\n<group> group_label=Inc\n#include \"parts\\regions.sfzh\"\n<region> sample=c.wav" },
+            { "parts/regions.sfzh", "<region> sample=a.wav volume=$V\n<region> sample=b.wav" } },
+          { "a.wav volume=-3 in=Inc", "b.wav in=Inc", "c.wav in=Inc" } },
+        { "opcodes the editor does not play are kept under their names",
+          { { "main.sfz", "<group> group=3 off_by=3\n<region> sample=a.wav amp_velcurve_127=1 fil_type=lpf_2p cutoff=1000 trigger=release" } },
+          { "a.wav in=Group 1 group=3 off_by=3 amp_velcurve_127=1 fil_type=lpf_2p cutoff=1000 trigger=release" } },
+        { "groups with regions become groups, named by group_label or their number",
+          { { "main.sfz", "<region> sample=free.wav\n"
+                          "<group> group_label=Soft\n<region> sample=a.wav\n<region> sample=b.wav\n"
+                          "<group> group_label=Empty\n"
+                          "<group>\n<region> sample=c.wav\n" } },
+          { "free.wav in=-", "a.wav in=Soft", "b.wav in=Soft", "c.wav in=Group 2" } },
+        { "comments, headers and opcodes sharing lines",
+          { { "main.sfz", "// leading comment\n/* a block\n   over lines <region> sample=no.wav */ <region> sample=a.wav // tail\n"
+                          "<region>sample=b.wav<region> sample=c.wav lokey=1" } },
+          { "a.wav", "b.wav", "c.wav lokey=1" } },
+        { "numbers in the editor's form: percent sustain, shortest doubles, truncated integers",
+          { { "main.sfz", "<region> sample=a.wav ampeg_sustain=50 volume=-3.50 tune=12.7 pitchlfo_shape=triangle pitch_keycenter=sample" } },
+          { "a.wav ampeg_sustain=50 volume=-3.5 tune=12 pitchlfo_shape=triangle pitch_keycenter=60" } },
+        { "a continuous loop needs no opcode of its own here; other loop modes are kept",
+          { { "main.sfz", "<region> sample=a.wav loop_mode=loop_continuous loop_start=10 loop_end=100\n"
+                          "<region> sample=a.wav loop_mode=one_shot" } },
+          { "a.wav loop_start=10 loop_end=100 loop_mode=(none)", "a.wav loop_mode=one_shot" } },
+
+        { "a line that is not opcode=value", { { "main.sfz", "<region> sample=a.wav\nlokey 60\n" } }, {}, "main.sfz, line 2: expected opcode=value" },
+        { "a number that cannot be read", { { "main.sfz", "<region>\nsample=a.wav volume=loud" } }, {}, "main.sfz, line 2: cannot read the number \"loud\" of volume" },
+        { "a key that cannot be read", { { "main.sfz", "<region> sample=a.wav lokey=h4" } }, {}, "main.sfz, line 1: cannot read the key \"h4\"" },
+        { "a key out of range", { { "main.sfz", "<region> sample=a.wav hikey=128" } }, {}, "line 1: cannot read the key \"128\"" },
+        { "a misspelt header", { { "main.sfz", "\n<regoin> sample=a.wav" } }, {}, "main.sfz, line 2: unknown header <regoin>" },
+        { "a header without its end", { { "main.sfz", "<region sample=a.wav" } }, {}, "line 1: header without closing '>'" },
+        { "an opcode before any header", { { "main.sfz", "sample=a.wav\n<region>" } }, {}, "line 1: opcode sample before the first header" },
+        { "a region without a sample", { { "main.sfz", "<group> sample=x.wav\n<group>\n<region> lokey=1\n<region> sample=b.wav" } }, {}, "line 3: region without sample=" },
+        { "an include that is missing", { { "main.sfz", "<region> sample=a.wav\n#include \"gone.sfz\"" } }, {}, "main.sfz, line 2: cannot read the included file" },
+        { "an include of itself", { { "main.sfz", "#include \"main.sfz\"\n<region> sample=a.wav" } }, {}, "#include nested deeper than 16" },
+        { "an error inside an included file names that file", { { "main.sfz", "<region> sample=a.wav\n#include \"part.sfz\"" }, { "part.sfz", "\n\n<region> sample=b.wav tune=x" } }, {}, "part.sfz, line 3: cannot read the number" },
+        { "an XML document", { { "main.sfz", "<?xml version=\"1.0\"?>\n<Instrument/>" } }, {}, "main.sfz, line 1: unknown header <?xml" },
+        { "no region at all", { { "main.sfz", "// nothing\n<group> volume=1\n" } }, {}, "main.sfz: no <region> found" },
+        { "an unknown directive", { { "main.sfz", "#import \"x\"\n<region> sample=a.wav" } }, {}, "line 1: unknown directive #import" },
+    };
+
+    juce::String groupNameOf (const SfzInstrument& inst, const juce::String& id)
+    {
+        for (auto& g : inst.groups)
+            if (g.id == id)
+                return g.name;
+        return id.isEmpty() ? "-" : "(unknown " + id + ")";
+    }
+}
+
+TEST (SfzReader, SnippetsGiveTheirRegionsOrTheirErrors)
+{
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        for (auto& f : c.files)
+        {
+            auto file = temp.getFile (f.first);
+            file.getParentDirectory().createDirectory();
+            file.replaceWithText (f.second);
+        }
+
+        SfzInstrument inst;
+        inst.groups.add ({ "kept", "kept" });   // an instrument already read stays as it was on failure
+        auto result = SfzReader::readFile (temp.getFile (c.files[0].first), inst);
+
+        if (c.error != nullptr)
+        {
+            ASSERT_TRUE (result.failed());
+            EXPECT_TRUE (result.getErrorMessage().contains (c.error)) << result.getErrorMessage();
+            EXPECT_EQ (inst.groups.size(), 1);
+            EXPECT_TRUE (inst.regions.isEmpty());
+            continue;
+        }
+
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        ASSERT_EQ (inst.regions.size(), (int) c.regions.size());
+        for (size_t i = 0; i < c.regions.size(); ++i)
+        {
+            SCOPED_TRACE ("region " + std::to_string (i));
+            const auto* region = inst.regions[(int) i];
+            EXPECT_EQ (region->getTagName(), "Region");
+
+            // The sample path first (it may hold blanks), then attribute=value words.
+            juce::String expected (c.regions[i]);
+            juce::StringArray words;
+            const int firstOpcode = expected.indexOf ("=");
+            const auto path = firstOpcode < 0 ? expected : expected.substring (0, expected.substring (0, firstOpcode).lastIndexOfChar (' '));
+            words.addTokens (expected.substring (path.length()), " ", "");
+            words.removeEmptyStrings();
+
+            EXPECT_EQ (region->getStringAttribute ("sample"), temp.getFile (path).getFullPathName());
+            for (int w = 0; w < words.size(); ++w)
+            {
+                auto name = words[w].upToFirstOccurrenceOf ("=", false, false);
+                auto value = words[w].fromFirstOccurrenceOf ("=", false, false);
+                // Group names may hold a blank: "group=Group 2".
+                while (w + 1 < words.size() && ! words[w + 1].contains ("="))
+                    value << " " << words[++w];
+
+                if (name == "in")
+                    EXPECT_EQ (groupNameOf (inst, region->getStringAttribute ("GROUP_ID")), value);
+                else if (value == "(none)")
+                    EXPECT_FALSE (region->hasAttribute (name)) << name;
+                else
+                    EXPECT_EQ (region->getStringAttribute (name, "(absent)"), value) << name;
+            }
+        }
+    }
+}
+
+TEST (SfzReader, KeysFromNumbersAndNoteNames)
+{
+    const std::pair<const char*, int> keys[] = {
+        { "0", 0 }, { "127", 127 }, { "60", 60 }, { "c4", 60 }, { "C4", 60 }, { "c#4", 61 }, { "db4", 61 },
+        { "f#3", 54 }, { "db2", 37 }, { "c-1", 0 }, { "g9", 127 }, { "cb4", 59 }, { "b#3", 60 },
+        { "128", -1 }, { "-1", -1 }, { "60.5", -1 }, { "g#9", -1 }, { "cb-1", -1 }, { "h4", -1 }, { "c", -1 },
+        { "c4x", -1 }, { "", -1 }, { "c-", -1 } };
+    for (auto& k : keys)
+        EXPECT_EQ (SfzReader::parseKey (k.first), k.second) << k.first;
+}
+
+TEST (SfzReader, BinaryFilesAndCodePageTextAreTold)
+{
+    TempFolder temp;
+    auto binary = temp.getFile ("noise.sfz");
+    const char bytes[] = { '<', 'r', 0, 1, 2, '>' };
+    binary.replaceWithData (bytes, sizeof (bytes));
+    SfzInstrument inst;
+    auto result = SfzReader::readFile (binary, inst);
+    ASSERT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("not an SFZ text file")) << result.getErrorMessage();
+
+    // "Klänge" in a single-byte code page.
+    auto latin = temp.getFile ("latin.sfz");
+    const char text[] = "<region> sample=Kl\xe4nge.wav";
+    latin.replaceWithData (text, sizeof (text) - 1);
+    result = SfzReader::readFile (latin, inst);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (inst.regions[0]->getStringAttribute ("sample"),
+               temp.getFile (juce::String (juce::CharPointer_UTF8 ("Kl\xc3\xa4nge.wav"))).getFullPathName());
+
+    result = SfzReader::readFile (temp.getFile ("missing.sfz"), inst);
+    EXPECT_TRUE (result.getErrorMessage().contains ("missing.sfz: no such file")) << result.getErrorMessage();
+}
+
+TEST (SfzReader, DamagedTextGivesRegionsOrAMessageWithItsLine)
+{
+    // Every snippet of the table, cut, doubled and sprinkled with characters that
+    // matter to the reader: the reader must answer each with regions or with a
+    // message that names the text, and never lose its way.
+    TempFolder temp;
+    juce::StringArray seeds;
+    for (auto& c : cases)
+        seeds.add (c.files[0].second);
+    const char* noise[] = { "<", ">", "=", "#define ", "#include \"", "$", "/*", "//", "\n", " ", "\\", "\"", "key=", "<region>", "\xc3\xa4" };
+
+    juce::Random random (20261212);
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto text = seeds[random.nextInt (seeds.size())];
+        for (int edits = random.nextInt (4); --edits >= 0;)
+        {
+            const int at = random.nextInt (text.length() + 1);
+            switch (random.nextInt (3))
+            {
+                case 0:  text = text.substring (0, at) + juce::String::fromUTF8 (noise[random.nextInt (juce::numElementsInArray (noise))]) + text.substring (at); break;
+                case 1:  text = text.substring (0, at) + text.substring (juce::jmin (text.length(), at + random.nextInt (8))); break;
+                default: text = text + text.substring (at); break;
+            }
+        }
+
+        SfzInstrument inst;
+        auto result = SfzReader::readText (text, temp.get(), "fuzz.sfz", inst);
+        if (result.failed())
+        {
+            EXPECT_TRUE (result.getErrorMessage().startsWith ("fuzz.sfz") || result.getErrorMessage().contains ("line"))
+                << result.getErrorMessage() << "\n" << text;
+            EXPECT_TRUE (inst.regions.isEmpty());
+        }
+        else
+        {
+            EXPECT_FALSE (inst.regions.isEmpty()) << text;
+            for (auto* r : inst.regions)
+                EXPECT_TRUE (r->hasAttribute ("sample"));
+        }
+    }
+}
