@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "app/ZelvoMapApplication.h"
 #include "app/MainComponent.h"
+#include "browser/ZVLookAndFeel.h"
 #include "controls/SamplerSoundControlComponent.h"
 #include "TestFixtures.h"
 #include "JuceTestSupport.h"
@@ -34,10 +35,18 @@ TEST (MainComponentLayout, PanelsStandWhereTheFiguresPutThem)
     }
 
     // The bars: the lighter one between map and bottom bar, the bottom bar itself.
+    // Both are shaded panels; the reference draws them where the figures put them.
     auto image = main.createComponentSnapshot (main.getLocalBounds());
     const auto grey = juce::Colour (0xffd3d3d3);
-    EXPECT_EQ (image.getPixelAt (10, 767 - 20), grey);
-    EXPECT_EQ (image.getPixelAt (300, 690).getARGB(), grey.brighter (0.5f).getARGB());   // under the knob windows
+    juce::Image expected (juce::Image::ARGB, 1152, 768, true);
+    {
+        juce::Graphics g (expected);
+        ZVLookAndFeel::drawShadedPanel (grey, g, 768 - 45, 1152, 45, true, true, false, true);
+        ZVLookAndFeel::drawShadedPanel (grey.brighter (0.5f), g, 450, 1152, 768 - 45 - 450, false, true, false, true);
+    }
+    EXPECT_EQ (image.getPixelAt (10, 767 - 20).getARGB(), expected.getPixelAt (10, 767 - 20).getARGB());
+    EXPECT_EQ (image.getPixelAt (300, 690).getARGB(), expected.getPixelAt (300, 690).getARGB());   // under the knob windows
+    EXPECT_NE (image.getPixelAt (300, 690).getARGB(), image.getPixelAt (10, 767 - 20).getARGB());
 }
 
 TEST (MainComponentLayout, KnobWindowsComeBackWhereTheUserLeftThem)
