@@ -117,6 +117,7 @@ TPageControl* TPoolTemplate::find(const std::string& name) const
 void TPoolTemplate::prepare()
 {
     filling_ = true;
+    if (environment_.loadComponents) environment_.loadComponents();
     const TVariableManager& vars = environment_.variables;
     setName(vars.expand(rawCaption_));
     const std::string target = normalisedFolder(vars.expand(vars.get("TARGETDIR")));
@@ -188,6 +189,8 @@ void TPoolTemplate::controlChanged(TPageControl& c)
 {
     if (filling_) return;
     writeVariable(c);
+    const bool componentList = c.componentTree() || (c.kind() == TPageControl::Kind::CheckListBox && c.tag() == 1);
+    if (componentList && environment_.storeComponents) environment_.storeComponents();
     refreshTexts();
     applyRules();
 }

@@ -1,0 +1,176 @@
+// A person's run of the editor's setup from build/dist, not silent, in a
+// sandbox: the real start-up in this process, every page in its window and
+// driven by clicks on its buttons (under xvfb-run). The editor is installed,
+// the setup runs again in maintenance, and a third run removes it.
+#include "InstallerTestSupport.h"
+#include "SetupTestSupport.h"
+#include "engine/TRegistration.h"
+#include "engine/TStartup.h"
+#include "platform/TFileSystem.h"
+#include "platform/TJuceMessageBox.h"
+#include "platform/TRegistry.h"
+#include "platform/TShellFolders.h"
+#include "ui/TPageTexts.h"
+#include "ui/TSetupUi.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+// Answers every question with No, as a hesitant user does.
+class AnswerNo : public TMessageBox {
+public:
+    std::vector<std::string> asked;
+    void show(const std::string& caption, const std::string& text, Icon) override { asked.push_back(caption + "|" + text); }
+    Answer ask(const std::string& caption, const std::string& text, Icon icon, Buttons) override
+    {
+        show(caption, text, icon);
+        return Answer::No;
+    }
+};
+
+TPageControl& control(TPoolTemplate& page, const char* name)
+{
+    TPageControl* c = page.find(name);
+    if (!c) throw std::runtime_error(page.formName() + " has no " + name);
+    return *c;
+}
+
+// A click: a disabled control ignores it, a check box or radio button turns.
+void press(TPoolTemplate& page, const char* name)
+{
+    juce::Component& c = control(page, name).component();
+    if (!c.isEnabled()) return;
+    if (auto* t = dynamic_cast<juce::ToggleButton*>(&c)) t->setToggleState(!t->getToggleState(), juce::sendNotificationSync);
+    else if (auto* b = dynamic_cast<juce::Button*>(&c)) b->onClick();
+}
+
+std::string caption(TPoolTemplate& page, const char* name)
+{
+    juce::Component& c = control(page, name).component();
+    if (auto* l = dynamic_cast<juce::Label*>(&c)) return l->getText().toStdString();
+    if (auto* b = dynamic_cast<juce::Button*>(&c)) return b->getButtonText().toStdString();
+    return c.getName().toStdString();
+}
+
+void snapshot(TPoolTemplate& page, const std::string& name)
+{
+    juce::File dir(ZELVO_SCREENSHOT_DIR);
+    dir.createDirectory();
+    juce::File file = dir.getChildFile(juce::String(name) + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(page.createComponentSnapshot(page.getLocalBounds()), out);
+}
+
+using Action = std::function<void(TPoolTemplate&)>;
+
+// One run of the setup: each showing of a page takes the next action queued
+// for that page (none: the page is modeless, or a progress page).
+struct SetupRun {
+    std::string name;
+    std::map<std::string, std::deque<Action>> actions;
+    std::vector<std::string> shown;
+    std::function<bool(const std::string&, std::string&)> browse;
+};
+
+int runSetup(SetupRun& run, AnswerNo& boxes)
+{
+    TSetupUi ui;
+    TMessageBox::setCurrent(&boxes);
+    if (run.browse) ui.browseFolder = run.browse;
+    ui.onPageShown = [&run](TPoolTemplate& page) {
+        run.shown.push_back(page.formName());
+        snapshot(page, run.name + "-" + std::to_string(run.shown.size()) + "-" + page.formName());
+        auto& queue = run.actions[page.formName()];
+        if (queue.empty()) return;
+        Action action = queue.front();
+        queue.pop_front();
+        juce::MessageManager::callAsync([&page, action] { action(page); });
+    };
+    TStartup startup;
+    startup.setUi(&ui);
+    const int code = startup.run(ZELVO_DIST "/ZelvoMapSetup", {"ALLUSERS=FALSE"});
+    TMessageBox::setCurrent(nullptr);
+    return code;
+}
+
+class ProductWizard : public SandboxedSystem {};
+
+TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
+{
+    if (!TJuceMessageBox::displayAvailable()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    const std::string profile = TShellFolders::path(TShellFolders::Folder::Profile);
+    const std::string chosen = profile + "Programs";
+    makeFolders(chosen);
+    const auto before = folderListing(sandbox());
+    AnswerNo boxes;
+
+    std::string required, folderShown;
+    SetupRun install{"install", {}, {}, [&](const std::string&, std::string& folder) {
+                    folder = chosen;
+                    return true;
+                }};
+    install.actions["welcome"] = {[](TPoolTemplate& p) {
+                                      press(p, "Next"); // not yet: the licence is not accepted
+                                      press(p, "Accept");
+                                      press(p, "Next");
+                                  },
+                                  [](TPoolTemplate& p) { press(p, "Next"); }};
+    install.actions["startinstallation"] = {[](TPoolTemplate& p) { press(p, "Back"); },
+                                            [&](TPoolTemplate& p) {
+                                                press(p, "Browse");
+                                                folderShown = control(p, "Folder").value();
+                                                required = caption(p, "Required");
+                                                press(p, "Cancel"); // answered No
+                                                press(p, "Next");
+                                            }};
+    install.actions["finish"] = {[](TPoolTemplate& p) { press(p, "Next"); }};
+    ASSERT_EQ(runSetup(install, boxes), 0);
+    EXPECT_EQ(install.shown, (std::vector<std::string>{"welcome", "startinstallation", "welcome", "startinstallation",
+                                                       "progress", "progress", "finish"}));
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].substr(boxes.asked[0].find('|')), "|Are you sure you want to cancel?");
+    // The browse rule keeps the part of the default target that did not exist.
+    EXPECT_EQ(folderShown.rfind(chosen + "/", 0), 0u) << folderShown;
+
+    const std::string uninstallKey = std::string(TRegistration::uninstallKey) + "ZelvoMap";
+    const std::string location = TRegistry::readString(TRegistry::Root::CurrentUser, uninstallKey, "InstallLocation");
+    EXPECT_EQ(withTrailingSlash(location), withTrailingSlash(folderShown));
+    const std::string program = withTrailingSlash(location) + "ZelvoMap";
+    ASSERT_TRUE(fileExists(program)) << program;
+    // The space the ready page asked for is the installed editor's size.
+    EXPECT_EQ(required, sizeText(juce::File(program).getSize()));
+
+    // Maintenance: Modify is chosen, Next repairs the damaged program.
+    writeFile(program, "damaged");
+    SetupRun maintain{"maintenance", {}, {}, {}};
+    maintain.actions["maintenance"] = {[](TPoolTemplate& p) { press(p, "Next"); }};
+    maintain.actions["finish"] = {[](TPoolTemplate& p) { press(p, "Next"); }};
+    ASSERT_EQ(runSetup(maintain, boxes), 0);
+    EXPECT_EQ(maintain.shown, (std::vector<std::string>{"maintenance", "progress", "progress", "finish"}));
+    EXPECT_NE(readFile(program), "damaged");
+
+    // Removal: Remove, then Next; the sandbox is as it was.
+    SetupRun removal{"remove", {}, {}, {}};
+    removal.actions["maintenance"] = {[](TPoolTemplate& p) {
+        press(p, "Remove");
+        press(p, "Next");
+    }};
+    removal.actions["finish"] = {[](TPoolTemplate& p) { press(p, "Next"); }};
+    ASSERT_EQ(runSetup(removal, boxes), 0);
+    EXPECT_EQ(removal.shown, (std::vector<std::string>{"maintenance", "progress", "progress", "finish"}));
+    EXPECT_FALSE(fileExists(program));
+    EXPECT_TRUE(TRegistry::readString(TRegistry::Root::CurrentUser, uninstallKey, "DisplayName").empty());
+    EXPECT_EQ(folderListing(sandbox()), before);
+    EXPECT_EQ(boxes.asked.size(), 1u); // no error box on the way
+}
+
+} // namespace
