@@ -93,7 +93,9 @@ void TPoolTemplate::addControls(const TFormObject& parent, juce::Component& into
 {
     for (const auto& child : parent.children) {
         auto control = std::make_unique<TPageControl>(*child, environment_);
-        into.addAndMakeVisible(control->component());
+        // A form may hide a control until a rule shows it.
+        into.addChildComponent(control->component());
+        control->component().setVisible(child->flag("Visible", true));
         connect(*control);
         TPageControl& added = *control;
         controls_.push_back(std::move(control));

@@ -132,8 +132,13 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
                                                 press(p, "Cancel"); // answered No
                                                 press(p, "Next");
                                             }};
-    install.actions["finish"] = {[](TPoolTemplate& p) { press(p, "Next"); }};
+    bool launchOffered = false;
+    install.actions["finish"] = {[&](TPoolTemplate& p) {
+        launchOffered = control(p, "Launch").component().isVisible();
+        press(p, "Next");
+    }};
     ASSERT_EQ(runSetup(install, boxes), 0);
+    EXPECT_TRUE(launchOffered);
     EXPECT_EQ(install.shown, (std::vector<std::string>{"welcome", "startinstallation", "welcome", "startinstallation",
                                                        "progress", "progress", "finish"}));
     ASSERT_EQ(boxes.asked.size(), 1u);
@@ -164,9 +169,14 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
         press(p, "Remove");
         press(p, "Next");
     }};
-    removal.actions["finish"] = {[](TPoolTemplate& p) { press(p, "Next"); }};
+    removal.actions["finish"] = {[&](TPoolTemplate& p) {
+        launchOffered = control(p, "Launch").component().isVisible();
+        EXPECT_FALSE(control(p, "Removed").component().isVisible()) << "the form hides it";
+        press(p, "Next");
+    }};
     ASSERT_EQ(runSetup(removal, boxes), 0);
     EXPECT_EQ(removal.shown, (std::vector<std::string>{"maintenance", "progress", "progress", "finish"}));
+    EXPECT_FALSE(launchOffered) << "nothing to launch after a removal";
     EXPECT_FALSE(fileExists(program));
     EXPECT_TRUE(TRegistry::readString(TRegistry::Root::CurrentUser, uninstallKey, "DisplayName").empty());
     EXPECT_EQ(folderListing(sandbox()), before);
