@@ -133,12 +133,21 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
                                                 press(p, "Next");
                                             }};
     bool launchOffered = false;
+    TPoolTemplate* progressPage = nullptr;
+    install.actions["progress"] = {[&](TPoolTemplate& p) { progressPage = &p; }};
+    double barAtEnd = -1;
     install.actions["finish"] = {[&](TPoolTemplate& p) {
         launchOffered = control(p, "Launch").component().isVisible();
+        if (progressPage) {
+            barAtEnd = control(*progressPage, "Bar").progress();
+            snapshot(*progressPage, "install-progress-at-end");
+        }
         press(p, "Next");
     }};
     ASSERT_EQ(runSetup(install, boxes), 0);
     EXPECT_TRUE(launchOffered);
+    // The installer's own units, shown as a percent: the bar ends full.
+    EXPECT_EQ(barAtEnd, 1.0);
     EXPECT_EQ(install.shown, (std::vector<std::string>{"welcome", "startinstallation", "welcome", "startinstallation",
                                                        "progress", "progress", "finish"}));
     ASSERT_EQ(boxes.asked.size(), 1u);
