@@ -134,7 +134,11 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
                                             }};
     bool launchOffered = false;
     TPoolTemplate* progressPage = nullptr;
-    install.actions["progress"] = {[&](TPoolTemplate& p) { progressPage = &p; }};
+    std::string installTitle;
+    install.actions["progress"] = {[&](TPoolTemplate& p) {
+        progressPage = &p;
+        installTitle = caption(p, "HeaderTitle");
+    }};
     double barAtEnd = -1;
     install.actions["finish"] = {[&](TPoolTemplate& p) {
         launchOffered = control(p, "Launch").component().isVisible();
@@ -146,6 +150,7 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
     }};
     ASSERT_EQ(runSetup(install, boxes), 0);
     EXPECT_TRUE(launchOffered);
+    EXPECT_EQ(installTitle, "Installing ZelvoMap");
     // The installer's own units, shown as a percent: the bar ends full.
     EXPECT_EQ(barAtEnd, 1.0);
     EXPECT_EQ(install.shown, (std::vector<std::string>{"welcome", "startinstallation", "welcome", "startinstallation",
@@ -178,6 +183,8 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
         press(p, "Remove");
         press(p, "Next");
     }};
+    std::string removalTitle;
+    removal.actions["progress"] = {[&](TPoolTemplate& p) { removalTitle = caption(p, "HeaderTitle"); }};
     removal.actions["finish"] = {[&](TPoolTemplate& p) {
         launchOffered = control(p, "Launch").component().isVisible();
         EXPECT_FALSE(control(p, "Removed").component().isVisible()) << "the form hides it";
@@ -186,6 +193,7 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
     ASSERT_EQ(runSetup(removal, boxes), 0);
     EXPECT_EQ(removal.shown, (std::vector<std::string>{"maintenance", "progress", "progress", "finish"}));
     EXPECT_FALSE(launchOffered) << "nothing to launch after a removal";
+    EXPECT_EQ(removalTitle, "Removing ZelvoMap");
     EXPECT_FALSE(fileExists(program));
     EXPECT_TRUE(TRegistry::readString(TRegistry::Root::CurrentUser, uninstallKey, "DisplayName").empty());
     EXPECT_EQ(folderListing(sandbox()), before);

@@ -617,7 +617,8 @@ protected:
             {"TARGETDIR", folder.path() + "opt\\ZelvoMap"}, {"PRELIST", "Previous Version Uninstallation"},
             {"PROGRESSTEXT", "Installing ZelvoMap"}, {"PROGRESS", "40"}, {"RUNAPP", "TRUE"},
             {"MODIFY", "FALSE"}, {"REPAIR", "TRUE"}, {"REMOVE", "FALSE"}, {"COMPLETE", "TRUE"}, {"MINIMUM", "FALSE"},
-            {"STARTMENU", "ZelvoMap"}};
+            {"STARTMENU", "ZelvoMap"}, {"PROGRESSTITLE", "Installing ZelvoMap"},
+            {"PROGRESSINTRO", "Please wait while the Setup Wizard installs ZelvoMap."}};
         for (const auto& [name, value] : values) variables.define(name, value);
         environment.requiredSpace = [] { return 3074560LL; };
         environment.components = &components;

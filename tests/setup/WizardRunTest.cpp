@@ -71,6 +71,8 @@ TEST(WizardRun, APersonClicksThroughEveryPage)
                                    "Display Dialog | welcome | WIZARD | TRUE\n"
                                    "Display Dialog | startinstallation | WIZARD | TRUE\n"
                                    "End\n"
+                                   "Set Variable | PROGRESSTITLE | Installing $TITLE$\n"
+                                   "Set Variable | PROGRESSINTRO | Please wait.\n"
                                    "Display Dialog | progress | WIZARD | FALSE\n"
                                    "Set Variable | PROGRESS | 100\n"
                                    "Display Dialog | finish | WIZARD | TRUE\n"
