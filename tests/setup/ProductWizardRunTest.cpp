@@ -3,6 +3,7 @@
 // driven by clicks on its buttons (under xvfb-run). The editor is installed,
 // the setup runs again in maintenance, and a third run removes it.
 #include "InstallerTestSupport.h"
+#include "PageClicks.h"
 #include "SetupTestSupport.h"
 #include "engine/TRegistration.h"
 #include "engine/TStartup.h"
@@ -24,50 +25,12 @@ using namespace ostrel::test;
 
 namespace {
 
-// Answers every question with No, as a hesitant user does.
-class AnswerNo : public TMessageBox {
-public:
-    std::vector<std::string> asked;
-    void show(const std::string& caption, const std::string& text, Icon) override { asked.push_back(caption + "|" + text); }
-    Answer ask(const std::string& caption, const std::string& text, Icon icon, Buttons) override
-    {
-        show(caption, text, icon);
-        return Answer::No;
-    }
-};
-
-TPageControl& control(TPoolTemplate& page, const char* name)
-{
-    TPageControl* c = page.find(name);
-    if (!c) throw std::runtime_error(page.formName() + " has no " + name);
-    return *c;
-}
-
-// A click: a disabled control ignores it, a check box or radio button turns.
-void press(TPoolTemplate& page, const char* name)
-{
-    juce::Component& c = control(page, name).component();
-    if (!c.isEnabled()) return;
-    if (auto* t = dynamic_cast<juce::ToggleButton*>(&c)) t->setToggleState(!t->getToggleState(), juce::sendNotificationSync);
-    else if (auto* b = dynamic_cast<juce::Button*>(&c)) b->onClick();
-}
-
 std::string caption(TPoolTemplate& page, const char* name)
 {
-    juce::Component& c = control(page, name).component();
+    juce::Component& c = pageControl(page, name).component();
     if (auto* l = dynamic_cast<juce::Label*>(&c)) return l->getText().toStdString();
     if (auto* b = dynamic_cast<juce::Button*>(&c)) return b->getButtonText().toStdString();
     return c.getName().toStdString();
-}
-
-void snapshot(TPoolTemplate& page, const std::string& name)
-{
-    juce::File dir(ZELVO_SCREENSHOT_DIR);
-    dir.createDirectory();
-    juce::File file = dir.getChildFile(juce::String(name) + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(page.createComponentSnapshot(page.getLocalBounds()), out);
 }
 
 using Action = std::function<void(TPoolTemplate&)>;
@@ -88,7 +51,7 @@ int runSetup(SetupRun& run, AnswerNo& boxes)
     if (run.browse) ui.browseFolder = run.browse;
     ui.onPageShown = [&run](TPoolTemplate& page) {
         run.shown.push_back(page.formName());
-        snapshot(page, run.name + "-" + std::to_string(run.shown.size()) + "-" + page.formName());
+        saveSnapshot(page, run.name + "-" + std::to_string(run.shown.size()) + "-" + page.formName());
         auto& queue = run.actions[page.formName()];
         if (queue.empty()) return;
         Action action = queue.front();
@@ -119,18 +82,18 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
                     return true;
                 }};
     install.actions["welcome"] = {[](TPoolTemplate& p) {
-                                      press(p, "Next"); // not yet: the licence is not accepted
-                                      press(p, "Accept");
-                                      press(p, "Next");
+                                      click(p, "Next"); // not yet: the licence is not accepted
+                                      click(p, "Accept");
+                                      click(p, "Next");
                                   },
-                                  [](TPoolTemplate& p) { press(p, "Next"); }};
-    install.actions["startinstallation"] = {[](TPoolTemplate& p) { press(p, "Back"); },
+                                  [](TPoolTemplate& p) { click(p, "Next"); }};
+    install.actions["startinstallation"] = {[](TPoolTemplate& p) { click(p, "Back"); },
                                             [&](TPoolTemplate& p) {
-                                                press(p, "Browse");
-                                                folderShown = control(p, "Folder").value();
+                                                click(p, "Browse");
+                                                folderShown = pageControl(p, "Folder").value();
                                                 required = caption(p, "Required");
-                                                press(p, "Cancel"); // answered No
-                                                press(p, "Next");
+                                                click(p, "Cancel"); // answered No
+                                                click(p, "Next");
                                             }};
     bool launchOffered = false;
     TPoolTemplate* progressPage = nullptr;
@@ -141,12 +104,12 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
     }};
     double barAtEnd = -1;
     install.actions["finish"] = {[&](TPoolTemplate& p) {
-        launchOffered = control(p, "Launch").component().isVisible();
+        launchOffered = pageControl(p, "Launch").component().isVisible();
         if (progressPage) {
-            barAtEnd = control(*progressPage, "Bar").progress();
-            snapshot(*progressPage, "install-progress-at-end");
+            barAtEnd = pageControl(*progressPage, "Bar").progress();
+            saveSnapshot(*progressPage, "install-progress-at-end");
         }
-        press(p, "Next");
+        click(p, "Next");
     }};
     ASSERT_EQ(runSetup(install, boxes), 0);
     EXPECT_TRUE(launchOffered);
@@ -171,8 +134,8 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
     // Maintenance: Modify is chosen, Next repairs the damaged program.
     writeFile(program, "damaged");
     SetupRun maintain{"maintenance", {}, {}, {}};
-    maintain.actions["maintenance"] = {[](TPoolTemplate& p) { press(p, "Next"); }};
-    maintain.actions["finish"] = {[](TPoolTemplate& p) { press(p, "Next"); }};
+    maintain.actions["maintenance"] = {[](TPoolTemplate& p) { click(p, "Next"); }};
+    maintain.actions["finish"] = {[](TPoolTemplate& p) { click(p, "Next"); }};
     ASSERT_EQ(runSetup(maintain, boxes), 0);
     EXPECT_EQ(maintain.shown, (std::vector<std::string>{"maintenance", "progress", "progress", "finish"}));
     EXPECT_NE(readFile(program), "damaged");
@@ -180,15 +143,15 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
     // Removal: Remove, then Next; the sandbox is as it was.
     SetupRun removal{"remove", {}, {}, {}};
     removal.actions["maintenance"] = {[](TPoolTemplate& p) {
-        press(p, "Remove");
-        press(p, "Next");
+        click(p, "Remove");
+        click(p, "Next");
     }};
     std::string removalTitle;
     removal.actions["progress"] = {[&](TPoolTemplate& p) { removalTitle = caption(p, "HeaderTitle"); }};
     removal.actions["finish"] = {[&](TPoolTemplate& p) {
-        launchOffered = control(p, "Launch").component().isVisible();
-        EXPECT_FALSE(control(p, "Removed").component().isVisible()) << "the form hides it";
-        press(p, "Next");
+        launchOffered = pageControl(p, "Launch").component().isVisible();
+        EXPECT_FALSE(pageControl(p, "Removed").component().isVisible()) << "the form hides it";
+        click(p, "Next");
     }};
     ASSERT_EQ(runSetup(removal, boxes), 0);
     EXPECT_EQ(removal.shown, (std::vector<std::string>{"maintenance", "progress", "progress", "finish"}));
