@@ -44,7 +44,7 @@ struct SetupRun {
     std::function<bool(const std::string&, std::string&)> browse;
 };
 
-int runSetup(SetupRun& run, AnswerNo& boxes)
+int runSetup(SetupRun& run, TMessageBox& boxes)
 {
     TSetupUi ui;
     TMessageBox::setCurrent(&boxes);
@@ -161,6 +161,26 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
     EXPECT_TRUE(TRegistry::readString(TRegistry::Root::CurrentUser, uninstallKey, "DisplayName").empty());
     EXPECT_EQ(folderListing(sandbox()), before);
     EXPECT_EQ(boxes.asked.size(), 1u); // no error box on the way
+}
+
+// Cancel on the first page, confirmed: nothing is installed or registered.
+TEST_F(ProductWizard, CancelConfirmedOnTheWelcomePageInstallsNothing)
+{
+    if (!TJuceMessageBox::displayAvailable()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    struct AnswerYes : TMessageBox {
+        int asked = 0;
+        void show(const std::string&, const std::string&, Icon) override { ++asked; }
+        Answer ask(const std::string&, const std::string&, Icon, Buttons) override { return ++asked, Answer::Yes; }
+    } boxes;
+    const auto before = folderListing(sandbox());
+    SetupRun run{"cancel", {}, {}, {}};
+    run.actions["welcome"] = {[](TPoolTemplate& p) { click(p, "Cancel"); }};
+    runSetup(run, boxes);
+    EXPECT_EQ(run.shown, std::vector<std::string>{"welcome"});
+    EXPECT_EQ(boxes.asked, 1);
+    EXPECT_EQ(folderListing(sandbox()), before);
+    EXPECT_TRUE(TRegistry::readString(TRegistry::Root::CurrentUser, std::string(TRegistration::uninstallKey) + "ZelvoMap",
+                                      "DisplayName").empty());
 }
 
 } // namespace
