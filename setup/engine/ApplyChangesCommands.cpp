@@ -3,12 +3,15 @@
 // a removal takes both away again.
 #include "../platform/TFileSystem.h"
 #include "TCommandTable.h"
+#include "TDialogHost.h"
 #include "TEngineCache.h"
 #include "TInterpreter.h"
 #include "TMSIThread.h"
 #include "TRegistration.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <thread>
 
@@ -55,8 +58,37 @@ std::string logHeader(TInterpreter& run, const std::string& package, const std::
     return h;
 }
 
-// Runs the worker to its end; a cancel of the run is passed on to it.
-int runWorker(TInterpreter& run, TMSIThread::Job job, std::string& errorText)
+// The installer worker as a progress page drives it. The installer reports
+// in its own units (QELN_thMin..QELN_thMax); the page gets them as a percent.
+class TInstallerPageWorker : public TPageWorker {
+public:
+    TInstallerPageWorker(TMSIThread::Job job, TVariableManager& variables) : thread_(std::move(job), variables), variables_(variables) {}
+
+    void start() override { thread_.start(); }
+    Progress progress() const override
+    {
+        auto number = [this](const char* name) { return std::atoll(variables_.get(name).c_str()); };
+        const long long minimum = number("QELN_thMin"), maximum = number("QELN_thMax"), position = number("QELN_thProgress");
+        Progress p;
+        p.position = maximum > minimum ? std::clamp((position - minimum) * 100 / (maximum - minimum), 0LL, 100LL) : 0;
+        p.text = variables_.get("QELN_thProgressText");
+        return p;
+    }
+    void cancel() override { thread_.requestCancel(); }
+    bool finished() const override { return thread_.finished(); }
+    void wait() override { thread_.wait(); }
+    // Asked once the work has ended: joining the finished thread is immediate.
+    int resultCode() const override { return thread_.wait(); }
+    std::string errorText() const { return thread_.errorText(); }
+
+private:
+    mutable TMSIThread thread_;
+    TVariableManager& variables_;
+};
+
+// Runs the worker to its end, under the progress page named `pageName` when
+// the setup shows pages; a cancel of the run is passed on to it.
+int runWorker(TInterpreter& run, const std::string& pageName, TMSIThread::Job job, std::string& errorText)
 {
     // The setup log starts (and so truncates) with its first tag: that tag
     // comes before the installer's lines, which are appended.
@@ -65,17 +97,22 @@ int runWorker(TInterpreter& run, TMSIThread::Job job, std::string& errorText)
         TSetupLog& log;
         ~EndTag() { log.trace("    </InstallerRun>"); }
     } endTag{run.context().log};
-    TMSIThread worker(std::move(job), run.variables());
-    worker.start();
-    bool passedOn = false;
-    while (!worker.finished()) {
-        if (run.cancelRequested() && !passedOn) {
-            worker.requestCancel();
-            passedOn = true;
+    TInstallerPageWorker worker(std::move(job), run.variables());
+    int code;
+    if (run.context().dialogs && !run.silent()) {
+        code = runWorkerWithPage(run.context().dialogs, run.silent(), pageName, worker);
+    } else {
+        worker.start();
+        bool passedOn = false;
+        while (!worker.finished()) {
+            if (run.cancelRequested() && !passedOn) {
+                worker.cancel();
+                passedOn = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        code = worker.resultCode();
     }
-    int code = worker.wait();
     errorText = worker.errorText();
     if (code == TMSIThread::libraryFailure) throw TRuntimeError(errorText);
     return code;
@@ -162,7 +199,7 @@ void applyChanges(TInterpreter& run, size_t command)
     job.logFile = run.context().log.path();
     if (!job.logFile.empty()) job.logHeader = logHeader(run, job.package, job.commandLine);
     std::string errorText;
-    int code = runWorker(run, job, errorText);
+    int code = runWorker(run, run.expand(run.param(command, 1)), job, errorText);
     report(run, command, code, errorText);
     if (code != 0 && code != 1641 && code != 3010) return;
     if (mode == Mode::Remove) unregister(run);
@@ -179,7 +216,7 @@ void applyPatch(TInterpreter& run, size_t command)
     job.logFile = run.context().log.path();
     if (!job.logFile.empty()) job.logHeader = logHeader(run, job.package, job.commandLine);
     std::string errorText;
-    report(run, command, runWorker(run, job, errorText), errorText);
+    report(run, command, runWorker(run, run.expand(run.param(command, 1)), job, errorText), errorText);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "TCommandLine.h"
 #include "TDialogHost.h"
 #include "TMessageTable.h"
+#include "TRecordedInstallation.h"
 #include "TSetupLog.h"
 
 #include <string>
@@ -30,6 +31,8 @@ struct TSetupContext {
     // The window system's wizard pages; null when the setup runs without one.
     TDialogHost* dialogs = nullptr;
     std::string title; // the product title, for captions
+    // The running script's components and selections; null outside its run.
+    TRecordedInstallation* recorded = nullptr;
 
     // The caption of the setup's message boxes.
     std::string caption() const

@@ -209,7 +209,9 @@ int TStartup::run(const std::string& programPath, const std::vector<std::string>
 
         c.log.trace("  <RunScript>");
         TInterpreter interpreter(script, variables, c);
+        c.recorded = &interpreter.recorded();
         TInterpreter::Outcome outcome = interpreter.run();
+        c.recorded = nullptr;
         switch (outcome.kind) {
         case TInterpreter::Outcome::Kind::CheckFailed:
             // No message box for a failed check; the reason goes to stderr.

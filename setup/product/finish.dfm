@@ -61,6 +61,15 @@ object finish: TPoolTemplate
     Caption = '&Launch $TITLE$ now'
     Hint = RUNAPP
   end
+  object Removed: TCheckBox
+    Left = 180
+    Top = 264
+    Width = 304
+    Height = 22
+    Caption = 'Removed'
+    Hint = REMOVE
+    Visible = False
+  end
   object FooterLine: TBevel
     Left = 0
     Top = 310

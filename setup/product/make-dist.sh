@@ -22,11 +22,14 @@ sed -e "s/@ZELVOMAP_PRODUCT_CODE@/$(sed -n 's/^@productcode //p' "$source/ZelvoM
 (cd "$stage" && wixl -o ZelvoMapSetup.msi ZelvoMap.wxs)
 
 # The carried script, and the database's components bound to its commands.
-"$compiler" "$source/ZelvoMapSetup.script" "$stage/ZelvoMapSetup.stored"
+# The editor's component carries the program's size for the pages' size texts.
+sed -e "/^@version /a @component ZelvoMap $(stat -c %s "$stage/ZelvoMap")" "$source/ZelvoMapSetup.script" > "$stage/ZelvoMapSetup.script"
+"$compiler" "$stage/ZelvoMapSetup.script" "$stage/ZelvoMapSetup.stored"
 "$binder" "$stage/ZelvoMapSetup.msi" "$stage/ZelvoMapSetup.stored"
 
-# The resource archive: page forms, the prerequisite check, the plug-in.
-cp "$source"/resources/*.dfm "$stage/resources/"
+# The resource archive: the wizard's page forms with their rules, the licence
+# and the product icon, the prerequisite check, the plug-in.
+cp "$source"/*.dfm "$source"/*.dfm.oqaf "$source/license.txt" "$source/zelvomap.svg" "$stage/resources/"
 sed -e "s/@ZELVOMAP_PACKAGES@/$packages/" "$source/resources/prereq.sh.in" > "$stage/resources/prereq.sh"
 chmod 755 "$stage/resources/prereq.sh"
 cp "$bin/plugins/msisetupplugin.so" "$stage/resources/plugins/"

@@ -16,7 +16,7 @@ object progress: TPoolTemplate
     Top = 11
     Width = 400
     Height = 18
-    Caption = 'Installing $TITLE$'
+    Caption = '$PROGRESSTITLE$'
     Font.Size = 10
     Font.Style = bold
   end
@@ -25,7 +25,7 @@ object progress: TPoolTemplate
     Top = 33
     Width = 400
     Height = 18
-    Caption = 'Please wait while the Setup Wizard installs $TITLE$.'
+    Caption = '$PROGRESSINTRO$'
     Font.Size = 9
   end
   object HeaderIcon: TImage

@@ -40,6 +40,9 @@ struct TPageEnvironment {
     // The setup's components, shown and changed by component trees and
     // check-list boxes with Tag 1; null when the setup has none.
     std::vector<TSetupComponent>* components = nullptr;
+    // Refill `components` from the setup before a page shows, and hand the
+    // user's selection back after a change; either may be empty.
+    std::function<void()> loadComponents, storeComponents;
 
     // Folder views list folders on this thread.
     juce::TimeSliceThread* folderThread = nullptr;

@@ -93,7 +93,9 @@ void TPoolTemplate::addControls(const TFormObject& parent, juce::Component& into
 {
     for (const auto& child : parent.children) {
         auto control = std::make_unique<TPageControl>(*child, environment_);
-        into.addAndMakeVisible(control->component());
+        // A form may hide a control until a rule shows it.
+        into.addChildComponent(control->component());
+        control->component().setVisible(child->flag("Visible", true));
         connect(*control);
         TPageControl& added = *control;
         controls_.push_back(std::move(control));
@@ -117,6 +119,7 @@ TPageControl* TPoolTemplate::find(const std::string& name) const
 void TPoolTemplate::prepare()
 {
     filling_ = true;
+    if (environment_.loadComponents) environment_.loadComponents();
     const TVariableManager& vars = environment_.variables;
     setName(vars.expand(rawCaption_));
     const std::string target = normalisedFolder(vars.expand(vars.get("TARGETDIR")));
@@ -188,6 +191,8 @@ void TPoolTemplate::controlChanged(TPageControl& c)
 {
     if (filling_) return;
     writeVariable(c);
+    const bool componentList = c.componentTree() || (c.kind() == TPageControl::Kind::CheckListBox && c.tag() == 1);
+    if (componentList && environment_.storeComponents) environment_.storeComponents();
     refreshTexts();
     applyRules();
 }

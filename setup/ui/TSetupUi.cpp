@@ -63,6 +63,26 @@ TDialogHost& TSetupUi::pages(TSetupContext& context, TVariableManager& variables
         chosen = chooser.getResult().getFullPathName().toStdString();
         return true;
     };
+    e.components = &components_;
+    // The script defines its components as it runs: each page reads them afresh.
+    e.loadComponents = [this, &context] {
+        components_.clear();
+        if (!context.recorded) return;
+        for (const TRecordedInstallation::Component& r : context.recorded->components()) {
+            TSetupComponent c;
+            c.name = r.name;
+            c.description = r.description;
+            c.size = r.size;
+            c.selected = r.selected;
+            c.visible = r.name != TRecordedInstallation::predefinedComponent;
+            components_.push_back(c);
+        }
+    };
+    e.storeComponents = [this, &context] {
+        if (!context.recorded) return;
+        for (const TSetupComponent& c : components_)
+            if (TRecordedInstallation::Component* r = context.recorded->component(c.name)) r->selected = c.selected;
+    };
     pool_ = std::make_unique<TDialogPool>(e);
     pool_->onShown = [this](TPoolTemplate& page) {
         if (onPageShown) onPageShown(page);

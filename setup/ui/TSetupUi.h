@@ -33,6 +33,7 @@ private:
     std::unique_ptr<TSetupInit> init_;
     std::unique_ptr<TPageEnvironment> environment_;
     std::unique_ptr<TDialogPool> pool_;
+    std::vector<TSetupComponent> components_; // the pages' copy of the script's components
 };
 
 } // namespace ostrel

@@ -1,5 +1,6 @@
 // Wizard pages in real windows (run under xvfb-run): built from form files,
 // bound to variables, driven by clicks on their controls.
+#include "PageClicks.h"
 #include "SetupTestSupport.h"
 #include "engine/TInterpreter.h"
 #include "platform/TJuceMessageBox.h"
@@ -42,16 +43,6 @@ void click(TPoolTemplate& page, const std::string& control)
         t->setToggleState(t->getRadioGroupId() != 0 || !t->getToggleState(), juce::sendNotificationSync);
     else if (auto* b = dynamic_cast<juce::Button*>(&c->component())) b->onClick();
     else if (c->onClick) c->onClick(*c);
-}
-
-void saveSnapshot(TPoolTemplate& page, const std::string& name)
-{
-    juce::File dir(ZELVO_SCREENSHOT_DIR);
-    dir.createDirectory();
-    juce::File file = dir.getChildFile(juce::String(name) + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(page.createComponentSnapshot(page.getLocalBounds()), out);
 }
 
 class WizardPages : public ::testing::Test {
@@ -617,7 +608,8 @@ protected:
             {"TARGETDIR", folder.path() + "opt\\ZelvoMap"}, {"PRELIST", "Previous Version Uninstallation"},
             {"PROGRESSTEXT", "Installing ZelvoMap"}, {"PROGRESS", "40"}, {"RUNAPP", "TRUE"},
             {"MODIFY", "FALSE"}, {"REPAIR", "TRUE"}, {"REMOVE", "FALSE"}, {"COMPLETE", "TRUE"}, {"MINIMUM", "FALSE"},
-            {"STARTMENU", "ZelvoMap"}};
+            {"STARTMENU", "ZelvoMap"}, {"PROGRESSTITLE", "Installing ZelvoMap"},
+            {"PROGRESSINTRO", "Please wait while the Setup Wizard installs ZelvoMap."}};
         for (const auto& [name, value] : values) variables.define(name, value);
         environment.requiredSpace = [] { return 3074560LL; };
         environment.components = &components;

@@ -1,6 +1,7 @@
 // A person's run of a setup built from the editor's pages: the real setup
 // start-up in this process, every page shown in its window and driven by
 // clicks on its buttons (under xvfb-run).
+#include "PageClicks.h"
 #include "SetupTestSupport.h"
 #include "engine/TStartup.h"
 #include "platform/TJuceMessageBox.h"
@@ -14,18 +15,6 @@ using namespace ostrel;
 using namespace ostrel::test;
 
 namespace {
-
-// Answers the cancel question with No, as a hesitant user does.
-class AnswerNo : public TMessageBox {
-public:
-    std::vector<std::string> asked;
-    void show(const std::string& caption, const std::string& text, Icon) override { asked.push_back(caption + "|" + text); }
-    Answer ask(const std::string& caption, const std::string& text, Icon icon, Buttons) override
-    {
-        show(caption, text, icon);
-        return Answer::No;
-    }
-};
 
 std::vector<std::pair<std::string, std::string>> productResources()
 {
@@ -45,16 +34,6 @@ void press(TPoolTemplate& page, const char* control)
     else if (auto* b = dynamic_cast<juce::Button*>(&c->component())) b->onClick();
 }
 
-void snapshot(TPoolTemplate& page, const std::string& name)
-{
-    juce::File dir(ZELVO_SCREENSHOT_DIR);
-    dir.createDirectory();
-    juce::File file = dir.getChildFile(juce::String(name) + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(page.createComponentSnapshot(page.getLocalBounds()), out);
-}
-
 TEST(WizardRun, APersonClicksThroughEveryPage)
 {
     if (!TJuceMessageBox::displayAvailable()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -71,6 +50,8 @@ TEST(WizardRun, APersonClicksThroughEveryPage)
                                    "Display Dialog | welcome | WIZARD | TRUE\n"
                                    "Display Dialog | startinstallation | WIZARD | TRUE\n"
                                    "End\n"
+                                   "Set Variable | PROGRESSTITLE | Installing $TITLE$\n"
+                                   "Set Variable | PROGRESSINTRO | Please wait.\n"
                                    "Display Dialog | progress | WIZARD | FALSE\n"
                                    "Set Variable | PROGRESS | 100\n"
                                    "Display Dialog | finish | WIZARD | TRUE\n"
@@ -89,7 +70,7 @@ TEST(WizardRun, APersonClicksThroughEveryPage)
     std::string script; // what the user does on each showing, in turn
     ui.onPageShown = [&](TPoolTemplate& page) {
         order.push_back(page.formName());
-        snapshot(page, "run-" + std::to_string(order.size()) + "-" + page.formName());
+        saveSnapshot(page, "run-" + std::to_string(order.size()) + "-" + page.formName());
         const size_t step = order.size();
         juce::MessageManager::callAsync([&page, step] {
             switch (step) {
