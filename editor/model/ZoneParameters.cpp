@@ -1,4 +1,6 @@
 #include "ZoneParameters.h"
+#include <charconv>
+#include <cstdlib>
 
 #include <cmath>
 #include <limits>
@@ -54,12 +56,31 @@ namespace
             &ampLfo.delay, &ampLfo.fade, &ampLfo.freq, &ampLfo.depth };
     }
 
+    /** The number the text begins with, 0 when it begins with none. The
+        framework's parser overflows on long exponents, so this reads the text
+        with the standard library, independently of the locale. */
+    double leadingNumber (const juce::String& text)
+    {
+        const std::string utf8 = text.toStdString();
+        const char* first = utf8.c_str();
+        const char* last = first + utf8.size();
+        if (first != last && *first == '+')
+            ++first;
+        double v = 0.0;
+        const auto [end, error] = std::from_chars (first, last, v);
+        if (error == std::errc::result_out_of_range)
+            v = std::strtod (std::string (first, end).c_str(), nullptr);   // +-HUGE_VAL or 0, as the magnitude says
+        else if (error != std::errc())
+            v = 0.0;
+        return v;
+    }
+
     /** The leading number of the text (so "-3.5dB" is -3.5), within the range;
         integers truncate toward zero. note (if given) says what was changed. */
     double readValue (const juce::String& text, const OpcodeRange& range, juce::String* note)
     {
         const auto trimmed = text.trim();
-        double v = trimmed.getDoubleValue();
+        double v = leadingNumber (trimmed);
         juce::String why;
 
         const bool notANumber = std::isnan (v) || (v == 0.0 && ! trimmed.containsAnyOf ("0123456789"));
