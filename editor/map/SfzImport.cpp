@@ -6,16 +6,16 @@
 
 namespace
 {
-    /** A zone made from a region element the way a document load makes it. */
-    SampleZone* createZone (SampleMapGrid& grid, const juce::XmlElement& region)
+    /** A zone made from a region element the way a document load makes it:
+        values brought to what plays, the root key the sound plays with. */
+    std::unique_ptr<SampleZone> createZone (SampleMapGrid& grid, juce::XmlElement& region)
     {
-        const int lo = region.getIntAttribute ("lokey", 0);
-        const int hi = region.getIntAttribute ("hikey", 127);
-        const int loVel = region.getIntAttribute ("lovel", 0);
-        const int hiVel = region.getIntAttribute ("hivel", 127);
-        const int root = region.hasAttribute ("pitch_keycenter") ? region.getIntAttribute ("pitch_keycenter")
-                                                                  : AZone (lo, hi, loVel, hiVel).getRootKey();
-        auto* zone = new SampleZone (&grid, region.getStringAttribute ("sample"), root, lo, hi, loVel, hiVel, &region);
+        normaliseRegion (region);
+        ZoneParameters ranges;
+        ranges.readFrom (region);
+        auto zone = std::make_unique<SampleZone> (&grid, region.getStringAttribute ("sample"), ranges.rootKey.get(),
+                                                  ranges.lowKey.get(), ranges.highKey.get(),
+                                                  ranges.lowVelocity.get(), ranges.highVelocity.get(), &region);
         zone->setGroup (region.getStringAttribute ("GROUP_ID"));
         return zone;
     }
@@ -27,13 +27,14 @@ void SfzImport::addToMap (SampleMapGrid& grid, SfzInstrument& instrument)
         for (auto& g : instrument.groups)
             tree->addGroup (g.id, g.name);
 
-    juce::Array<SampleZone*> zones;
+    std::vector<std::unique_ptr<SampleZone>> zones;
+    zones.reserve ((size_t) instrument.regions.size());
     for (auto* region : instrument.regions)
-        zones.add (createZone (grid, *region));
+        zones.push_back (createZone (grid, *region));
 
     auto& undo = grid.getUndoManager();
     undo.beginNewTransaction (undoDescription);
-    undo.perform (new DropZoneUndoableAction (grid, zones), undoDescription);
+    undo.perform (new DropZoneUndoableAction (grid, std::move (zones)), undoDescription);
     undo.beginNewTransaction();
 }
 
