@@ -98,9 +98,7 @@ int main (int argc, char** argv)
         browser.getDirectoryList().setDirectory (folder, true, true);
         const double scan = longestGapWhile (recorder, [&]
         {
-            return ! browser.getDirectoryList().isStillLoading()
-                && browser.getFileTree().getRootItem() != nullptr
-                && browser.getFileTree().getRootItem()->getNumSubItems() == browser.getDirectoryList().getNumFiles();
+            return ! browser.isListing() && browser.getDirectoryList().getNumFiles() > 0;
         }, 120000);
         const int listed = browser.getDirectoryList().getNumFiles();
 

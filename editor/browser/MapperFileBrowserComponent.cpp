@@ -49,13 +49,12 @@ MapperFileBrowserComponent::MapperFileBrowserComponent (FileSystemRoots::Sources
       rootSources (std::move (sources))
 {
     directoryList.setDirectory (FileSystemRoots::desktopFolder(), false, false);
-    fileScanThread.startThread (juce::Thread::Priority::low);
     directoryList.addChangeListener (this);
 
-    fileTree = std::make_unique<juce::FileTreeComponent> (directoryList);
-    fileTree->setMultiSelectEnabled (true);
-    fileTree->setColour (juce::TreeView::backgroundColourId, juce::Colour (0x00ffffff));
-    fileTree->addMouseListener (this, true);
+    // The tree starts drags itself (the list box knows when a press becomes a
+    // drag and keeps a multiple selection whole); they carry our description.
+    fileTree = std::make_unique<SampleFileTree> (directoryList);
+    fileTree->dragDescription = [this] { return getDragDescription(); };
     fileTree->addListener (this);
     addChildComponent (*fileTree);
 
@@ -77,11 +76,8 @@ MapperFileBrowserComponent::~MapperFileBrowserComponent()
     removeRootButtons();
     busyIndicator = nullptr;
     fileTree->removeListener (this);
-    fileTree->removeMouseListener (this);
     fileTree = nullptr;
     directoryList.removeChangeListener (this);
-    directoryList.clear();
-    fileScanThread.stopThread (4000);
 }
 
 int MapperFileBrowserComponent::countRoots() const
@@ -217,44 +213,29 @@ void MapperFileBrowserComponent::timerCallback()
 void MapperFileBrowserComponent::fileClicked (const juce::File&, const juce::MouseEvent&)
 {
     selectedFiles.clear();
-    juce::Array<juce::TreeViewItem*> folders;
-    for (int i = 0; i < fileTree->getNumSelectedItems(); ++i)
+    juce::Array<int> folders;
+    for (int i = 0; i < fileTree->getNumSelectedFiles(); ++i)
     {
-        const auto f = fileTree->getSelectedFile (i);
-        if (f.isDirectory())
-            folders.add (fileTree->getSelectedItem (i));
+        const int row = fileTree->getSelectedRow (i);
+        const auto& entry = directoryList.getRow (row);
+        if (entry.isFolder)
+            folders.add (row);
         else
-            selectedFiles.add (f.getFullPathName());
+            selectedFiles.add (entry.file.getFullPathName());
     }
-    for (auto* item : folders)
-        item->setSelected (false, false);
+    for (int row : folders)
+        fileTree->deselectRow (row);
+}
+
+juce::Rectangle<int> MapperFileBrowserComponent::getFileRowBounds (const juce::File& file)
+{
+    const auto row = fileTree->getRowBoundsOf (file);
+    return row.isEmpty() ? row : getLocalArea (fileTree.get(), row);
 }
 
 juce::String MapperFileBrowserComponent::getDragDescription() const
 {
     return DragDescription::join (selectedFiles);
-}
-
-bool MapperFileBrowserComponent::isOnTreeContent (const juce::MouseEvent& e) const
-{
-    auto* content = fileTree->getViewport()->getViewedComponent();
-    return content != nullptr && (e.eventComponent == content || content->isParentOf (e.eventComponent));
-}
-
-void MapperFileBrowserComponent::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! isOnTreeContent (e) || selectedFiles.isEmpty())
-        return;
-
-    const auto description = getDragDescription();
-    if (description.isEmpty())
-        return;
-
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-    if (container == nullptr || container->isDragAndDropActive())
-        return;
-
-    container->startDragging (description, this, juce::ScaledImage (EditorIcons::dragImage (selectedFiles.size() > 1)), false);
 }
 
 //==============================================================================

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "FileSystemRoots.h"
+#include "SampleFileTree.h"
+#include "SampleFolderList.h"
 #include "../map/ProgressWheel.h"
 
 class MapperFileBrowserComponent;
@@ -41,8 +43,8 @@ public:
     explicit MapperFileBrowserComponent (FileSystemRoots::Sources = FileSystemRoots::Sources::forThisSystem());
     ~MapperFileBrowserComponent() override;
 
-    juce::FileTreeComponent& getFileTree() noexcept            { return *fileTree; }
-    juce::DirectoryContentsList& getDirectoryList() noexcept   { return directoryList; }
+    SampleFileTree& getFileTree() noexcept                     { return *fileTree; }
+    SampleFolderList& getDirectoryList() noexcept              { return directoryList; }
     const juce::StringArray& getSelectedFiles() const noexcept { return selectedFiles; }
     const juce::StringArray& getRootNames() const noexcept     { return rootNames; }
     const juce::StringArray& getRootPaths() const noexcept     { return rootPaths; }
@@ -50,6 +52,13 @@ public:
     juce::DrawableButton* getRootButton (int i) const noexcept { return rootButtons[i]; }
     bool isBusy() const noexcept  { return busyIndicator != nullptr && busyIndicator->isVisible(); }
     bool isLoaderRunning() const  { return loader != nullptr && loader->isThreadRunning(); }
+
+    /** True while the shown folder, or a folder opened under it, is being read. */
+    bool isListing() const noexcept  { return directoryList.isStillLoading(); }
+
+    /** The row of a listed file or folder in this component's coordinates, after
+        scrolling it into view; empty when the file is not listed. */
+    juce::Rectangle<int> getFileRowBounds (const juce::File&);
 
     /** The text a drag of the selected files carries to the map. */
     juce::String getDragDescription() const;
@@ -69,7 +78,6 @@ public:
     void fileDoubleClicked (const juce::File&) override {}
     void browserRootChanged (const juce::File&) override {}
 
-    void mouseDrag (const juce::MouseEvent&) override;
     void resized() override;
     void paint (juce::Graphics&) override;
 
@@ -78,9 +86,8 @@ public:
 private:
     FileSystemRoots::Sources rootSources;
     std::unique_ptr<FileTreeLoader> loader;
-    juce::TimeSliceThread fileScanThread { "FileSliceThread" };
-    juce::DirectoryContentsList directoryList { this, fileScanThread };
-    std::unique_ptr<juce::FileTreeComponent> fileTree;
+    SampleFolderList directoryList { this, "FileSliceThread" };
+    std::unique_ptr<SampleFileTree> fileTree;
     juce::StringArray selectedFiles;
     int lastRootCount = 0;
     juce::OwnedArray<juce::DrawableButton> rootButtons;
@@ -94,7 +101,6 @@ private:
     void buildRootRow();
     void removeRootButtons();
     void layOutButtons();
-    bool isOnTreeContent (const juce::MouseEvent&) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MapperFileBrowserComponent)
 };

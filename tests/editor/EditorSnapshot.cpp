@@ -68,7 +68,7 @@ int main (int argc, char** argv)
 
         waitFor ([&] { return browser.getNumRootButtons() > 0; });
         browser.getDirectoryList().setDirectory (samples, true, true);
-        waitFor ([&] { return ! browser.getDirectoryList().isStillLoading(); });
+        waitFor ([&] { return ! browser.isListing(); });
         pump (200);
 
         juce::Array<SampleZone*> zones;
@@ -85,10 +85,9 @@ int main (int argc, char** argv)
         grid.selectOnly (zones[3]);
 
         // Choose a file in the tree, as a click would.
-        if (auto* root = browser.getFileTree().getRootItem())
-            for (int i = 0; i < root->getNumSubItems(); ++i)
-                if (browser.getFileTree().getSelectedFile (0) == juce::File() && root->getSubItem (i)->getUniqueName().contains ("Piano_E3_f"))
-                    root->getSubItem (i)->setSelected (true, true);
+        const int chosenRow = browser.getDirectoryList().indexOf (samples.getChildFile ("Piano_E3_f.wav"));
+        if (chosenRow >= 0)
+            browser.getFileTree().selectRow (chosenRow);
         main->getPreview().loadFile (samples.getChildFile ("Piano_E3_f.wav"));
         waitFor ([&] { return main->getPreview().getThumbnail().isFullyLoaded(); });
         main->getKeyboardState().noteOn (1, 52, 0.7f);

@@ -89,9 +89,36 @@ namespace
         void choose (int rootIndex)
         {
             browser->getRootButton (rootIndex)->setToggleState (true, juce::sendNotificationSync);
-            waitFor ([this] { return ! browser->getDirectoryList().isStillLoading(); });
+            waitFor ([this] { return ! browser->isListing(); });
             pumpMessages (50);
         }
+
+        void list (const juce::File& folder)
+        {
+            browser->getDirectoryList().setDirectory (folder, true, true);
+            waitFor ([this] { return ! browser->isListing(); });
+            pumpMessages (20);
+        }
+
+        /** A mouse click on a file's row, through the window's peer as the system sends it. */
+        void click (const juce::File& file, juce::ModifierKeys mods, int x = 60)
+        {
+            const auto row = browser->getFileRowBounds (file);
+            ASSERT_FALSE (row.isEmpty()) << file.getFileName();
+            const auto at = browser->localPointToGlobal (juce::Point<int> (x, row.getCentreY())).toFloat();
+            auto* peer = window.getPeer();
+            const auto local = peer->globalToLocal (at);
+            time += 500;      // never a double-click
+            juce::ModifierKeys::currentModifiers = mods;
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local, mods.withFlags (juce::ModifierKeys::leftButtonModifier),
+                                    juce::MouseInputSource::defaultPressure, 0.0f, time);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local, mods.withoutMouseButtons(),
+                                    juce::MouseInputSource::defaultPressure, 0.0f, time + 10);
+            juce::ModifierKeys::currentModifiers = {};
+            pumpMessages (10);
+        }
+
+        juce::int64 time = juce::Time::currentTimeMillis();
 
         juce::StringArray listedNames()
         {
@@ -199,29 +226,23 @@ TEST (FileBrowser, ClickingKeepsOnlyFilesSelectedAndTheDragCarriesThemToTheMap)
     for (auto name : { "a.wav", "b, with comma.wav", "c.wav" })
         ASSERT_TRUE (writeRampWav (folder.getChildFile (name), 100));
 
-    // The documents root lists the sample folder: point the home's folders there.
     BrowserHost host (sys.sources());
     auto& b = *host.browser;
-    b.getDirectoryList().setDirectory (folder, true, true);
-    ASSERT_TRUE (waitFor ([&] { return ! b.getDirectoryList().isStillLoading() && b.getDirectoryList().getNumFiles() == 4; }));
-    pumpMessages (100);
+    host.list (folder);
+    ASSERT_EQ (b.getDirectoryList().getNumFiles(), 4);
+    EXPECT_EQ (b.getDirectoryList().getFile (0).getFileName(), "sub folder") << "folders first";
 
-    auto& tree = b.getFileTree();
-    auto* root = tree.getRootItem();
-    ASSERT_NE (root, nullptr);
-    ASSERT_EQ (root->getNumSubItems(), 4);
-    for (int i = 0; i < root->getNumSubItems(); ++i)
-        root->getSubItem (i)->setSelected (true, false);     // Ctrl-clicks on every row
-
-    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::ctrlModifier,
-                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &tree, &tree, juce::Time::getCurrentTime(), {},
-                                  juce::Time::getCurrentTime(), 1, false);
-    b.fileClicked (folder.getChildFile ("c.wav"), click);
+    // A click on the first file, Ctrl-clicks on the folder and the other two files.
+    host.click (folder.getChildFile ("a.wav"), {});
+    host.click (folder.getChildFile ("sub folder"), juce::ModifierKeys::ctrlModifier);
+    host.click (folder.getChildFile ("b, with comma.wav"), juce::ModifierKeys::ctrlModifier);
+    host.click (folder.getChildFile ("c.wav"), juce::ModifierKeys::ctrlModifier);
 
     const auto files = b.getSelectedFiles();
     ASSERT_EQ (files.size(), 3) << files.joinIntoString ("|");
     for (auto& f : files)
         EXPECT_FALSE (juce::File (f).isDirectory());
+    auto& tree = b.getFileTree();
     EXPECT_EQ (tree.getNumSelectedFiles(), 3) << "the folder is deselected";
 
     // The description keeps the comma path whole, and the map makes one zone per file.
@@ -259,4 +280,87 @@ TEST (DragDescription, PlainPathsStayPlainAndOthersAreQuoted)
     }
     // Hand-written lists: blanks around unquoted paths go, empty entries too.
     EXPECT_EQ (DragDescription::split (" /a.wav , ,/b.wav"), juce::StringArray ({ "/a.wav", "/b.wav" }));
+}
+
+TEST (FileBrowser, FoldersOpenInPlaceAndChosenFilesStayChosenAsRowsComeAndGo)
+{
+    FakeSystem sys;
+    TempFolder samples;
+    const auto folder = samples.get();
+    const auto drums = folder.getChildFile ("Drums");
+    drums.getChildFile ("deeper").createDirectory();
+    for (auto name : { "kick.wav", "snare.WAV", ".hidden.wav" })
+        ASSERT_TRUE (writeRampWav (drums.getChildFile (name), 10));
+    drums.getChildFile ("notes.txt").replaceWithText ("not a sample");
+    for (auto name : { "b.wav", "a.wav", "Sample 10.wav", "Sample 9.wav" })
+        ASSERT_TRUE (writeRampWav (folder.getChildFile (name), 10));
+
+    BrowserHost host (sys.sources());
+    auto& b = *host.browser;
+    auto& list = b.getDirectoryList();
+    host.list (folder);
+    auto shown = [&list]
+    {
+        juce::StringArray rows;
+        for (int i = 0; i < list.getNumRows(); ++i)
+            rows.add (juce::String::repeatedString ("  ", list.getRow (i).depth) + list.getRow (i).name);
+        return rows.joinIntoString ("|");
+    };
+    EXPECT_EQ (shown(), "Drums|a.wav|b.wav|Sample 9.wav|Sample 10.wav") << "folders first, numbers in natural order";
+
+    // b.wav chosen; Drums opened above it: its rows come in, b.wav stays chosen.
+    host.click (folder.getChildFile ("b.wav"), {});
+    list.setOpen (0, true);
+    ASSERT_TRUE (waitFor ([&] { return ! b.isListing(); }));
+    pumpMessages (20);
+    EXPECT_EQ (shown(), "Drums|  deeper|  kick.wav|  snare.WAV|a.wav|b.wav|Sample 9.wav|Sample 10.wav");
+    auto& tree = b.getFileTree();
+    ASSERT_EQ (tree.getNumSelectedFiles(), 1);
+    EXPECT_EQ (tree.getSelectedFile (0), folder.getChildFile ("b.wav"));
+
+    // A click on kick.wav and a Shift-click on Sample 10.wav choose the files between.
+    host.click (drums.getChildFile ("kick.wav"), {});
+    host.click (folder.getChildFile ("Sample 10.wav"), juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ (b.getSelectedFiles().size(), 6);
+    EXPECT_EQ (b.getSelectedFiles()[0], drums.getChildFile ("kick.wav").getFullPathName());
+
+    // Ctrl-click on the folder's triangle closes it; the files outside it stay chosen.
+    host.click (drums, juce::ModifierKeys::ctrlModifier, 8);
+    EXPECT_EQ (shown(), "Drums|a.wav|b.wav|Sample 9.wav|Sample 10.wav");
+    juce::StringArray outside;
+    for (auto name : { "a.wav", "b.wav", "Sample 9.wav", "Sample 10.wav" })
+        outside.add (folder.getChildFile (name).getFullPathName());
+    EXPECT_EQ (b.getSelectedFiles(), outside);
+
+    // A plain click on a folder opens it and leaves it unselected.
+    host.click (drums, {});
+    ASSERT_TRUE (waitFor ([&] { return ! b.isListing(); }));
+    EXPECT_TRUE (list.getRow (0).open);
+    EXPECT_EQ (tree.getNumSelectedFiles(), 0);
+    EXPECT_FALSE (b.getFileRowBounds (drums.getChildFile ("snare.WAV")).isEmpty());
+    EXPECT_TRUE (b.getFileRowBounds (drums.getChildFile ("notes.txt")).isEmpty());
+}
+
+TEST (FileBrowser, ChoosingAnotherFolderDropsTheReadsOfTheFirst)
+{
+    TempFolder a, b;
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE (writeRampWav (a.getFile ("first" + juce::String (i) + ".wav"), 10));
+    ASSERT_TRUE (writeRampWav (b.getFile ("second.wav"), 10));
+
+    juce::WildcardFileFilter filter ("*wav,*aiff", "*", "Directory");
+    SampleFolderList list (&filter, "FileSliceThread");
+    list.setReadDelayForTesting (200);
+    list.setDirectory (a.get(), true, true);
+    EXPECT_TRUE (list.isStillLoading());
+    list.setDirectory (b.get(), true, true);
+    ASSERT_TRUE (waitFor ([&] { return ! list.isStillLoading(); }));
+    pumpMessages (300);        // the first folder's read has come back by now
+    ASSERT_EQ (list.getNumRows(), 1);
+    EXPECT_EQ (list.getRow (0).name, "second.wav");
+
+    // Nothing is listed when neither folders nor files are asked for (the start state).
+    list.setDirectory (a.get(), false, false);
+    EXPECT_FALSE (list.isStillLoading());
+    EXPECT_EQ (list.getNumRows(), 0);
 }
