@@ -210,6 +210,16 @@ void MapperFileBrowserComponent::timerCallback()
 }
 
 //==============================================================================
+void MapperFileBrowserComponent::selectionChanged()
+{
+    // Keys change the selection too: a drag that follows must carry what is
+    // selected now, not what the last click chose.
+    selectedFiles.clear();
+    for (int i = 0; i < fileTree->getNumSelectedFiles(); ++i)
+        if (const auto& entry = directoryList.getRow (fileTree->getSelectedRow (i)); ! entry.isFolder)
+            selectedFiles.add (entry.file.getFullPathName());
+}
+
 void MapperFileBrowserComponent::fileClicked (const juce::File&, const juce::MouseEvent&)
 {
     selectedFiles.clear();

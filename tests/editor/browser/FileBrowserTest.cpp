@@ -332,6 +332,11 @@ TEST (FileBrowser, FoldersOpenInPlaceAndChosenFilesStayChosenAsRowsComeAndGo)
         outside.add (folder.getChildFile (name).getFullPathName());
     EXPECT_EQ (b.getSelectedFiles(), outside);
 
+    // Keys choose too: Ctrl-A selects every row, the drag carries every file.
+    tree.grabKeyboardFocus();
+    tree.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ (b.getSelectedFiles().size(), 4);
+
     // A plain click on a folder opens it and leaves it unselected.
     host.click (drums, {});
     ASSERT_TRUE (waitFor ([&] { return ! b.isListing(); }));
