@@ -230,6 +230,73 @@ void MapperFileBrowserComponent::fileClicked (const juce::File&, const juce::Mou
         item->setSelected (false, false);
 }
 
+bool MapperFileBrowserComponent::isStillBuilding (juce::TreeViewItem& folder) const
+{
+    // The rows of an opened folder come from a listing of its own, which the tree
+    // does not show us: the folder is still being read while it has fewer rows
+    // than it has entries this browser accepts.
+    const juce::File dir (folder.getUniqueName());
+    int entries = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFilesAndDirectories
+                                                                              | juce::File::ignoreHiddenFiles))
+    {
+        const auto f = entry.getFile();
+        if (entry.isDirectory() ? isDirectorySuitable (f) : isFileSuitable (f))
+            ++entries;
+    }
+    if (folder.getNumSubItems() < entries)
+        return true;
+
+    for (int i = 0; i < folder.getNumSubItems(); ++i)
+        if (auto* sub = folder.getSubItem (i); sub->isOpen() && isStillBuilding (*sub))
+            return true;
+    return false;
+}
+
+bool MapperFileBrowserComponent::isListing() const
+{
+    if (directoryList.isStillLoading())
+        return true;
+    auto* root = fileTree->getRootItem();
+    if (root == nullptr)
+        return false;
+    // The tree builds its rows when the list's change message arrives.
+    if (root->getNumSubItems() != directoryList.getNumFiles())
+        return true;
+    for (int i = 0; i < root->getNumSubItems(); ++i)
+        if (auto* sub = root->getSubItem (i); sub->isOpen() && isStillBuilding (*sub))
+            return true;
+    return false;
+}
+
+juce::TreeViewItem* MapperFileBrowserComponent::findListedItem (juce::TreeViewItem& parent, const juce::File& file) const
+{
+    for (int i = 0; i < parent.getNumSubItems(); ++i)
+    {
+        auto* item = parent.getSubItem (i);
+        if (juce::File (item->getUniqueName()) == file)
+            return item;
+        if (item->isOpen())
+            if (auto* found = findListedItem (*item, file))
+                return found;
+    }
+    return nullptr;
+}
+
+juce::Rectangle<int> MapperFileBrowserComponent::getFileRowBounds (const juce::File& file)
+{
+    auto* root = fileTree->getRootItem();
+    auto* item = root != nullptr && fileTree->isVisible() ? findListedItem (*root, file) : nullptr;
+    if (item == nullptr)
+        return {};
+
+    fileTree->scrollToKeepItemVisible (item);
+    // Relative to the tree's top left once scrolled; one row high even when an
+    // open folder's rows follow.
+    const auto row = item->getItemPosition (true).withHeight (item->getItemHeight());
+    return getLocalArea (fileTree.get(), row);
+}
+
 juce::String MapperFileBrowserComponent::getDragDescription() const
 {
     return DragDescription::join (selectedFiles);

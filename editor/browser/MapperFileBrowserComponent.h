@@ -51,6 +51,14 @@ public:
     bool isBusy() const noexcept  { return busyIndicator != nullptr && busyIndicator->isVisible(); }
     bool isLoaderRunning() const  { return loader != nullptr && loader->isThreadRunning(); }
 
+    /** True while the shown folder, or a folder opened in it, is still being read
+        (or its rows are not yet built from what was read). */
+    bool isListing() const;
+
+    /** The row of a listed file or folder in this component's coordinates, scrolled
+        into view first; empty when the file is not listed. */
+    juce::Rectangle<int> getFileRowBounds (const juce::File&);
+
     /** The text a drag of the selected files carries to the map. */
     juce::String getDragDescription() const;
 
@@ -95,6 +103,8 @@ private:
     void removeRootButtons();
     void layOutButtons();
     bool isOnTreeContent (const juce::MouseEvent&) const;
+    juce::TreeViewItem* findListedItem (juce::TreeViewItem&, const juce::File&) const;
+    bool isStillBuilding (juce::TreeViewItem&) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MapperFileBrowserComponent)
 };
