@@ -1,6 +1,7 @@
 #include "SfzReader.h"
 #include "ZoneParameters.h"
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace
 {
@@ -95,6 +96,20 @@ namespace
         return result + text.substring (i);
     }
 
+    /** UTF-8 text, or else (files written on other systems are often in a
+        single-byte code page) each byte read as its Latin-1 character. */
+    juce::String decode (const void* data, size_t size)
+    {
+        auto* bytes = static_cast<const char*> (data);
+        if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+            return juce::String::fromUTF8 (bytes, (int) size);
+        juce::String text;
+        text.preallocateBytes (size * 2);
+        for (size_t i = 0; i < size; ++i)
+            text += juce::String::charToString ((juce::juce_wchar) (juce::uint8) bytes[i]);
+        return text;
+    }
+
     class Parser
     {
     public:
@@ -104,6 +119,9 @@ namespace
         {
             if (text.containsChar (0))
                 return juce::Result::fail (source + ": not an SFZ text file");
+            // The instrument's own file is being read too: it may not include itself.
+            if (depth == 0 && juce::File::isAbsolutePath (source) && juce::File (source).existsAsFile())
+                including.add (juce::File (source));
 
             const auto lines = juce::StringArray::fromLines (withoutBlockComments (text));
             for (int i = 0; i < lines.size(); ++i)
@@ -145,6 +163,8 @@ namespace
         bool underGroup = false;
         juce::String groupId;
         Location regionStart { {}, 0 };
+        juce::Array<juce::File> including;
+        int includedFiles = 0;
 
         juce::Result parseLine (juce::String line, const Location& where, int depth)
         {
@@ -194,15 +214,46 @@ namespace
                 if (name.isEmpty())
                     return where.fail ("#include needs a file name");
                 if (depth >= SfzReader::maxIncludeDepth)
-                    return where.fail ("#include nested deeper than " + juce::String (SfzReader::maxIncludeDepth)
-                                       + " files (a file that includes itself?)");
+                    return where.fail ("#include nested deeper than " + juce::String (SfzReader::maxIncludeDepth) + " files");
                 const auto file = base.getChildFile (name);
                 if (! file.existsAsFile())
                     return where.fail ("cannot read the included file " + file.getFullPathName());
-                return parse (file.loadFileAsString(), file.getFullPathName(), depth + 1);
+                if (auto refusal = refusalOfInclude (file); refusal.isNotEmpty())
+                    return where.fail ("cannot include " + file.getFullPathName() + ": " + refusal);
+
+                juce::MemoryBlock data;
+                if (! file.loadFileAsData (data))
+                    return where.fail ("cannot read the included file " + file.getFullPathName());
+                ++includedFiles;
+                including.add (file);
+                auto result = parse (decode (data.getData(), data.getSize()), file.getFullPathName(), depth + 1);
+                including.removeLast();
+                return result;
             }
 
             return where.fail ("unknown directive " + line.upToFirstOccurrenceOf (" ", false, false));
+        }
+
+        /** Why a file may not be included; empty when it may. Devices and pipes
+            would block or never end, a file being read would include itself
+            without end, and a few files included over and over would multiply. */
+        juce::String refusalOfInclude (const juce::File& file) const
+        {
+            const auto path = file.getFullPathName();
+            for (auto* system : { "/dev/", "/proc/", "/sys/" })
+                if (path.startsWith (system))
+                    return "a system file";
+            struct stat info {};
+            if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+                return "not a regular file";
+            if (info.st_size > SfzReader::maxFileSize)
+                return "larger than an SFZ file can be";
+            for (auto& f : including)
+                if (f == file)
+                    return "the file includes itself";
+            if (includedFiles >= SfzReader::maxIncludedFiles)
+                return "more than " + juce::String (SfzReader::maxIncludedFiles) + " included files";
+            return {};
         }
 
         void addDefine (const juce::String& name, const juce::String& value)
@@ -346,13 +397,32 @@ namespace
                     value = formatOpcodeDouble (number);
                     return juce::Result::ok();
                 case ValueKind::path:
-                    value = text.replaceCharacter ('\\', '/');
-                    return juce::Result::ok();
+                    value = withSingleSlashes (text.replaceCharacter ('\\', '/'));
+                    return holdsCommentMark (value) ? where.fail ("the value of " + name + " holds a comment mark")
+                                                    : juce::Result::ok();
                 case ValueKind::text:
                     value = text;
-                    return juce::Result::ok();
+                    return holdsCommentMark (value) ? where.fail ("the value of " + name + " holds a comment mark")
+                                                    : juce::Result::ok();
             }
             return juce::Result::ok();
+        }
+
+        /** "//" and "/*" start comments: a value can hold one only through a
+            #define, and no file could hold that value again (an export would
+            turn the rest of its line into a comment). */
+        static bool holdsCommentMark (const juce::String& value)
+        {
+            return value.contains ("//") || value.contains ("/*");
+        }
+
+        /** A path with each run of slashes made one ("samples/" + "/a.wav"): the
+            same file, and a path a file can hold. */
+        static juce::String withSingleSlashes (juce::String path)
+        {
+            while (path.contains ("//"))
+                path = path.replace ("//", "/");
+            return path;
         }
 
         juce::Result finishRegion()
@@ -369,6 +439,8 @@ namespace
             const auto* sample = merged.find ("sample");
             if (sample == nullptr)
                 return regionStart.fail ("region without sample=");
+            if (auto inverted = invertedRange (merged); inverted.isNotEmpty())
+                return regionStart.fail (inverted);
 
             auto element = buildRegion (merged, resolveSample (*sample));
             if (underGroup)
@@ -378,6 +450,26 @@ namespace
             }
             out.regions.add (element.release());
             return juce::Result::ok();
+        }
+
+        /** A range whose low end lies above its high end plays nothing: says which,
+            the opcodes applied in their order as buildRegion applies them. */
+        static juce::String invertedRange (const OpcodeList& opcodes)
+        {
+            int lowKey = 0, highKey = 127, lowVelocity = 0, highVelocity = 127;
+            for (auto& o : opcodes.items)
+            {
+                if (o.name == "key")         lowKey = highKey = o.value.getIntValue();
+                else if (o.name == "lokey")  lowKey = o.value.getIntValue();
+                else if (o.name == "hikey")  highKey = o.value.getIntValue();
+                else if (o.name == "lovel")  lowVelocity = o.value.getIntValue();
+                else if (o.name == "hivel")  highVelocity = o.value.getIntValue();
+            }
+            if (lowKey > highKey)
+                return "lokey " + juce::String (lowKey) + " lies above hikey " + juce::String (highKey);
+            if (lowVelocity > highVelocity)
+                return "lovel " + juce::String (lowVelocity) + " lies above hivel " + juce::String (highVelocity);
+            return {};
         }
 
         juce::String currentGroupId()
@@ -395,7 +487,7 @@ namespace
 
         juce::File resolveSample (const juce::String& path) const
         {
-            const auto full = defaultPath + path;
+            const auto full = withSingleSlashes (defaultPath + path);
             return juce::File::isAbsolutePath (full) ? juce::File (full) : base.getChildFile (full);
         }
 
@@ -474,25 +566,24 @@ juce::Result SfzReader::readText (const juce::String& text, const juce::File& ba
     return juce::Result::ok();
 }
 
+juce::Result SfzReader::readBytes (const void* data, size_t size, const juce::File& baseFolder,
+                                   const juce::String& sourceName, SfzInstrument& result)
+{
+    if (size > (size_t) maxFileSize)
+        return juce::Result::fail (sourceName + ": larger than an SFZ file can be");
+    if (size > 0 && std::memchr (data, 0, size) != nullptr)
+        return juce::Result::fail (sourceName + ": not an SFZ text file");
+    return readText (decode (data, size), baseFolder, sourceName, result);
+}
+
 juce::Result SfzReader::readFile (const juce::File& sfzFile, SfzInstrument& result)
 {
     if (! sfzFile.existsAsFile())
         return juce::Result::fail ("cannot read " + sfzFile.getFullPathName() + ": no such file");
+    if (sfzFile.getSize() > maxFileSize)
+        return juce::Result::fail (sfzFile.getFullPathName() + ": larger than an SFZ file can be");
     juce::MemoryBlock data;
     if (! sfzFile.loadFileAsData (data))
         return juce::Result::fail ("cannot read " + sfzFile.getFullPathName());
-    if (data.getSize() > 0 && std::memchr (data.getData(), 0, data.getSize()) != nullptr)
-        return juce::Result::fail (sfzFile.getFullPathName() + ": not an SFZ text file");
-
-    // Files written on other systems are often in a single-byte code page: read
-    // each byte as its Latin-1 character then.
-    auto* bytes = static_cast<const char*> (data.getData());
-    juce::String text;
-    if (juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize()))
-        text = juce::String::fromUTF8 (bytes, (int) data.getSize());
-    else
-        for (size_t i = 0; i < data.getSize(); ++i)
-            text += juce::String::charToString ((juce::juce_wchar) (juce::uint8) bytes[i]);
-
-    return readText (text, sfzFile.getParentDirectory(), sfzFile.getFullPathName(), result);
+    return readBytes (data.getData(), data.getSize(), sfzFile.getParentDirectory(), sfzFile.getFullPathName(), result);
 }
