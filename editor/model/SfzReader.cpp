@@ -110,6 +110,14 @@ namespace
         return text;
     }
 
+    /** A line as characters, for reading by index. */
+    using Text = std::basic_string<juce::juce_wchar>;
+
+    juce::String part (const Text& text, size_t start, size_t end)
+    {
+        return juce::String (juce::CharPointer_UTF32 (text.data() + start), end - start);
+    }
+
     class Parser
     {
     public:
@@ -174,21 +182,27 @@ namespace
             if (line.startsWithChar ('#'))
                 return parseDirective (line, where, depth);
 
-            line = substituteDefines (line);
-            int pos = 0;
-            const int n = line.length();
+            // Characters by index: indexing the framework's UTF-8 string walks
+            // from its start every time, which long region lines cannot afford.
+            const auto text = substituteDefines (line);
+            Text chars;
+            chars.reserve ((size_t) text.length());
+            for (auto c = text.getCharPointer(); ! c.isEmpty();)
+                chars.push_back (c.getAndAdvance());
+            size_t pos = 0;
+            const size_t n = chars.size();
             while (pos < n)
             {
-                while (pos < n && juce::CharacterFunctions::isWhitespace (line[pos]))
+                while (pos < n && juce::CharacterFunctions::isWhitespace (chars[pos]))
                     ++pos;
                 if (pos >= n)
                     break;
 
                 juce::Result result = juce::Result::ok();
-                if (line[pos] == '<')
-                    result = parseHeader (line, pos, where);
+                if (chars[pos] == '<')
+                    result = parseHeader (chars, pos, where);
                 else
-                    result = parseOpcode (line, pos, where);
+                    result = parseOpcode (chars, pos, where);
                 if (result.failed())
                     return result;
             }
@@ -278,12 +292,12 @@ namespace
             return line;
         }
 
-        juce::Result parseHeader (const juce::String& line, int& pos, const Location& where)
+        juce::Result parseHeader (const Text& line, size_t& pos, const Location& where)
         {
-            const int close = line.indexOfChar (pos, '>');
-            if (close < 0)
+            const auto close = line.find ('>', pos);
+            if (close == Text::npos)
                 return where.fail ("header without closing '>'");
-            const auto name = line.substring (pos + 1, close).trim();
+            const auto name = part (line, pos + 1, close).trim();
             pos = close + 1;
 
             auto result = finishRegion();
@@ -304,23 +318,23 @@ namespace
 
         /** The end of a value: the next blank that is followed by another opcode or a
             header, so that sample paths may contain blanks. */
-        static int valueEnd (const juce::String& line, int from)
+        static size_t valueEnd (const Text& line, size_t from)
         {
-            const int n = line.length();
-            for (int i = from; i < n; ++i)
+            const size_t n = line.size();
+            for (size_t i = from; i < n; ++i)
             {
                 if (line[i] == '<')
                     return i;
                 if (! juce::CharacterFunctions::isWhitespace (line[i]))
                     continue;
-                int j = i;
+                size_t j = i;
                 while (j < n && juce::CharacterFunctions::isWhitespace (line[j]))
                     ++j;
                 if (j >= n || line[j] == '<')
                     return i;
                 if (isOpcodeStart (line[j]))
                 {
-                    int k = j;
+                    size_t k = j;
                     while (k < n && isOpcodeChar (line[k]))
                         ++k;
                     if (k < n && line[k] == '=')
@@ -330,16 +344,16 @@ namespace
             return n;
         }
 
-        juce::Result parseOpcode (const juce::String& line, int& pos, const Location& where)
+        juce::Result parseOpcode (const Text& line, size_t& pos, const Location& where)
         {
-            const int eq = line.indexOfChar (pos, '=');
-            const auto name = line.substring (pos, eq < 0 ? line.length() : eq).trim();
-            if (eq < 0 || name.isEmpty() || ! isOpcodeStart (name[0])
+            const auto eq = line.find ('=', pos);
+            const auto name = part (line, pos, eq == Text::npos ? line.size() : eq).trim();
+            if (eq == Text::npos || name.isEmpty() || ! isOpcodeStart (name[0])
                 || ! name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
-                return where.fail ("expected opcode=value, found \"" + line.substring (pos).trim() + "\"");
+                return where.fail ("expected opcode=value, found \"" + part (line, pos, line.size()).trim() + "\"");
 
-            const int end = valueEnd (line, eq + 1);
-            const auto text = line.substring (eq + 1, end).trim();
+            const auto end = valueEnd (line, eq + 1);
+            const auto text = part (line, eq + 1, end).trim();
             pos = end;
 
             juce::String value;
@@ -398,8 +412,7 @@ namespace
                     return juce::Result::ok();
                 case ValueKind::path:
                     value = withSingleSlashes (text.replaceCharacter ('\\', '/'));
-                    return holdsCommentMark (value) ? where.fail ("the value of " + name + " holds a comment mark")
-                                                    : juce::Result::ok();
+                    return juce::Result::ok();
                 case ValueKind::text:
                     value = text;
                     return holdsCommentMark (value) ? where.fail ("the value of " + name + " holds a comment mark")
@@ -408,9 +421,10 @@ namespace
             return juce::Result::ok();
         }
 
-        /** "//" and "/*" start comments: a value can hold one only through a
-            #define, and no file could hold that value again (an export would
-            turn the rest of its line into a comment). */
+        // Two slashes, or a slash and a star, start comments: a value can hold
+        // such a mark only through a #define, and no file could hold that value
+        // again (an export would turn the rest of its line into a comment). Paths
+        // can: the writer names "/*" with a backslash.
         static bool holdsCommentMark (const juce::String& value)
         {
             return value.contains ("//") || value.contains ("/*");
