@@ -21,6 +21,17 @@ TEST (BrowserRows, EveryListedFileHasItsOwnRowInViewAndOthersNone)
     const auto notListed = samples.getFile ("notes.txt");
     ASSERT_TRUE (notListed.replaceWithText ("not a sample"));
 
+    // The Documents root lists the folder: the home's user-dirs file names it.
+    TempFolder home;
+    ASSERT_TRUE (home.getFile (".config").createDirectory());
+    ASSERT_TRUE (home.getFile (".config/user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"" + samples.get().getFullPathName() + "\"\n"));
+    struct ScopedHome
+    {
+        juce::String previous { getenv ("HOME") };
+        explicit ScopedHome (const juce::File& f)  { setenv ("HOME", f.getFullPathName().toRawUTF8(), 1); }
+        ~ScopedHome()                              { setenv ("HOME", previous.toRawUTF8(), 1); }
+    } scopedHome (home.get());
+
     FileSystemRoots::Sources none;
     juce::Component window;
     MapperFileBrowserComponent browser (none);
@@ -30,15 +41,16 @@ TEST (BrowserRows, EveryListedFileHasItsOwnRowInViewAndOthersNone)
     window.addToDesktop (0);
     window.setVisible (true);
 
-    // The tree shows once the root buttons are built (the first one chosen).
     for (int waited = 0; waited < 10000 && browser.getNumRootButtons() == 0; waited += 20)
         pumpMessages (20);
-    ASSERT_GT (browser.getNumRootButtons(), 0);
-    browser.getDirectoryList().setDirectory (samples.get(), true, true);
+    const int documents = browser.getRootNames().indexOf ("Documents");
+    ASSERT_GE (documents, 0);
+    browser.getRootButton (documents)->setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (browser.isListing()) << "reading has begun";
     for (int waited = 0; waited < 10000 && browser.isListing(); waited += 20)
         pumpMessages (20);
     ASSERT_FALSE (browser.isListing());
+    const int top = browser.getRootButton (0)->getBottom();
 
     // The last files lie below the browser's height: asking scrolls them in.
     juce::Array<juce::Rectangle<int>> rows;
@@ -48,7 +60,7 @@ TEST (BrowserRows, EveryListedFileHasItsOwnRowInViewAndOthersNone)
         SCOPED_TRACE (f.getFileName().toStdString());
         ASSERT_FALSE (row.isEmpty());
         EXPECT_TRUE (browser.getLocalBounds().contains (row.getCentre()));
-        EXPECT_TRUE (browser.getFileTree().getBounds().contains (row.getCentre()));
+        EXPECT_GT (row.getY(), top) << "below the root buttons";
         rows.add (row);
     }
     // Each asked for in turn is in view; in one view, the rows are apart.

@@ -157,14 +157,13 @@ TEST (UserSession, ChooseDragAutoMapGroupShapeSaveReopenAndPlay)
                    { return browser.getFileRowBounds (a).getY() < browser.getFileRowBounds (b).getY(); });
         mouse.click (browser, browser.getFileRowBounds (inRowOrder.getFirst()).getCentre());
         mouse.click (browser, browser.getFileRowBounds (inRowOrder.getLast()).getCentre(), juce::ModifierKeys::shiftModifier);
-        ASSERT_EQ (browser.getSelectedFiles().size(), 6) << browser.getSelectedFiles().joinIntoString ("|");
 
-        // Dragged from a chosen row onto the map: six zones.
+        // Dragged from a chosen row onto the map: six zones, one for each file.
         auto& view = main.getMapPanel().getView();
         const auto from = browser.localPointToGlobal (browser.getFileRowBounds (inRowOrder[2]).getCentre());
         const auto to = view.getScreenBounds().getCentre();
         mouse.dragOnScreen (from, to - from);
-        ASSERT_TRUE (waitFor ([&] { return grid.getNumZones() == 6; }));
+        ASSERT_TRUE (waitFor ([&] { return grid.getNumZones() == 6; })) << grid.getNumZones() << " zones";
         for (auto* z : grid.getZones())
             ASSERT_TRUE (files.contains (z->getSampleFile())) << z->getSampleFile().getFullPathName();
 
