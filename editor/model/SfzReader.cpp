@@ -1,6 +1,7 @@
 #include "SfzReader.h"
 #include "ZoneParameters.h"
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace
@@ -96,11 +97,17 @@ namespace
         return result + text.substring (i);
     }
 
-    /** UTF-8 text, or else (files written on other systems are often in a
+    /** UTF-8 text (after its byte-order mark, which editors on other systems
+        write), or else (files written on other systems are often in a
         single-byte code page) each byte read as its Latin-1 character. */
     juce::String decode (const void* data, size_t size)
     {
         auto* bytes = static_cast<const char*> (data);
+        if (size >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0)
+        {
+            bytes += 3;
+            size -= 3;
+        }
         if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
             return juce::String::fromUTF8 (bytes, (int) size);
         juce::String text;

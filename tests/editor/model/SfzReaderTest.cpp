@@ -223,6 +223,21 @@ TEST (SfzReader, BinaryFilesAndCodePageTextAreTold)
     EXPECT_EQ (inst.regions[0]->getStringAttribute ("sample"),
                temp.getFile (juce::String (juce::CharPointer_UTF8 ("Kl\xc3\xa4nge.wav"))).getFullPathName());
 
+    // UTF-8 with a byte-order mark, in the instrument and in a file it includes.
+    const char mark[] = "\xef\xbb\xbf";
+    const auto withMark = [&] (const char* name, const juce::String& content)
+    {
+        juce::MemoryBlock data (mark, 3);
+        data.append (content.toRawUTF8(), content.getNumBytesAsUTF8());
+        temp.getFile (name).replaceWithData (data.getData(), data.getSize());
+    };
+    withMark ("marked.sfz", "<region> sample=a.wav\n#include \"part.sfz\"");
+    withMark ("part.sfz", "<region> sample=b.wav");
+    result = SfzReader::readFile (temp.getFile ("marked.sfz"), inst);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    ASSERT_EQ (inst.regions.size(), 2);
+    EXPECT_EQ (inst.regions[1]->getStringAttribute ("sample"), temp.getFile ("b.wav").getFullPathName());
+
     result = SfzReader::readFile (temp.getFile ("missing.sfz"), inst);
     EXPECT_TRUE (result.getErrorMessage().contains ("missing.sfz: no such file")) << result.getErrorMessage();
 }
