@@ -2,6 +2,9 @@
 // each a one-second 48 kHz stereo 24-bit WAV, through the editor's document and
 // map code, and reports load time, save time and peak memory.
 //
+// The same piano exported as SFZ (by the SFZ writer) and imported as the File
+// menu's Import does, against loading it as .sml in the same run.
+//
 // Then instruments of 10,000 and 100,000 regions that all play one sample file:
 // their time per region against the 1,408-zone piano's and each other's shows
 // whether loading grows faster than the number of regions.
@@ -14,6 +17,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "map/SampleMapGrid.h"
+#include "map/SfzImport.h"
+#include "model/SfzReader.h"
+#include "model/SfzWriter.h"
 #include "TestFixtures.h"
 
 #include <sys/resource.h>
@@ -130,6 +136,31 @@ namespace
         return f;
     }
 
+    /** Milliseconds to bring the instrument into a fresh map, by document load or
+        SFZ import; the best of three (the files are in the disk cache for both),
+        -1 when the map ends up without every zone. */
+    double bestLoadMs (const juce::File& instrumentFile, bool asSfz, int expectedZones)
+    {
+        double best = -1.0;
+        for (int run = 0; run < 3; ++run)
+        {
+            juce::Synthesiser synth;
+            juce::MidiKeyboardState keyboard;
+            InstrumentGroupList groups;
+            auto grid = std::make_unique<SampleMapGrid> (synth, keyboard, &groups);
+            grid->setSize (1152, 127 * 4);
+
+            const auto t0 = juce::Time::getMillisecondCounterHiRes();
+            const bool ok = asSfz ? SfzImport::importFile (*grid, instrumentFile).wasOk()
+                                  : grid->getDocument().loadFrom (instrumentFile, false, false).wasOk();
+            const double ms = juce::Time::getMillisecondCounterHiRes() - t0;
+            if (! ok || grid->getNumZones() != expectedZones || synth.getNumSounds() != expectedZones)
+                return -1.0;
+            best = best < 0.0 ? ms : juce::jmin (best, ms);
+        }
+        return best;
+    }
+
     /** The preload reads alone: the disk and decoding work no load can avoid. */
     double measureBaselineMs (const juce::File& cache)
     {
@@ -171,6 +202,38 @@ namespace
                   << "resident before load:  " << juce::String (rssBefore, 1) << " MB\n"
                   << "resident after load:   " << juce::String (piano.residentMb, 1) << " MB\n"
                   << "peak resident:         " << juce::String (peakMegabytes(), 1) << " MB (target < 150 MB)" << std::endl;
+
+        // The piano as SFZ, written by the exporter's writer.
+        const auto sfzFile = cache.getChildFile ("piano.sfz");
+        const auto document = juce::parseXML (instrumentFile);
+        if (document == nullptr || SfzWriter::write (*document, sfzFile).failed())
+        {
+            std::cerr << "export of the piano as SFZ failed\n";
+            return 1;
+        }
+        const double smlMs = bestLoadMs (instrumentFile, false, pianoZones);
+        const double sfzMs = bestLoadMs (sfzFile, true, pianoZones);
+        if (smlMs < 0.0 || sfzMs < 0.0)
+        {
+            std::cerr << "load or SFZ import of the piano failed\n";
+            return 1;
+        }
+        double readMs = 0.0;
+        {
+            SfzInstrument read;
+            const auto t0 = juce::Time::getMillisecondCounterHiRes();
+            if (SfzReader::readFile (sfzFile, read).failed() || read.regions.size() != pianoZones)
+            {
+                std::cerr << "the SFZ reader refused the exported piano\n";
+                return 1;
+            }
+            readMs = juce::Time::getMillisecondCounterHiRes() - t0;
+        }
+        std::cout << "\nthe piano, best of three:\n"
+                  << "load as .sml:          " << juce::String (smlMs, 1) << " ms\n"
+                  << "import as .sfz:        " << juce::String (sfzMs, 1) << " ms ("
+                  << juce::String (sfzMs / smlMs, 2) << " x the .sml load; " << sfzFile.getSize() / 1024 << " KiB)\n"
+                  << "  of which SFZ reading: " << juce::String (readMs, 1) << " ms" << std::endl;
 
         const double pianoUsPerZone = piano.loadMs * 1000.0 / pianoZones;
         double usPerRegionAt10k = 0;

@@ -23,6 +23,8 @@ SampleMapPanel::SampleMapPanel (juce::Synthesiser& synth, juce::MidiKeyboardStat
     keyboard->setScrollButtonsVisible (false);
     keyboard->addMouseListener (this, false);
     keyboard->setVelocity (0.5f, false);
+    // Key 60 is C4, as auto-map reads note names in file names and SFZ files name keys.
+    keyboard->setOctaveForMiddleC (4);
 }
 
 SampleMapPanel::~SampleMapPanel()

@@ -1,6 +1,8 @@
 #include "SfzReader.h"
 #include "ZoneParameters.h"
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -95,6 +97,34 @@ namespace
         return result + text.substring (i);
     }
 
+    /** UTF-8 text (after its byte-order mark, which editors on other systems
+        write), or else (files written on other systems are often in a
+        single-byte code page) each byte read as its Latin-1 character. */
+    juce::String decode (const void* data, size_t size)
+    {
+        auto* bytes = static_cast<const char*> (data);
+        if (size >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0)
+        {
+            bytes += 3;
+            size -= 3;
+        }
+        if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+            return juce::String::fromUTF8 (bytes, (int) size);
+        juce::String text;
+        text.preallocateBytes (size * 2);
+        for (size_t i = 0; i < size; ++i)
+            text += juce::String::charToString ((juce::juce_wchar) (juce::uint8) bytes[i]);
+        return text;
+    }
+
+    /** A line as characters, for reading by index. */
+    using Text = std::basic_string<juce::juce_wchar>;
+
+    juce::String part (const Text& text, size_t start, size_t end)
+    {
+        return juce::String (juce::CharPointer_UTF32 (text.data() + start), end - start);
+    }
+
     class Parser
     {
     public:
@@ -104,6 +134,9 @@ namespace
         {
             if (text.containsChar (0))
                 return juce::Result::fail (source + ": not an SFZ text file");
+            // The instrument's own file is being read too: it may not include itself.
+            if (depth == 0 && juce::File::isAbsolutePath (source) && juce::File (source).existsAsFile())
+                including.add (juce::File (source));
 
             const auto lines = juce::StringArray::fromLines (withoutBlockComments (text));
             for (int i = 0; i < lines.size(); ++i)
@@ -145,6 +178,8 @@ namespace
         bool underGroup = false;
         juce::String groupId;
         Location regionStart { {}, 0 };
+        juce::Array<juce::File> including;
+        int includedFiles = 0;
 
         juce::Result parseLine (juce::String line, const Location& where, int depth)
         {
@@ -154,21 +189,27 @@ namespace
             if (line.startsWithChar ('#'))
                 return parseDirective (line, where, depth);
 
-            line = substituteDefines (line);
-            int pos = 0;
-            const int n = line.length();
+            // Characters by index: indexing the framework's UTF-8 string walks
+            // from its start every time, which long region lines cannot afford.
+            const auto text = substituteDefines (line);
+            Text chars;
+            chars.reserve ((size_t) text.length());
+            for (auto c = text.getCharPointer(); ! c.isEmpty();)
+                chars.push_back (c.getAndAdvance());
+            size_t pos = 0;
+            const size_t n = chars.size();
             while (pos < n)
             {
-                while (pos < n && juce::CharacterFunctions::isWhitespace (line[pos]))
+                while (pos < n && juce::CharacterFunctions::isWhitespace (chars[pos]))
                     ++pos;
                 if (pos >= n)
                     break;
 
                 juce::Result result = juce::Result::ok();
-                if (line[pos] == '<')
-                    result = parseHeader (line, pos, where);
+                if (chars[pos] == '<')
+                    result = parseHeader (chars, pos, where);
                 else
-                    result = parseOpcode (line, pos, where);
+                    result = parseOpcode (chars, pos, where);
                 if (result.failed())
                     return result;
             }
@@ -194,15 +235,46 @@ namespace
                 if (name.isEmpty())
                     return where.fail ("#include needs a file name");
                 if (depth >= SfzReader::maxIncludeDepth)
-                    return where.fail ("#include nested deeper than " + juce::String (SfzReader::maxIncludeDepth)
-                                       + " files (a file that includes itself?)");
+                    return where.fail ("#include nested deeper than " + juce::String (SfzReader::maxIncludeDepth) + " files");
                 const auto file = base.getChildFile (name);
                 if (! file.existsAsFile())
                     return where.fail ("cannot read the included file " + file.getFullPathName());
-                return parse (file.loadFileAsString(), file.getFullPathName(), depth + 1);
+                if (auto refusal = refusalOfInclude (file); refusal.isNotEmpty())
+                    return where.fail ("cannot include " + file.getFullPathName() + ": " + refusal);
+
+                juce::MemoryBlock data;
+                if (! file.loadFileAsData (data))
+                    return where.fail ("cannot read the included file " + file.getFullPathName());
+                ++includedFiles;
+                including.add (file);
+                auto result = parse (decode (data.getData(), data.getSize()), file.getFullPathName(), depth + 1);
+                including.removeLast();
+                return result;
             }
 
             return where.fail ("unknown directive " + line.upToFirstOccurrenceOf (" ", false, false));
+        }
+
+        /** Why a file may not be included; empty when it may. Devices and pipes
+            would block or never end, a file being read would include itself
+            without end, and a few files included over and over would multiply. */
+        juce::String refusalOfInclude (const juce::File& file) const
+        {
+            const auto path = file.getFullPathName();
+            for (auto* system : { "/dev/", "/proc/", "/sys/" })
+                if (path.startsWith (system))
+                    return "a system file";
+            struct stat info {};
+            if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+                return "not a regular file";
+            if (info.st_size > SfzReader::maxFileSize)
+                return "larger than an SFZ file can be";
+            for (auto& f : including)
+                if (f == file)
+                    return "the file includes itself";
+            if (includedFiles >= SfzReader::maxIncludedFiles)
+                return "more than " + juce::String (SfzReader::maxIncludedFiles) + " included files";
+            return {};
         }
 
         void addDefine (const juce::String& name, const juce::String& value)
@@ -227,12 +299,12 @@ namespace
             return line;
         }
 
-        juce::Result parseHeader (const juce::String& line, int& pos, const Location& where)
+        juce::Result parseHeader (const Text& line, size_t& pos, const Location& where)
         {
-            const int close = line.indexOfChar (pos, '>');
-            if (close < 0)
+            const auto close = line.find ('>', pos);
+            if (close == Text::npos)
                 return where.fail ("header without closing '>'");
-            const auto name = line.substring (pos + 1, close).trim();
+            const auto name = part (line, pos + 1, close).trim();
             pos = close + 1;
 
             auto result = finishRegion();
@@ -253,23 +325,23 @@ namespace
 
         /** The end of a value: the next blank that is followed by another opcode or a
             header, so that sample paths may contain blanks. */
-        static int valueEnd (const juce::String& line, int from)
+        static size_t valueEnd (const Text& line, size_t from)
         {
-            const int n = line.length();
-            for (int i = from; i < n; ++i)
+            const size_t n = line.size();
+            for (size_t i = from; i < n; ++i)
             {
                 if (line[i] == '<')
                     return i;
                 if (! juce::CharacterFunctions::isWhitespace (line[i]))
                     continue;
-                int j = i;
+                size_t j = i;
                 while (j < n && juce::CharacterFunctions::isWhitespace (line[j]))
                     ++j;
                 if (j >= n || line[j] == '<')
                     return i;
                 if (isOpcodeStart (line[j]))
                 {
-                    int k = j;
+                    size_t k = j;
                     while (k < n && isOpcodeChar (line[k]))
                         ++k;
                     if (k < n && line[k] == '=')
@@ -279,16 +351,16 @@ namespace
             return n;
         }
 
-        juce::Result parseOpcode (const juce::String& line, int& pos, const Location& where)
+        juce::Result parseOpcode (const Text& line, size_t& pos, const Location& where)
         {
-            const int eq = line.indexOfChar (pos, '=');
-            const auto name = line.substring (pos, eq < 0 ? line.length() : eq).trim();
-            if (eq < 0 || name.isEmpty() || ! isOpcodeStart (name[0])
+            const auto eq = line.find ('=', pos);
+            const auto name = part (line, pos, eq == Text::npos ? line.size() : eq).trim();
+            if (eq == Text::npos || name.isEmpty() || ! isOpcodeStart (name[0])
                 || ! name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
-                return where.fail ("expected opcode=value, found \"" + line.substring (pos).trim() + "\"");
+                return where.fail ("expected opcode=value, found \"" + part (line, pos, line.size()).trim() + "\"");
 
-            const int end = valueEnd (line, eq + 1);
-            const auto text = line.substring (eq + 1, end).trim();
+            const auto end = valueEnd (line, eq + 1);
+            const auto text = part (line, eq + 1, end).trim();
             pos = end;
 
             juce::String value;
@@ -346,13 +418,32 @@ namespace
                     value = formatOpcodeDouble (number);
                     return juce::Result::ok();
                 case ValueKind::path:
-                    value = text.replaceCharacter ('\\', '/');
+                    value = withSingleSlashes (text.replaceCharacter ('\\', '/'));
                     return juce::Result::ok();
                 case ValueKind::text:
                     value = text;
-                    return juce::Result::ok();
+                    return holdsCommentMark (value) ? where.fail ("the value of " + name + " holds a comment mark")
+                                                    : juce::Result::ok();
             }
             return juce::Result::ok();
+        }
+
+        // Two slashes, or a slash and a star, start comments: a value can hold
+        // such a mark only through a #define, and no file could hold that value
+        // again (an export would turn the rest of its line into a comment). Paths
+        // can: the writer names "/*" with a backslash.
+        static bool holdsCommentMark (const juce::String& value)
+        {
+            return value.contains ("//") || value.contains ("/*");
+        }
+
+        /** A path with each run of slashes made one ("samples/" + "/a.wav"): the
+            same file, and a path a file can hold. */
+        static juce::String withSingleSlashes (juce::String path)
+        {
+            while (path.contains ("//"))
+                path = path.replace ("//", "/");
+            return path;
         }
 
         juce::Result finishRegion()
@@ -369,6 +460,8 @@ namespace
             const auto* sample = merged.find ("sample");
             if (sample == nullptr)
                 return regionStart.fail ("region without sample=");
+            if (auto inverted = invertedRange (merged); inverted.isNotEmpty())
+                return regionStart.fail (inverted);
 
             auto element = buildRegion (merged, resolveSample (*sample));
             if (underGroup)
@@ -378,6 +471,26 @@ namespace
             }
             out.regions.add (element.release());
             return juce::Result::ok();
+        }
+
+        /** A range whose low end lies above its high end plays nothing: says which,
+            the opcodes applied in their order as buildRegion applies them. */
+        static juce::String invertedRange (const OpcodeList& opcodes)
+        {
+            int lowKey = 0, highKey = 127, lowVelocity = 0, highVelocity = 127;
+            for (auto& o : opcodes.items)
+            {
+                if (o.name == "key")         lowKey = highKey = o.value.getIntValue();
+                else if (o.name == "lokey")  lowKey = o.value.getIntValue();
+                else if (o.name == "hikey")  highKey = o.value.getIntValue();
+                else if (o.name == "lovel")  lowVelocity = o.value.getIntValue();
+                else if (o.name == "hivel")  highVelocity = o.value.getIntValue();
+            }
+            if (lowKey > highKey)
+                return "lokey " + juce::String (lowKey) + " lies above hikey " + juce::String (highKey);
+            if (lowVelocity > highVelocity)
+                return "lovel " + juce::String (lowVelocity) + " lies above hivel " + juce::String (highVelocity);
+            return {};
         }
 
         juce::String currentGroupId()
@@ -395,7 +508,7 @@ namespace
 
         juce::File resolveSample (const juce::String& path) const
         {
-            const auto full = defaultPath + path;
+            const auto full = withSingleSlashes (defaultPath + path);
             return juce::File::isAbsolutePath (full) ? juce::File (full) : base.getChildFile (full);
         }
 
@@ -474,25 +587,24 @@ juce::Result SfzReader::readText (const juce::String& text, const juce::File& ba
     return juce::Result::ok();
 }
 
+juce::Result SfzReader::readBytes (const void* data, size_t size, const juce::File& baseFolder,
+                                   const juce::String& sourceName, SfzInstrument& result)
+{
+    if (size > (size_t) maxFileSize)
+        return juce::Result::fail (sourceName + ": larger than an SFZ file can be");
+    if (size > 0 && std::memchr (data, 0, size) != nullptr)
+        return juce::Result::fail (sourceName + ": not an SFZ text file");
+    return readText (decode (data, size), baseFolder, sourceName, result);
+}
+
 juce::Result SfzReader::readFile (const juce::File& sfzFile, SfzInstrument& result)
 {
     if (! sfzFile.existsAsFile())
         return juce::Result::fail ("cannot read " + sfzFile.getFullPathName() + ": no such file");
+    if (sfzFile.getSize() > maxFileSize)
+        return juce::Result::fail (sfzFile.getFullPathName() + ": larger than an SFZ file can be");
     juce::MemoryBlock data;
     if (! sfzFile.loadFileAsData (data))
         return juce::Result::fail ("cannot read " + sfzFile.getFullPathName());
-    if (data.getSize() > 0 && std::memchr (data.getData(), 0, data.getSize()) != nullptr)
-        return juce::Result::fail (sfzFile.getFullPathName() + ": not an SFZ text file");
-
-    // Files written on other systems are often in a single-byte code page: read
-    // each byte as its Latin-1 character then.
-    auto* bytes = static_cast<const char*> (data.getData());
-    juce::String text;
-    if (juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize()))
-        text = juce::String::fromUTF8 (bytes, (int) data.getSize());
-    else
-        for (size_t i = 0; i < data.getSize(); ++i)
-            text += juce::String::charToString ((juce::juce_wchar) (juce::uint8) bytes[i]);
-
-    return readText (text, sfzFile.getParentDirectory(), sfzFile.getFullPathName(), result);
+    return readBytes (data.getData(), data.getSize(), sfzFile.getParentDirectory(), sfzFile.getFullPathName(), result);
 }

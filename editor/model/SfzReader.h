@@ -24,8 +24,10 @@ struct SfzInstrument
     above it, each later level overriding the earlier. <control> gives
     default_path, the folder prefix of every later sample. "#define $NAME value"
     replaces $NAME in the lines after it; "#include" reads another file relative
-    to the instrument's folder. key= sets lokey, hikey and pitch_keycenter; note
-    names (c4 = 60, f#3, db2) are accepted wherever keys are.
+    to the instrument's folder: a regular file, not one already being read (a
+    cycle), none under the system's pseudo-file systems (/dev, /proc, /sys). key= sets lokey, hikey and pitch_keycenter; note
+    names (c4 = 60, f#3, db2) are accepted wherever keys are. A region whose
+    lowest key or velocity lies above its highest is refused.
 
     Every failure names the file and the line; nothing is returned then.
 */
@@ -33,9 +35,17 @@ class SfzReader
 {
 public:
     static constexpr int maxIncludeDepth = 16;
+    /** How many #include files one instrument may read in all. */
+    static constexpr int maxIncludedFiles = 256;
+    /** The largest file (instrument or included) the reader takes, in bytes. */
+    static constexpr juce::int64 maxFileSize = 16 * 1024 * 1024;
 
     /** Reads an SFZ file; paths in it are relative to the file's folder. */
     static juce::Result readFile (const juce::File& sfzFile, SfzInstrument& result);
+
+    /** Reads the bytes of an SFZ file: UTF-8, else one Latin-1 character per byte. */
+    static juce::Result readBytes (const void* data, size_t size, const juce::File& baseFolder,
+                                   const juce::String& sourceName, SfzInstrument& result);
 
     /** Reads SFZ text. Sample paths and #include files are resolved against
         baseFolder; sourceName is the name messages give for the text. */

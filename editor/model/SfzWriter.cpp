@@ -39,9 +39,9 @@ juce::String SfzWriter::samplePath (const juce::File& sample, const juce::File& 
     // survives moving the SFZ file, a relative one would not.
     const auto sampleTop = sample.getFullPathName().fromFirstOccurrenceOf ("/", false, false).upToFirstOccurrenceOf ("/", false, false);
     const auto folderTop = sfzFolder.getFullPathName().fromFirstOccurrenceOf ("/", false, false).upToFirstOccurrenceOf ("/", false, false);
-    if (juce::File::isAbsolutePath (relative) || sampleTop != folderTop)
-        return sample.getFullPathName();
-    return relative;
+    const auto path = juce::File::isAbsolutePath (relative) || sampleTop != folderTop ? sample.getFullPathName() : relative;
+    // "/*" would open a comment: the backslash, a separator to every reader, does not.
+    return path.replace ("/*", "\\*");
 }
 
 juce::String SfzWriter::createText (const juce::XmlElement& instrument, const juce::File& sfzFile)

@@ -10,7 +10,8 @@
     regions. Every attribute of a region becomes an opcode of the same name (the
     editor's opcodes are SFZ opcodes in SFZ units); "sample" names the file by a
     path relative to the SFZ file's folder where the two share a folder other
-    than the root, else by its absolute path.
+    than the root, else by its absolute path; a separator before a "*" is
+    written as a backslash, so that it does not open a comment.
 */
 namespace SfzWriter
 {

@@ -1,7 +1,8 @@
 // Writes a PNG of the whole editor window: a folder of samples listed in the
 // browser, one of them chosen in the preview with its waveform, the instrument
-// tree with two groups and their zones, the zones on the map. A picture to look
-// at, not a test.
+// tree with two groups and their zones, the zones on the map, the Piano group
+// chosen so that the ten parameter windows below the map show its values. A
+// picture to look at, not a test.
 //
 //   editor_snapshot OUT.png
 
@@ -82,7 +83,7 @@ int main (int argc, char** argv)
         pump (100);
         group (tree, grid, { zones[0], zones[1], zones[2], zones[3], zones[4], zones[5] }, "Piano");
         group (tree, grid, { zones[6], zones[7], zones[8] }, "Strings");
-        grid.selectOnly (zones[3]);
+        tree.getGroupItem (0)->selectAlone();
 
         // Choose a file in the tree, as a click would.
         const int chosenRow = browser.getDirectoryList().indexOf (samples.getChildFile ("Piano_E3_f.wav"));

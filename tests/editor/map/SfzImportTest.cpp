@@ -161,6 +161,8 @@ TEST (SfzWriter, SamplePathsAreRelativeWhereTheyShareAFolder)
         { "/data/inst/sub/a b.wav", "/data/inst", "sub/a b.wav" },
         { "/data/samples/a.wav", "/data/inst", "../samples/a.wav" },
         { "/media/disk/a.wav", "/data/inst", "/media/disk/a.wav" },
+        { "/data/inst/*takes/*a.wav", "/data/inst", "*takes\\*a.wav" },      // "/*" would open a comment
+        { "/*disk/a.wav", "/data/inst", "\\*disk/a.wav" },
     };
     for (auto& [sample, folder, expected] : paths)
         EXPECT_EQ (SfzWriter::samplePath (juce::File (sample), juce::File (folder)), expected) << sample;

@@ -51,6 +51,12 @@ namespace
                           "<region> sample=My Piano C4.wav lokey=60\n"
                           "<region> sample=sub\\b.wav\n" } },
           { "samples/piano/My Piano C4.wav lokey=60", "samples/piano/sub/b.wav" } },
+        { "runs of slashes in sample paths are one, as a define or default_path make them",
+          { { "main.sfz", "<control> default_path=samples/\n#define $D sub/\n<region> sample=$D/a.wav\n<region> sample=/b.wav" } },
+          { "samples/sub/a.wav", "samples/b.wav" } },
+        { "a star after a separator, as the writer writes it or a define makes it",
+          { { "main.sfz", "#define $A /\n<region> sample=x$A*y\n<region> sample=takes\\*a.wav" } },
+          { "x/*y", "takes/*a.wav" } },
         { "#define replaces names in later lines, the longer name first",
           { { "main.sfz", "#define $K 40\n#define $KEY 62\n<region> sample=a.wav key=$KEY lovel=$K" } },
           { "a.wav lokey=62 lovel=40" } },
@@ -88,7 +94,27 @@ namespace
         { "an opcode before any header", { { "main.sfz", "sample=a.wav\n<region>" } }, {}, "line 1: opcode sample before the first header" },
         { "a region without a sample", { { "main.sfz", "<group> sample=x.wav\n<group>\n<region> lokey=1\n<region> sample=b.wav" } }, {}, "line 3: region without sample=" },
         { "an include that is missing", { { "main.sfz", "<region> sample=a.wav\n#include \"gone.sfz\"" } }, {}, "main.sfz, line 2: cannot read the included file" },
-        { "an include of itself", { { "main.sfz", "#include \"main.sfz\"\n<region> sample=a.wav" } }, {}, "#include nested deeper than 16" },
+        { "an include of itself", { { "main.sfz", "#include \"main.sfz\"\n<region> sample=a.wav" } }, {}, "main.sfz: the file includes itself" },
+        { "two files that include each other", { { "main.sfz", "<region> sample=a.wav\n#include \"b.sfz\"" }, { "b.sfz", "\n#include \"main.sfz\"" } }, {}, "b.sfz, line 2: cannot include" },
+        { "includes nested too deep", { { "main.sfz", "#include \"1.sfz\"" }, { "1.sfz", "#include \"2.sfz\"" }, { "2.sfz", "#include \"3.sfz\"" },
+                                        { "3.sfz", "#include \"4.sfz\"" }, { "4.sfz", "#include \"5.sfz\"" }, { "5.sfz", "#include \"6.sfz\"" },
+                                        { "6.sfz", "#include \"7.sfz\"" }, { "7.sfz", "#include \"8.sfz\"" }, { "8.sfz", "#include \"9.sfz\"" },
+                                        { "9.sfz", "#include \"10.sfz\"" }, { "10.sfz", "#include \"11.sfz\"" }, { "11.sfz", "#include \"12.sfz\"" },
+                                        { "12.sfz", "#include \"13.sfz\"" }, { "13.sfz", "#include \"14.sfz\"" }, { "14.sfz", "#include \"15.sfz\"" },
+                                        { "15.sfz", "#include \"16.sfz\"" }, { "16.sfz", "#include \"17.sfz\"" }, { "17.sfz", "<region> sample=a.wav" } },
+          {}, "16.sfz, line 1: #include nested deeper than 16" },
+        { "a file included over and over", { { "main.sfz", "#include \"a.sfz\"\n<region> sample=a.wav" },
+                                              { "a.sfz", "#include \"b.sfz\"\n#include \"b.sfz\"\n#include \"b.sfz\"\n#include \"b.sfz\"" },
+                                              { "b.sfz", "#include \"c.sfz\"\n#include \"c.sfz\"\n#include \"c.sfz\"\n#include \"c.sfz\"" },
+                                              { "c.sfz", "#include \"d.sfz\"\n#include \"d.sfz\"\n#include \"d.sfz\"\n#include \"d.sfz\"" },
+                                              { "d.sfz", "#include \"e.sfz\"\n#include \"e.sfz\"\n#include \"e.sfz\"\n#include \"e.sfz\"" },
+                                              { "e.sfz", "// nothing" } }, {}, "more than 256 included files" },
+        { "an include of a device", { { "main.sfz", "<region> sample=a.wav\n#include \"/dev/zero\"" } }, {}, "line 2: cannot include /dev/zero: a system file" },
+        { "an include of a folder", { { "main.sfz", "<region> sample=a.wav\n#include \"sub\"" }, { "sub/x.sfz", "" } }, {}, "line 2: cannot read the included file" },
+        { "a define that makes a comment mark in a text", { { "main.sfz", "#define $A /\n<group> group_label=a/$A\n<region> sample=a.wav" } }, {}, "line 2: the value of group_label holds a comment mark" },
+        { "a key range upside down", { { "main.sfz", "<group> lokey=70\n\n<region> sample=a.wav hikey=60" } }, {}, "main.sfz, line 3: lokey 70 lies above hikey 60" },
+        { "key= then a lower hikey", { { "main.sfz", "<region> sample=a.wav key=64 hikey=62" } }, {}, "line 1: lokey 64 lies above hikey 62" },
+        { "a velocity range upside down", { { "main.sfz", "<region> sample=a.wav lovel=100 hivel=20" } }, {}, "line 1: lovel 100 lies above hivel 20" },
         { "an error inside an included file names that file", { { "main.sfz", "<region> sample=a.wav\n#include \"part.sfz\"" }, { "part.sfz", "\n\n<region> sample=b.wav tune=x" } }, {}, "part.sfz, line 3: cannot read the number" },
         { "an XML document", { { "main.sfz", "<?xml version=\"1.0\"?>\n<Instrument/>" } }, {}, "main.sfz, line 1: unknown header <?xml" },
         { "no region at all", { { "main.sfz", "// nothing\n<group> volume=1\n" } }, {}, "main.sfz: no <region> found" },
@@ -196,6 +222,21 @@ TEST (SfzReader, BinaryFilesAndCodePageTextAreTold)
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
     EXPECT_EQ (inst.regions[0]->getStringAttribute ("sample"),
                temp.getFile (juce::String (juce::CharPointer_UTF8 ("Kl\xc3\xa4nge.wav"))).getFullPathName());
+
+    // UTF-8 with a byte-order mark, in the instrument and in a file it includes.
+    const char mark[] = "\xef\xbb\xbf";
+    const auto withMark = [&] (const char* name, const juce::String& content)
+    {
+        juce::MemoryBlock data (mark, 3);
+        data.append (content.toRawUTF8(), content.getNumBytesAsUTF8());
+        temp.getFile (name).replaceWithData (data.getData(), data.getSize());
+    };
+    withMark ("marked.sfz", "<region> sample=a.wav\n#include \"part.sfz\"");
+    withMark ("part.sfz", "<region> sample=b.wav");
+    result = SfzReader::readFile (temp.getFile ("marked.sfz"), inst);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    ASSERT_EQ (inst.regions.size(), 2);
+    EXPECT_EQ (inst.regions[1]->getStringAttribute ("sample"), temp.getFile ("b.wav").getFullPathName());
 
     result = SfzReader::readFile (temp.getFile ("missing.sfz"), inst);
     EXPECT_TRUE (result.getErrorMessage().contains ("missing.sfz: no such file")) << result.getErrorMessage();
