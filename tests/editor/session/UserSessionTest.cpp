@@ -26,6 +26,10 @@ namespace
 
         void at (juce::Point<int> screen, juce::ModifierKeys mods)
         {
+            // The display's own pointer goes along: an event the display sends on
+            // its own (a window mapped or unmapped under the pointer) then lands
+            // where the test's pointer is, not in the middle of a drag elsewhere.
+            juce::Desktop::setMousePosition (screen);
             time += 50;
             juce::ModifierKeys::currentModifiers = mods;
             auto* peer = window.getPeer();
