@@ -7,6 +7,9 @@
 #include <limits>
 #include "StreamingSamplerSound.h"
 #include "LfoTables.h"
+#include "Biquad.h"
+#include "VoiceEnvelope.h"
+#include "VoiceOscillator.h"
 #include "StreamRing.h"
 #include "VoiceLimits.h"
 
@@ -59,7 +62,7 @@ public:
     float getRightGain() const noexcept            { return rightGain; }
     int getNumActiveFilters() const noexcept       { return numActiveFilters; }
     double getPosition() const noexcept            { return position; }
-    bool isReleasing() const noexcept              { return env.releasing; }
+    bool isReleasing() const noexcept              { return env.isReleasing(); }
 
     /** What the loader threads look at: the free ring space less the preload
         frames not yet played (a new note asks with 0 until its first block);
@@ -84,40 +87,6 @@ public:
 private:
     friend class SampleLoaderThread;
 
-    struct Envelope
-    {
-        int delay = 0, attack = 0, attackCounter = 0, hold = 0, decay = 0, release = 1;
-        double attackStep = 0, decayStep = 0, sustain = 1, releaseStep = -1, last = 0;
-        bool releasing = false;
-    };
-
-    struct Lfo
-    {
-        int delay = 0, fade = 0;
-        double phase = 0, increment = 0, depth = 0, currentDepth = 0, fadeIncrement = 0;
-        const LfoTables::Table* table = nullptr;
-
-        /** maxDepth: the largest depth the output can be used with (cents or decibels). */
-        void start (const LfoParameters&, double sampleRate, const LfoTables&, double maxDepth);
-
-        double next() noexcept
-        {
-            if (delay > 0)
-            {
-                --delay;
-                return 0.0;
-            }
-            phase += increment;
-            if (phase >= VoiceLimits::phaseWrap)
-                phase -= VoiceLimits::phaseWrap;
-            if (fade <= 0)
-                return LfoTables::lookup (*table, phase) * depth;
-            currentDepth += fadeIncrement;
-            --fade;
-            return LfoTables::lookup (*table, phase) * currentDepth;
-        }
-    };
-
     const int voiceIndex;
     SampleLoaderThreadManager* const loaders;
     SampleLoaderThread* loader = nullptr;
@@ -132,67 +101,9 @@ private:
     int bendUp = 200, bendDown = 200;
     int startDelay = 0;
     float monoGain = 0, leftGain = 0, rightGain = 0;
-    Envelope env;
-    Lfo pitchLfo, ampLfo;
+    VoiceEnvelope env;
+    VoiceOscillator pitchLfo, ampLfo;
     bool pitchLfoOn = false, ampLfoOn = false;
-    /** The framework filter's arithmetic, inlined for the block loop: the same
-        coefficients, the same order of operations, the same results. */
-    struct Biquad
-    {
-        float c0 = 1, c1 = 0, c2 = 0, c3 = 0, c4 = 0, v1 = 0, v2 = 0;
-
-        Biquad() = default;
-        explicit Biquad (const juce::IIRCoefficients& c) noexcept
-            : c0 (c.coefficients[0]), c1 (c.coefficients[1]), c2 (c.coefficients[2]),
-              c3 (c.coefficients[3]), c4 (c.coefficients[4]) {}
-
-        // Coefficients and state are copied to locals first: the samples are
-        // written through a float pointer that could, for all the compiler
-        // knows, point at them, which would force a reload at every sample.
-        void process (float* x, int n) noexcept
-        {
-            const float k0 = c0, k1 = c1, k2 = c2, k3 = c3, k4 = c4;
-            float s1 = v1, s2 = v2;
-            for (int i = 0; i < n; ++i)
-            {
-                const float in = x[i];
-                float out = k0 * in + s1;
-                if (! (out < -1.0e-8f || out > 1.0e-8f))
-                    out = 0.0f;
-                s1 = k1 * in - k3 * out + s2;
-                s2 = k2 * in - k4 * out;
-                x[i] = out;
-            }
-            v1 = s1;
-            v2 = s2;
-        }
-
-        /** Two channels in one pass: their chains interleave, so neither waits
-            on the other's arithmetic. */
-        static void processPair (Biquad& a, float* x, Biquad& b, float* y, int n) noexcept
-        {
-            const float a0 = a.c0, ac1 = a.c1, ac2 = a.c2, ac3 = a.c3, ac4 = a.c4;
-            const float b0 = b.c0, bc1 = b.c1, bc2 = b.c2, bc3 = b.c3, bc4 = b.c4;
-            float a1 = a.v1, a2 = a.v2, b1 = b.v1, b2 = b.v2;
-            for (int i = 0; i < n; ++i)
-            {
-                const float inA = x[i], inB = y[i];
-                float outA = a0 * inA + a1;
-                float outB = b0 * inB + b1;
-                if (! (outA < -1.0e-8f || outA > 1.0e-8f)) outA = 0.0f;
-                if (! (outB < -1.0e-8f || outB > 1.0e-8f)) outB = 0.0f;
-                a1 = ac1 * inA - ac3 * outA + a2;
-                b1 = bc1 * inB - bc3 * outB + b2;
-                a2 = ac2 * inA - ac4 * outA;
-                b2 = bc2 * inB - bc4 * outB;
-                x[i] = outA;
-                y[i] = outB;
-            }
-            a.v1 = a1; a.v2 = a2;
-            b.v1 = b1; b.v2 = b2;
-        }
-    };
-
     // Configured by the filter rules at note start; the biquads run them.
     std::array<juce::IIRFilter, maxFilters> leftFilters, rightFilters;
     std::array<Biquad, maxFilters> leftBiquads, rightBiquads;
@@ -202,7 +113,6 @@ private:
 
     // Scratch for one stretch of a block: the envelope and the interpolated frames.
     static constexpr int chunkSize = 256;
-    static constexpr double decibelsToLog2 = 0.16609640474436813;   // log2 (10) / 20
     std::array<float, chunkSize> envelope {}, sourceLeft {}, sourceRight {};
     static constexpr int windowFrames = 2048;
     std::array<float, windowFrames> windowLeft {}, windowRight {};
@@ -231,7 +141,6 @@ private:
     void releaseRetiredSounds() noexcept;
     void wakeLoader();
     bool nextEnvelopeValue (double& value) noexcept;
-    int fillEnvelope (int numFrames) noexcept;
     void fetchFrame (juce::int64 n, float& left, float& right) noexcept;
     void renderSource (int count) noexcept;
     int renderFromRing (int first, int count, double increment) noexcept;
