@@ -26,12 +26,6 @@ namespace
     constexpr double ratioSnap = 0.001;
     static_assert (1.0 - ratioSnap == 0.999 && 1.0 + ratioSnap == 1.001);
 
-    /** The oscillators' units in octaves of the factor they give, and how far an
-        interpolated factor may stray from the exact one (see VoiceOscillator). */
-    constexpr double centsToOctaves = 1.0 / 1200.0;
-    constexpr double decibelsToOctaves = 0.16609640474436813;   // log2 (10) / 20: 10^(dB / 20) = 2^(dB x this)
-    constexpr double pitchTolerance = 0.05, levelTolerance = 0.005;
-
     /** The one interpolation between neighbouring frames of every read path;
         t = 0 gives a, exactly. */
     inline float interpolate (float a, float b, float t) noexcept
@@ -123,8 +117,15 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
 
     pitchLfoOn = p.pitchLfo.depth.get() > 0 && p.pitchLfo.freq.get() > 0;
     ampLfoOn = p.ampLfo.depth.get() > 0 && p.ampLfo.freq.get() > 0;
-    if (pitchLfoOn) pitchLfo.start (p.pitchLfo, sr, tables, maxCents, centsToOctaves, pitchTolerance);
-    if (ampLfoOn)   ampLfo.start (p.ampLfo, sr, tables, maxGainDecibels, decibelsToOctaves, levelTolerance);
+    if (pitchLfoOn)
+        pitchLfo.start (p.pitchLfo, sr, tables, maxCents, VoiceOscillator::centsToOctaves, VoiceOscillator::pitchTolerance);
+    if (ampLfoOn)
+        ampLfo.start (p.ampLfo, sr, tables, maxGainDecibels, VoiceOscillator::decibelsToOctaves, VoiceOscillator::levelTolerance);
+    if (exactModulation)
+    {
+        pitchLfo.setStretch (1);
+        ampLfo.setStretch (1);
+    }
 
     int leftCount = 0, rightCount = 0;
     for (auto* e : S->getFilters())
@@ -251,17 +252,6 @@ namespace
     }
 }
 
-bool StreamingSamplerVoice::nextEnvelopeValue (double& value) noexcept
-{
-    const auto frame = env.next (value);
-    if (frame == VoiceEnvelope::Frame::sounding && ampLfoOn)
-    {
-        value *= std::exp2 (ampLfo.next() * decibelsToOctaves);   // 10^(dB / 20)
-        env.setLast (value);
-    }
-    return frame != VoiceEnvelope::Frame::ended;
-}
-
 inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r) noexcept
 {
     if (n < preloadLength)
@@ -310,9 +300,9 @@ inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r
     latestRight = r;
 }
 
-inline double StreamingSamplerVoice::nextIncrement (double increment) noexcept
+inline double StreamingSamplerVoice::incrementAt (int j, double increment) const noexcept
 {
-    return pitchLfoOn ? increment * std::exp2 (pitchLfo.next() / 1200.0) : increment;
+    return pitchLfoOn ? increments[(size_t) j] : increment;
 }
 
 int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) noexcept
@@ -448,7 +438,7 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
             if (m + (between ? 1 : 0) > lastUsable || m <= latest0)
                 break;
             renderFrame (m, between, (float) fraction);
-            position += nextIncrement (increment);
+            position += incrementAt (j, increment);
         }
     }
 
@@ -495,7 +485,7 @@ int StreamingSamplerVoice::renderFromPreload (int j, int count, double increment
         }
         sourceLeft[(size_t) j] = l;
         sourceRight[(size_t) j] = r;
-        p += nextIncrement (increment);
+        p += incrementAt (j, increment);
     }
     position = p;
     return j;
@@ -504,6 +494,13 @@ int StreamingSamplerVoice::renderFromPreload (int j, int count, double increment
 void StreamingSamplerVoice::renderSource (int count) noexcept
 {
     const double increment = bendRatio * pitchRatio;
+    if (pitchLfoOn)
+    {
+        // The position moves by increment x 2^(cents / 1200) at each frame.
+        pitchLfo.fillFactors (increments.data(), count);
+        for (int j = 0; j < count; ++j)
+            increments[(size_t) j] *= increment;
+    }
 
     for (int j = 0; j < count;)
     {
@@ -548,7 +545,7 @@ void StreamingSamplerVoice::renderSource (int count) noexcept
 
         sourceLeft[(size_t) j] = l;
         sourceRight[(size_t) j] = r;
-        position += nextIncrement (increment);
+        position += incrementAt (j, increment);
         ++j;
     }
 }
@@ -589,21 +586,21 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
                 std::fill_n (envelope.data(), stretch, (float) env.getSustain());
             env.setLast (env.getSustain());
         }
-        if (! steady && ! ampLfoOn)
+        else
         {
+            const int silent = juce::jmin (stretch, env.getDelayFrames());
             count = env.fill (envelope.data(), stretch);
             ended = count < stretch;
-        }
-        for (int j = steady || ! ampLfoOn ? stretch : 0; j < stretch; ++j)
-        {
-            double e;
-            if (! nextEnvelopeValue (e))
+            if (ampLfoOn && count > silent)
             {
-                count = j;
-                ended = true;
-                break;
+                // The level oscillator runs once the envelope's delay is over;
+                // the release starts from the level as modulated.
+                const int n = count - silent;
+                ampLfo.fillFactors (gains.data(), n);
+                for (int j = 0; j < n; ++j)
+                    envelope[(size_t) (silent + j)] = (float) (envelope[(size_t) (silent + j)] * gains[(size_t) j]);
+                env.setLast (env.getLast() * gains[(size_t) (n - 1)]);
             }
-            envelope[(size_t) j] = (float) e;
         }
 
         renderSource (count);

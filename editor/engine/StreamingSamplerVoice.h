@@ -80,6 +80,11 @@ public:
         unasked (capacity - 1024). Offline rendering waits for this. */
     int getRingFramesNeeded (int numFrames) const noexcept;
 
+    /** Exact oscillator factors at every frame instead of factors interpolated
+        over short stretches: the reference the interpolation is measured
+        against. Takes effect at the next note. */
+    void setExactModulation (bool exact) noexcept  { exactModulation = exact; }
+
     /** Waits until the ring holds at least frames frames, waking the loader while
         it waits. Returns false on timeout. Never for the live audio thread. */
     bool waitForRing (int frames, int timeoutMs);
@@ -114,6 +119,10 @@ private:
     // Scratch for one stretch of a block: the envelope and the interpolated frames.
     static constexpr int chunkSize = 256;
     std::array<float, chunkSize> envelope {}, sourceLeft {}, sourceRight {};
+    // The oscillators' factors for the stretch: the position's step at each
+    // frame (pitch) and the level's factor (amplitude).
+    std::array<double, chunkSize> increments {}, gains {};
+    bool exactModulation = false;
     static constexpr int windowFrames = 2048;
     std::array<float, windowFrames> windowLeft {}, windowRight {};
 
@@ -140,12 +149,11 @@ private:
     void retireSound (StreamingSamplerSound*) noexcept;
     void releaseRetiredSounds() noexcept;
     void wakeLoader();
-    bool nextEnvelopeValue (double& value) noexcept;
     void fetchFrame (juce::int64 n, float& left, float& right) noexcept;
     void renderSource (int count) noexcept;
     int renderFromRing (int first, int count, double increment) noexcept;
     int renderFromPreload (int first, int count, double increment) noexcept;
-    double nextIncrement (double increment) noexcept;
+    double incrementAt (int frame, double increment) const noexcept;
     void updateBendRatio (int wheel) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StreamingSamplerVoice)

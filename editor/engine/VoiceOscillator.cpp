@@ -14,47 +14,71 @@ void VoiceOscillator::start (const LfoParameters& p, double sampleRate, const Lf
     fadeIncrement = fade > 0 ? depth / fade : 0.0;
     table = &tables.table (p.shape);
     log2PerUnit = unitInOctaves;
-    lastFactor = 1.0;     // the output is 0 before the first frame: no delay has passed, no depth faded in
+    lastFactor = std::exp2 (current() * log2PerUnit);   // where the first stretch sets out from
 
-    // The longest stretch whose interpolated factors stay within the tolerance.
-    // Output units per frame: the steepest slope of the shape, and for the
-    // smooth shapes how fast the slope turns (sine) or the corner it turns at
-    // (triangle). The factor's own curvature over a stretch in which the output
-    // moves by x costs ln 2 x unitInOctaves x x^2 / 8 units.
-    const double d = std::abs (depth), cycle = LfoTables::size;
-    double limit = maxStretch;
-    if (d > 0.0 && increment > 0.0 && tolerance > 0.0)
+    shape = (p.shape >= 0 && p.shape < 5) ? (LfoShape) (int) p.shape : LfoShape::sine;
+
+    // The longest stretch whose interpolated factors stay within the tolerance,
+    // half of it for the shape and half for the factor's own curvature. The
+    // shapes other than the sine are straight between their corners, and no
+    // stretch spans a corner (framesToCorner), so only the sine's curve counts.
+    // The factor's curvature over a stretch in which the output moves by x
+    // costs ln 2 x unitInOctaves x x^2 / 8 units.
+    const double d = std::abs (depth), cycle = LfoTables::size, half = tolerance * 0.5;
+    const auto longest = [&] (double fadeSlope)
     {
-        const double omega = 2.0 * juce::MathConstants<double>::pi * increment / cycle;   // radians per frame
-        double slope = 0.0;
-        switch (p.shape)
+        double limit = maxStretch;
+        if (d <= 0.0 || increment <= 0.0 || tolerance <= 0.0)
+            return maxStretch;
+        double slope = fadeSlope;     // the steepest the output moves, in units per frame
+        switch (shape)
         {
-            case (int) LfoShape::rectangle:
-                slope = 0.0;
-                // Between its steps the shape is flat; a step moves by less than
-                // half a stretch, kept below half a millisecond.
-                limit = juce::jmin (limit, sampleRate * 0.001);
-                break;
-            case (int) LfoShape::triangle:
-                slope = 4.0 * d * increment / cycle;
-                limit = juce::jmin (limit, 2.0 * tolerance / slope);     // the corner: slope x stretch / 2
-                break;
-            case (int) LfoShape::sawtooth:
-                slope = 2.0 * d * increment / cycle;
-                limit = juce::jmin (limit, sampleRate * 0.001);          // its step, as the rectangle's
-                break;
-            case (int) LfoShape::random:
-                // A new direction at every table entry: no longer than one entry.
-                slope = d * increment;
-                limit = juce::jmin (limit, 1.0 / increment);
-                break;
+            case LfoShape::rectangle: break;
+            case LfoShape::triangle:  slope += 4.0 * d * increment / cycle; break;
+            case LfoShape::sawtooth:  slope += 2.0 * d * increment / cycle; break;
+            case LfoShape::random:    slope += d * increment; break;
+            case LfoShape::sine:
             default:
-                slope = d * omega;
-                limit = juce::jmin (limit, std::sqrt (8.0 * tolerance / (d * omega * omega)));
+            {
+                const double omega = 2.0 * juce::MathConstants<double>::pi * increment / cycle;   // radians per frame
+                slope += d * omega;
+                limit = juce::jmin (limit, std::sqrt (8.0 * half / (d * omega * omega)));
                 break;
+            }
         }
+        // While the depth fades in, the output is the shape times a ramp: its
+        // curve is twice their slopes' product.
+        if (fadeSlope > 0.0 && slope > fadeSlope)
+            limit = juce::jmin (limit, std::sqrt (8.0 * half / (2.0 * fadeSlope * (slope - fadeSlope) / d)));
         if (slope > 0.0 && unitInOctaves > 0.0)
-            limit = juce::jmin (limit, std::sqrt (8.0 * tolerance / (0.6931471805599453 * unitInOctaves)) / slope);
+            limit = juce::jmin (limit, std::sqrt (8.0 * half / (0.6931471805599453 * unitInOctaves)) / slope);
+        return juce::jlimit (1, maxStretch, (int) limit);
+    };
+    stretch = longest (0.0);
+    fadeStretch = fade > 0 ? longest (d / fade) : stretch;
+}
+
+int VoiceOscillator::framesToCorner() const noexcept
+{
+    if (shape == LfoShape::sine || increment <= 0.0)
+        return maxStretch;
+
+    // The table's corners, where lookup() turns: the triangle's peaks, the
+    // rectangle's steps (each a ramp over one entry), the sawtooth's step, and
+    // every entry of the random shape.
+    const double p = phase - LfoTables::size * std::floor (phase / LfoTables::size);
+    double corner;
+    switch (shape)
+    {
+        case LfoShape::triangle:  corner = p < 1024.0 ? 1024.0 : 2048.0; break;
+        case LfoShape::rectangle: corner = p < 1024.0 ? 1024.0 : p < 1025.0 ? 1025.0 : p < 2047.0 ? 2047.0 : 2048.0; break;
+        case LfoShape::sawtooth:  corner = p < 2047.0 ? 2047.0 : 2048.0; break;
+        case LfoShape::random:
+        case LfoShape::sine:
+        default:                  corner = std::floor (p) + 1.0; break;
     }
-    stretch = juce::jlimit (1, maxStretch, (int) limit);
+    // The last frame short of the corner ends the stretch; the frame that passes
+    // it is a stretch of its own.
+    const double frames = std::floor ((corner - p) / increment);
+    return frames >= 1.0 ? (int) juce::jmin ((double) maxStretch, frames) : 1;
 }

@@ -89,17 +89,17 @@ namespace
             { "pitch oscillator with delay and fade", false,
               r (juce::String (loop) + " pitchlfo_freq='5.5' pitchlfo_depth='35' pitchlfo_delay='0.05' pitchlfo_fade='0.1'"), "",
               { { 0, Event::on, 64 } }, 2,
-              0xea2ac08a2cb9ebd9ull, 0.0391935334f, 0.0899719745f },
+              0x2891fd7b4107685eull, 0.0391869806f, 0.0899700969f },
             { "amplitude oscillator, attack and release", false,
               r (" amplfo_freq='4' amplfo_depth='6' amplfo_shape='triangle' amplfo_delay='0.02' amplfo_fade='0.05'"
                  " ampeg_attack='0.03' ampeg_release='0.1'"), "",
               { { 0, Event::on, 57 }, { 14000, Event::off, 57 } }, 2,
-              0x88bb812364a72a0cull, -0.0556273125f, 0.176285475f },
+              0x9e584052e5f68f5full, -0.0556273572f, 0.176286459f },
             { "rectangle pitch, sawtooth amplitude", false,
               r (juce::String (loop) + " pitchlfo_shape='rectangle' pitchlfo_freq='7' pitchlfo_depth='50'"
                  " amplfo_shape='sawtooth' amplfo_freq='2' amplfo_depth='3'"), "",
               { { 0, Event::on, 59 } }, 2,
-              0xeae6d76eb32d8729ull, 0.035947606f, 0.126623198f },
+              0xee068c47458e7d01ull, 0.0359542184f, 0.126631036f },
             { "random shapes", false,
               r (juce::String (loop) + " pitchlfo_shape='random' pitchlfo_freq='9' pitchlfo_depth='40'"
                  " amplfo_shape='random' amplfo_freq='11' amplfo_depth='4'"), "",
@@ -112,18 +112,18 @@ namespace
               0x6e25a96f90bc27bfull, -0.0816801712f, 0.134676784f },
             { "both oscillators and four filters", false, r (juce::String (loop) + bothLfos), fourFilters,
               { { 0, Event::on, 55, 0.9f } }, 2,
-              0x474be2ede21a4dffull, 0.0562943816f, 0.128837079f },
+              0xcfe5e3495367c351ull, 0.0562912822f, 0.128840327f },
             { "mono output, filters, pan", false, r (juce::String (loop) + " pan='70'"), otherFilters,
               { { 0, Event::on, 63 }, { 20000, Event::off, 63 } }, 1,
               0xb9210f46d83a8be9ull, -0.163436919f, 0.259965539f },
             { "mono output, both oscillators", true, r (juce::String (loop) + bothLfos), "",
               { { 0, Event::on, 58 } }, 1,
-              0x25e966295af642efull, -0.117595121f, 0.224768624f },
+              0x51bc20189958d08bull, -0.1175984f, 0.224769041f },
             { "sixteen voices, plain", false, r (juce::String (loop) + " ampeg_release='0.05'"), "", sixteenNotes (true), 2,
               0x837ba8c244367f4bull, 0.0187261123f, 0.440829962f },
             { "sixteen voices, oscillators and filters", false, r (juce::String (loop) + bothLfos), fourFilters,
               sixteenNotes (true), 2,
-              0x24036795f3a11000ull, 0.0895089954f, 0.571551859f },
+              0x333771c105581cdaull, 0.0895336568f, 0.571547449f },
         };
     }
 
