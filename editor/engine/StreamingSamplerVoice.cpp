@@ -40,7 +40,7 @@ StreamingSamplerVoice::StreamingSamplerVoice (int ringCapacity, int index, Sampl
     : voiceIndex (index),
       loaders (l != nullptr ? l : SampleLoaderThreadManager::getInstance()),
       tables (oscillatorTables != nullptr ? *oscillatorTables : LfoTables::get()),
-      ring (ringCapacity)
+      stream (ringCapacity)
 {
     loader = &loaders->registerVoice (*this);
 }
@@ -51,10 +51,6 @@ StreamingSamplerVoice::~StreamingSamplerVoice()
     loaders->unregisterVoice (*this);
     loader = nullptr;
     endNote();
-
-    const juce::ScopedLock sl (voiceLock);
-    readerSound = nullptr;
-    releaseRetiredSounds();
 }
 
 bool StreamingSamplerVoice::canPlaySound (juce::SynthesiserSound* s)
@@ -156,16 +152,7 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
     latestIndex = previousIndex = -1;
     latestLeft = latestRight = previousLeft = previousRight = 0;
 
-    // The loader sees the new note all at once: the ring is emptied and the old
-    // note's frames refused from here on, then the note's stream is described.
-    S->incReferenceCount();
-    ring.beginChange();
-    retireSound (heldSound);
-    heldSound = S;
-    streamStart.store (preloadLength, std::memory_order_relaxed);
-    streamSound.store (S, std::memory_order_relaxed);
-    requestOffset.store (ring.getCapacity(), std::memory_order_relaxed);      // asks with priority 0 until its first block
-    ring.finishChange();
+    stream.startNote (*S, preloadLength);
 }
 
 void StreamingSamplerVoice::stopNote (float, bool allowTailOff)
@@ -183,48 +170,12 @@ void StreamingSamplerVoice::endNote()
     pitchRatio = 1.0;
     sound = nullptr;
 
-    if (heldSound != nullptr)
-    {
-        ring.beginChange();
-        streamSound.store (nullptr, std::memory_order_relaxed);
-        retireSound (heldSound);
-        heldSound = nullptr;
-        ring.finishChange();
-    }
-}
-
-void StreamingSamplerVoice::retireSound (StreamingSamplerSound* s) noexcept
-{
-    if (s == nullptr)
-        return;
-    // The loader drops the reference, so that a sound whose zone is gone is not
-    // freed here. With every slot taken (a burst of notes faster than the loader
-    // runs) the reference is dropped here: the synthesiser usually still holds
-    // the sound, so this frees nothing.
-    for (auto& slot : retired)
-    {
-        StreamingSamplerSound* empty = nullptr;
-        if (slot.compare_exchange_strong (empty, s, std::memory_order_acq_rel))
-            return;
-    }
-    s->decReferenceCount();
-}
-
-void StreamingSamplerVoice::releaseRetiredSounds() noexcept
-{
-    for (auto& slot : retired)
-        if (auto* s = slot.exchange (nullptr, std::memory_order_acq_rel))
-            s->decReferenceCount();
+    stream.endNote();
 }
 
 int StreamingSamplerVoice::getRequestPriority() const noexcept
 {
-    if ((ring.getSerial() & 1) != 0 || streamSound.load (std::memory_order_acquire) == nullptr)
-        return noRequest;
-    const int free = ring.getFreeFrames();
-    if (free <= SampleLoaderThread::minimumFreeFrames)
-        return noRequest;
-    return free - requestOffset.load (std::memory_order_relaxed);
+    return stream.getRequestPriority (SampleLoaderThread::minimumFreeFrames);
 }
 
 void StreamingSamplerVoice::wakeLoader()
@@ -277,19 +228,19 @@ inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r
 
     // Skipped frames leave the ring, but never more than it holds: moving the read
     // index past the filled part would put it where the loader is still writing.
-    const auto k = juce::jmin<juce::int64> (m - latestIndex - 1, ring.getFill());
+    const auto k = juce::jmin<juce::int64> (m - latestIndex - 1, ring().getFill());
     if (k > 0)
-        ring.consume ((int) k);
+        ring().consume ((int) k);
 
-    if (ring.getFill() < 1)
+    if (ring().getFill() < 1)
     {
         l = r = 0.0f;   // the loader fell behind
     }
     else
     {
-        l = ring.getChannel (0)[ring.getReadIndex()];
-        r = ring.getChannel (1)[ring.getReadIndex()];
-        ring.consume (1);
+        l = ring().getChannel (0)[ring().getReadIndex()];
+        r = ring().getChannel (1)[ring().getReadIndex()];
+        ring().consume (1);
     }
 
     previousIndex = latestIndex;
@@ -314,10 +265,10 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
     // again (the first of a stretch, usually) stops the stretch; the caller
     // renders it with the frame fetch and comes back.
     const auto latest0 = latestIndex;
-    const int contiguous = juce::jmin (ring.getFill(), ring.getCapacity() - ring.getReadIndex());
+    const int contiguous = juce::jmin (ring().getFill(), ring().getCapacity() - ring().getReadIndex());
     const auto lastUsable = latest0 + contiguous;
-    const float* const rl = ring.getChannel (0) + ring.getReadIndex();
-    const float* const rr = ring.getChannel (1) + ring.getReadIndex();
+    const float* const rl = ring().getChannel (0) + ring().getReadIndex();
+    const float* const rr = ring().getChannel (1) + ring().getReadIndex();
     const auto base = latest0 + 1;                   // frame m at ring index readIndex + (m - base)
     auto newest = latest0, before = previousIndex;
 
@@ -460,7 +411,7 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
         previousIndex = before;
         latestIndex = newest;
 
-        ring.consume ((int) (newest - latest0));
+        ring().consume ((int) (newest - latest0));
     }
     return j;
 }
@@ -555,7 +506,7 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
     if (sound == nullptr || numSamples <= 0)
         return;
 
-    ring.refresh();
+    ring().refresh();
 
     float* outLeft = out.getWritePointer (0, startSample);
     float* outRight = out.getNumChannels() > 1 ? out.getWritePointer (1, startSample) : nullptr;
@@ -657,13 +608,13 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
 
     // A note still playing from its preload is less urgent than one that streams.
     const auto unplayedPreload = juce::jlimit<juce::int64> (0, preloadLength, preloadLength - (juce::int64) position);
-    requestOffset.store ((int) unplayedPreload, std::memory_order_relaxed);
+    stream.setUnplayedPreload ((int) unplayedPreload);
 }
 
 //==============================================================================
 int StreamingSamplerVoice::getRingFill() const
 {
-    return ring.getCommittedFill();
+    return ring().getCommittedFill();
 }
 
 int StreamingSamplerVoice::getRingFramesNeeded (int numFrames) const noexcept
@@ -679,7 +630,7 @@ int StreamingSamplerVoice::getRingFramesNeeded (int numFrames) const noexcept
     // The last frame touched, counting the neighbour that interpolation reads.
     const auto last = (juce::int64) (position + moving * reach) + 1;
     const auto needed = last - preloadLength - latestIndex;
-    return (int) juce::jlimit<juce::int64> (0, ring.getCapacity() - SampleLoaderThread::minimumFreeFrames, needed);
+    return (int) juce::jlimit<juce::int64> (0, ring().getCapacity() - SampleLoaderThread::minimumFreeFrames, needed);
 }
 
 bool StreamingSamplerVoice::waitForRing (int frames, int timeoutMs)
@@ -692,6 +643,6 @@ bool StreamingSamplerVoice::waitForRing (int frames, int timeoutMs)
         if (juce::Time::getMillisecondCounter() >= deadline)
             return false;
         wakeLoader();
-        ringFilled.wait (5);
+        stream.waitForFrames (5);
     }
 }

@@ -11,6 +11,7 @@
 #include "VoiceEnvelope.h"
 #include "VoiceOscillator.h"
 #include "StreamRing.h"
+#include "VoiceStream.h"
 #include "VoiceLimits.h"
 
 class SampleLoaderThread;
@@ -21,18 +22,14 @@ class SampleLoaderThreadManager;
     envelope, two oscillators, pan and up to 32 filters per channel.
 
     Nothing here allocates, touches the disk, takes a lock or waits on the audio
-    thread. The loader side of the voice (its own reference to the
-    sound, the streamed position) is touched only by the loader thread under the
-    voice lock; the ring is a lock-free single-producer, single-consumer ring
-    whose note serial keeps frames read for an earlier note from a later one.
-    What the loader needs to know of a note (its sound and where its stream
-    starts) is published between the two serial changes of a note change.
+    thread. The note's stream (the ring and what the loader knows of the note)
+    is a VoiceStream: the loader threads serve that, never the voice's own state.
 */
 class StreamingSamplerVoice : public juce::SynthesiserVoice
 {
 public:
     static constexpr int maxFilters = 32;
-    static constexpr int noRequest = std::numeric_limits<int>::min();
+    static constexpr int noRequest = VoiceStream::noRequest;
 
     /** Registers the voice with loader thread (voiceIndex mod thread count) of
         loaders, or of the process-wide loader pool when loaders is null. The
@@ -71,7 +68,7 @@ public:
         request can be lost between the audio thread and the loader. */
     int getRequestPriority() const noexcept;
 
-    int getRingCapacity() const noexcept  { return ring.getCapacity(); }
+    int getRingCapacity() const noexcept  { return ring().getCapacity(); }
     /** Frames the loader has delivered and the voice not yet played (any thread). */
     int getRingFill() const;
 
@@ -89,9 +86,10 @@ public:
         it waits. Returns false on timeout. Never for the live audio thread. */
     bool waitForRing (int frames, int timeoutMs);
 
-private:
-    friend class SampleLoaderThread;
+    /** The note's stream, as the loader threads serve it. */
+    VoiceStream& getStream() noexcept  { return stream; }
 
+private:
     const int voiceIndex;
     SampleLoaderThreadManager* const loaders;
     SampleLoaderThread* loader = nullptr;
@@ -126,28 +124,11 @@ private:
     static constexpr int windowFrames = 2048;
     std::array<float, windowFrames> windowLeft {}, windowRight {};
 
-    StreamRing ring;
-    // The note's stream as the loader reads it: valid while the ring's serial is
-    // even and the same before and after reading them.
-    std::atomic<StreamingSamplerSound*> streamSound { nullptr };
-    std::atomic<juce::int64> streamStart { 0 };
-    std::atomic<int> requestOffset { 0 };
-    juce::WaitableEvent ringFilled;
-
-    // The reference the playing note holds on its sound. The audio thread never
-    // drops it: a finished note's reference goes to a slot the loader empties.
-    StreamingSamplerSound* heldSound = nullptr;
-    std::array<std::atomic<StreamingSamplerSound*>, 8> retired {};
-
-    // Loader side, under voiceLock.
-    juce::CriticalSection voiceLock;
-    StreamingSamplerSound::Ptr readerSound;      // the sound being served
-    juce::uint32 servedSerial = 1;           // never a serial a note is served under
-    juce::int64 streamedPosition = 0;
+    VoiceStream stream;
+    StreamRing& ring() noexcept              { return stream.getRing(); }
+    const StreamRing& ring() const noexcept  { return stream.getRing(); }
 
     void endNote();
-    void retireSound (StreamingSamplerSound*) noexcept;
-    void releaseRetiredSounds() noexcept;
     void wakeLoader();
     void fetchFrame (juce::int64 n, float& left, float& right) noexcept;
     void renderSource (int count) noexcept;
