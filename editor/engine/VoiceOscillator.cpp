@@ -12,11 +12,12 @@ void VoiceOscillator::start (const LfoParameters& p, double sampleRate, const Lf
     depth = juce::jlimit (-maxDepth, maxDepth, VoiceLimits::finiteOr (p.depth.get(), 0.0));
     currentDepth = 0;
     fadeIncrement = fade > 0 ? depth / fade : 0.0;
-    table = &tables.table (p.shape);
+    const int shapeNumber = p.shape;      // read once: the message thread may change it
+    table = &tables.table (shapeNumber);
     log2PerUnit = unitInOctaves;
     lastFactor = std::exp2 (current() * log2PerUnit);   // where the first stretch sets out from
 
-    shape = (p.shape >= 0 && p.shape < 5) ? (LfoShape) (int) p.shape : LfoShape::sine;
+    shape = (shapeNumber >= 0 && shapeNumber < 5) ? (LfoShape) shapeNumber : LfoShape::sine;
 
     // The longest stretch whose interpolated factors stay within the tolerance,
     // half of it for the shape and half for the factor's own curvature. The

@@ -24,8 +24,9 @@ public:
 
     /** The two oscillators' units in octaves of the factor (2^(cents / 1200),
         10^(dB / 20) = 2^(dB x log2 (10) / 20)), and how far, in those units, a
-        voice lets an interpolated factor stray from the exact one: far below
-        what can be heard (a tenth of a cent, a hundredth of a decibel). */
+        voice lets an interpolated factor stray from the exact one: a tenth and
+        a hundredth of the least anyone hears (a tenth of a cent of pitch, a
+        hundredth of a decibel of level). */
     static constexpr double centsToOctaves = 1.0 / 1200.0;
     static constexpr double decibelsToOctaves = 0.16609640474436813;
     static constexpr double pitchTolerance = 0.01, levelTolerance = 0.0001;
