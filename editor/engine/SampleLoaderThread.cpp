@@ -57,54 +57,22 @@ StreamingSamplerVoice* SampleLoaderThread::chooseVoice() const
 
 void SampleLoaderThread::serve (StreamingSamplerVoice& v)
 {
-    StreamRing::Reservation space;
-    if (! v.ring.reserve (framesPerRound, minimumFreeFrames, space))
-        return;
-
-    // The note as the voice described it, checked against the serial afterwards:
-    // the voice's own reference keeps this sound alive until this thread lets it go.
-    auto* noteSound = v.streamSound.load (std::memory_order_acquire);
-    const auto noteStart = v.streamStart.load (std::memory_order_acquire);
-    if (noteSound == nullptr || v.ring.getSerial() != space.serial())
-        return;
-
-    const juce::ScopedLock sl (v.voiceLock);
-    if (space.serial() != v.servedSerial)
-    {
-        v.readerSound = noteSound;
-        v.streamedPosition = noteStart;
-        v.servedSerial = space.serial();
-    }
-
-    auto* reader = readerFor (*v.readerSound);
-    if (reader == nullptr)
-        return;
-
-    const int n = space.frames;
-    loopReader.read (*reader, v.readerSound->getParameters(), readBuffer, 0, v.streamedPosition, n);
-    v.ring.write (space, readBuffer, n);
-    if (testHook != nullptr)
-        testHook();
-    if (v.ring.commit (space, n))
-    {
-        v.streamedPosition += n;
-        v.ringFilled.signal();
-    }
+    v.getStream().serve (framesPerRound, minimumFreeFrames, readBuffer,
+                         [this] (StreamingSamplerSound& sound, juce::int64 position, int n, juce::AudioBuffer<float>& into)
+                         {
+                             auto* reader = readerFor (sound);
+                             if (reader == nullptr)
+                                 return false;
+                             loopReader.read (*reader, sound.getParameters(), into, 0, position, n);
+                             return true;
+                         },
+                         testHook);
 }
 
 void SampleLoaderThread::releaseEndedNotes()
 {
     for (auto* v : voices)
-    {
-        v->releaseRetiredSounds();
-
-        const juce::ScopedLock sl (v->voiceLock);
-        if (v->readerSound != nullptr && v->streamSound.load (std::memory_order_acquire) == nullptr)
-        {
-            v->readerSound = nullptr;
-            v->servedSerial = 1;
-        }
-    }
+        v->getStream().releaseEndedNote();
 
     // A reader stays open for the next note on its sound, unless nothing but
     // the pool still holds the sound.
@@ -144,7 +112,7 @@ void SampleLoaderThread::setTestHook (std::function<void()> hook)
 bool SampleLoaderThread::anyNotePlaying() const noexcept
 {
     for (auto* v : voices)
-        if (v->streamSound.load (std::memory_order_relaxed) != nullptr)
+        if (v->getStream().isStreaming())
             return true;
     return false;
 }

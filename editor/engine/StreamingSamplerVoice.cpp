@@ -17,21 +17,21 @@ namespace
     {
         return db > -100.0 ? std::pow (10.0, juce::jmin (db, maxGainDecibels) / 20.0) : 0.0;
     }
-}
 
-//==============================================================================
-void StreamingSamplerVoice::Lfo::start (const LfoParameters& p, double sampleRate, const LfoTables& tables, double maxDepth)
-{
-    delay = roundFrames (p.delay, sampleRate);
-    fade = roundFrames (p.fade, sampleRate);
-    phase = 0;
-    // Below the Nyquist frequency the table is still stepped through; above, the
-    // phase would race towards infinity.
-    increment = LfoTables::size * juce::jlimit (0.0, sampleRate * 0.5, finiteOr (p.freq.get(), 0.0)) / sampleRate;
-    depth = juce::jlimit (-maxDepth, maxDepth, finiteOr (p.depth.get(), 0.0));
-    currentDepth = 0;
-    fadeIncrement = fade > 0 ? depth / fade : 0.0;
-    table = &tables.table (p.shape);
+    /** A position less than this past a frame plays that frame as it is: the
+        neighbour is not read, so untransposed playback is not interpolated. */
+    constexpr double interpolationThreshold = 0.001;
+
+    /** A pitch ratio this close to 1 plays as exactly 1 (no interpolation). */
+    constexpr double ratioSnap = 0.001;
+    static_assert (1.0 - ratioSnap == 0.999 && 1.0 + ratioSnap == 1.001);
+
+    /** The one interpolation between neighbouring frames of every read path;
+        t = 0 gives a, exactly. */
+    inline float interpolate (float a, float b, float t) noexcept
+    {
+        return a + (b - a) * t;
+    }
 }
 
 //==============================================================================
@@ -40,7 +40,7 @@ StreamingSamplerVoice::StreamingSamplerVoice (int ringCapacity, int index, Sampl
     : voiceIndex (index),
       loaders (l != nullptr ? l : SampleLoaderThreadManager::getInstance()),
       tables (oscillatorTables != nullptr ? *oscillatorTables : LfoTables::get()),
-      ring (ringCapacity)
+      stream (ringCapacity)
 {
     loader = &loaders->registerVoice (*this);
 }
@@ -51,10 +51,6 @@ StreamingSamplerVoice::~StreamingSamplerVoice()
     loaders->unregisterVoice (*this);
     loader = nullptr;
     endNote();
-
-    const juce::ScopedLock sl (voiceLock);
-    readerSound = nullptr;
-    releaseRetiredSounds();
 }
 
 bool StreamingSamplerVoice::canPlaySound (juce::SynthesiserSound* s)
@@ -94,7 +90,7 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
                                      + roundSaturating (v * p.pitchVeltrack.get()));
     pitchRatio = juce::jlimit (minPitchRatio, maxPitchRatio,
                                finiteOr (std::pow (2.0, cents / 1200.0) * S->getSampleRate() / sr, 1.0));
-    if (pitchRatio >= 0.999 && pitchRatio < 1.001)
+    if (pitchRatio >= 1.0 - ratioSnap && pitchRatio < 1.0 + ratioSnap)
         pitchRatio = 1.0;
 
     position = 0;
@@ -113,21 +109,19 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
     bendDown = p.bendDown;
     updateBendRatio (pitchWheel);
 
-    const double attackSeconds = juce::jmax (0.0, v * p.ampVelToAttack.get() + p.ampAttack.get());
-    env = Envelope();
-    env.delay = roundFrames (p.ampDelay, sr);
-    env.attack = roundFrames (attackSeconds, sr);
-    env.attackStep = env.attack >= 1 ? 1.0 / env.attack : 0.0;
-    env.hold = roundFrames (p.ampHold, sr);
-    env.decay = roundFrames (p.ampDecay, sr);
-    env.sustain = juce::jlimit (0.0, 1.0, finiteOr (p.ampSustain, 1.0));
-    env.decayStep = env.decay >= 1 ? (1.0 - env.sustain) / env.decay : 0.0;
-    env.release = juce::jmax (1, roundFrames (p.ampRelease, sr));
+    env.start (p, v, sr);
 
     pitchLfoOn = p.pitchLfo.depth.get() > 0 && p.pitchLfo.freq.get() > 0;
     ampLfoOn = p.ampLfo.depth.get() > 0 && p.ampLfo.freq.get() > 0;
-    if (pitchLfoOn) pitchLfo.start (p.pitchLfo, sr, tables, maxCents);
-    if (ampLfoOn)   ampLfo.start (p.ampLfo, sr, tables, maxGainDecibels);
+    if (pitchLfoOn)
+        pitchLfo.start (p.pitchLfo, sr, tables, maxCents, VoiceOscillator::centsToOctaves, VoiceOscillator::pitchTolerance);
+    if (ampLfoOn)
+        ampLfo.start (p.ampLfo, sr, tables, maxGainDecibels, VoiceOscillator::decibelsToOctaves, VoiceOscillator::levelTolerance);
+    if (exactModulation)
+    {
+        pitchLfo.setStretch (1);
+        ampLfo.setStretch (1);
+    }
 
     int leftCount = 0, rightCount = 0;
     for (auto* e : S->getFilters())
@@ -158,22 +152,13 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
     latestIndex = previousIndex = -1;
     latestLeft = latestRight = previousLeft = previousRight = 0;
 
-    // The loader sees the new note all at once: the ring is emptied and the old
-    // note's frames refused from here on, then the note's stream is described.
-    S->incReferenceCount();
-    ring.beginChange();
-    retireSound (heldSound);
-    heldSound = S;
-    streamStart.store (preloadLength, std::memory_order_relaxed);
-    streamSound.store (S, std::memory_order_relaxed);
-    requestOffset.store (ring.getCapacity(), std::memory_order_relaxed);      // asks with priority 0 until its first block
-    ring.finishChange();
+    stream.startNote (*S, preloadLength);
 }
 
 void StreamingSamplerVoice::stopNote (float, bool allowTailOff)
 {
     if (allowTailOff)
-        env.releasing = true;
+        env.beginRelease();
     else
         endNote();
 }
@@ -181,52 +166,16 @@ void StreamingSamplerVoice::stopNote (float, bool allowTailOff)
 void StreamingSamplerVoice::endNote()
 {
     clearCurrentNote();
-    env.releasing = false;
+    env.cancelRelease();
     pitchRatio = 1.0;
     sound = nullptr;
 
-    if (heldSound != nullptr)
-    {
-        ring.beginChange();
-        streamSound.store (nullptr, std::memory_order_relaxed);
-        retireSound (heldSound);
-        heldSound = nullptr;
-        ring.finishChange();
-    }
-}
-
-void StreamingSamplerVoice::retireSound (StreamingSamplerSound* s) noexcept
-{
-    if (s == nullptr)
-        return;
-    // The loader drops the reference, so that a sound whose zone is gone is not
-    // freed here. With every slot taken (a burst of notes faster than the loader
-    // runs) the reference is dropped here: the synthesiser usually still holds
-    // the sound, so this frees nothing.
-    for (auto& slot : retired)
-    {
-        StreamingSamplerSound* empty = nullptr;
-        if (slot.compare_exchange_strong (empty, s, std::memory_order_acq_rel))
-            return;
-    }
-    s->decReferenceCount();
-}
-
-void StreamingSamplerVoice::releaseRetiredSounds() noexcept
-{
-    for (auto& slot : retired)
-        if (auto* s = slot.exchange (nullptr, std::memory_order_acq_rel))
-            s->decReferenceCount();
+    stream.endNote();
 }
 
 int StreamingSamplerVoice::getRequestPriority() const noexcept
 {
-    if ((ring.getSerial() & 1) != 0 || streamSound.load (std::memory_order_acquire) == nullptr)
-        return noRequest;
-    const int free = ring.getFreeFrames();
-    if (free <= SampleLoaderThread::minimumFreeFrames)
-        return noRequest;
-    return free - requestOffset.load (std::memory_order_relaxed);
+    return stream.getRequestPriority (SampleLoaderThread::minimumFreeFrames);
 }
 
 void StreamingSamplerVoice::wakeLoader()
@@ -254,121 +203,6 @@ namespace
     }
 }
 
-bool StreamingSamplerVoice::nextEnvelopeValue (double& value) noexcept
-{
-    if (env.releasing)
-    {
-        if (env.release <= 0)
-            return false;     // the release is over: the caller ends the note
-        if (env.releaseStep < 0)
-            env.releaseStep = env.last / env.release;
-        --env.release;
-        value = env.release * env.releaseStep;
-    }
-    else if (env.delay > 0)
-    {
-        --env.delay;
-        value = 0.0;
-        return true;
-    }
-    else if (env.attack > 0)
-    {
-        --env.attack;
-        value = env.attackStep * env.attackCounter++;
-    }
-    else if (env.hold > 0)
-    {
-        --env.hold;
-        value = 1.0;
-    }
-    else if (env.decay > 0)
-    {
-        value = env.sustain + env.decayStep * (env.decay - 1);
-        --env.decay;
-    }
-    else
-    {
-        value = env.sustain;
-    }
-
-    if (ampLfoOn)
-        value *= std::exp2 (ampLfo.next() * decibelsToLog2);   // 10^(dB / 20)
-
-    env.last = value;
-    return true;
-}
-
-int StreamingSamplerVoice::fillEnvelope (int n) noexcept
-{
-    // nextEnvelopeValue() a stage at a time, for a voice without an amplitude
-    // oscillator: the same values from the same arithmetic, in loops without
-    // the stage tests. Returns how many frames sound before the note ends.
-    float* out = envelope.data();
-    int j = 0;
-    while (j < n)
-    {
-        const int left = n - j;
-        if (env.releasing)
-        {
-            if (env.release <= 0)
-                return j;
-            if (env.releaseStep < 0)
-                env.releaseStep = env.last / env.release;
-            const int k = juce::jmin (left, env.release);
-            const double step = env.releaseStep;
-            for (int i = 0; i < k; ++i)
-                out[j + i] = (float) ((env.release - 1 - i) * step);
-            env.release -= k;
-            env.last = env.release * step;
-            j += k;
-        }
-        else if (env.delay > 0)
-        {
-            const int k = juce::jmin (left, env.delay);
-            std::fill_n (out + j, k, 0.0f);
-            env.delay -= k;
-            j += k;
-        }
-        else if (env.attack > 0)
-        {
-            const int k = juce::jmin (left, env.attack);
-            const double step = env.attackStep;
-            const int first = env.attackCounter;
-            for (int i = 0; i < k; ++i)
-                out[j + i] = (float) (step * (first + i));
-            env.attack -= k;
-            env.attackCounter += k;
-            env.last = step * (env.attackCounter - 1);
-            j += k;
-        }
-        else if (env.hold > 0)
-        {
-            const int k = juce::jmin (left, env.hold);
-            std::fill_n (out + j, k, 1.0f);
-            env.hold -= k;
-            env.last = 1.0;
-            j += k;
-        }
-        else if (env.decay > 0)
-        {
-            const int k = juce::jmin (left, env.decay);
-            const double sustain = env.sustain, step = env.decayStep;
-            for (int i = 0; i < k; ++i)
-                out[j + i] = (float) (sustain + step * (env.decay - 1 - i));
-            env.decay -= k;
-            env.last = sustain + step * env.decay;
-            j += k;
-        }
-        else
-        {
-            std::fill_n (out + j, left, (float) env.sustain);
-            env.last = env.sustain;
-            j = n;
-        }
-    }
-    return n;
-}
-
 inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r) noexcept
 {
     if (n < preloadLength)
@@ -394,19 +228,19 @@ inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r
 
     // Skipped frames leave the ring, but never more than it holds: moving the read
     // index past the filled part would put it where the loader is still writing.
-    const auto k = juce::jmin<juce::int64> (m - latestIndex - 1, ring.getFill());
+    const auto k = juce::jmin<juce::int64> (m - latestIndex - 1, ring().getFill());
     if (k > 0)
-        ring.consume ((int) k);
+        ring().consume ((int) k);
 
-    if (ring.getFill() < 1)
+    if (ring().getFill() < 1)
     {
         l = r = 0.0f;   // the loader fell behind
     }
     else
     {
-        l = ring.getChannel (0)[ring.getReadIndex()];
-        r = ring.getChannel (1)[ring.getReadIndex()];
-        ring.consume (1);
+        l = ring().getChannel (0)[ring().getReadIndex()];
+        r = ring().getChannel (1)[ring().getReadIndex()];
+        ring().consume (1);
     }
 
     previousIndex = latestIndex;
@@ -417,9 +251,9 @@ inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r
     latestRight = r;
 }
 
-inline double StreamingSamplerVoice::nextIncrement (double increment) noexcept
+inline double StreamingSamplerVoice::incrementAt (int j, double increment) const noexcept
 {
-    return pitchLfoOn ? increment * std::exp2 (pitchLfo.next() / 1200.0) : increment;
+    return pitchLfoOn ? increments[(size_t) j] : increment;
 }
 
 int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) noexcept
@@ -431,23 +265,23 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
     // again (the first of a stretch, usually) stops the stretch; the caller
     // renders it with the frame fetch and comes back.
     const auto latest0 = latestIndex;
-    const int contiguous = juce::jmin (ring.getFill(), ring.getCapacity() - ring.getReadIndex());
+    const int contiguous = juce::jmin (ring().getFill(), ring().getCapacity() - ring().getReadIndex());
     const auto lastUsable = latest0 + contiguous;
-    const float* const rl = ring.getChannel (0) + ring.getReadIndex();
-    const float* const rr = ring.getChannel (1) + ring.getReadIndex();
+    const float* const rl = ring().getChannel (0) + ring().getReadIndex();
+    const float* const rr = ring().getChannel (1) + ring().getReadIndex();
     const auto base = latest0 + 1;                   // frame m at ring index readIndex + (m - base)
     auto newest = latest0, before = previousIndex;
 
-    const auto renderFrame = [&] (juce::int64 m, bool interpolate, float t) noexcept
+    const auto renderFrame = [&] (juce::int64 m, bool between, float t) noexcept
     {
         if (m > newest)    { before = newest; newest = m; }
         const auto k = m - base;
         float l = rl[k], r = rr[k];
-        if (interpolate)
+        if (between)
         {
             if (m + 1 > newest)  { before = newest; newest = m + 1; }
-            l += (rl[k + 1] - l) * t;
-            r += (rr[k + 1] - r) * t;
+            l = interpolate (l, rl[k + 1], t);
+            r = interpolate (r, rr[k + 1], t);
         }
         sourceLeft[(size_t) j] = l;
         sourceRight[(size_t) j] = r;
@@ -460,7 +294,7 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
         // conversions. Positions agree with the floating-point sum to far below
         // a thousandth of a frame over a whole note.
         constexpr double one = 4294967296.0;
-        constexpr juce::uint32 threshold = 4294967;              // a fraction of 0.001
+        constexpr auto threshold = (juce::uint32) (interpolationThreshold * one);
         auto fixed = (juce::uint64) (position * one);
         const auto step = (juce::uint64) (increment * one);
         const auto firstFrame = (juce::int64) (fixed >> 32) - preloadLength;
@@ -506,9 +340,8 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
             const auto fraction = (juce::uint32) fixed;
             // Without interpolation t is 0 and a + (b - a) x 0 is a, exactly.
             const float t = fraction > threshold ? (float) fraction * (1.0f / 4294967296.0f) : 0.0f;
-            const float a = srcLeft[k], b = srcRight[k];
-            outLeft[i] = a + (srcLeft[k + 1] - a) * t;
-            outRight[i] = b + (srcRight[k + 1] - b) * t;
+            outLeft[i] = interpolate (srcLeft[k], srcLeft[k + 1], t);
+            outRight[i] = interpolate (srcRight[k], srcRight[k + 1], t);
             fixed += step;
         }
         j += run;
@@ -552,11 +385,11 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
             const auto n = (juce::int64) p;
             const double fraction = p - (double) n;
             const auto m = n - preloadLength;
-            const bool interpolate = fraction > 0.001;
-            if (m + (interpolate ? 1 : 0) > lastUsable || m <= latest0)
+            const bool between = fraction > interpolationThreshold;
+            if (m + (between ? 1 : 0) > lastUsable || m <= latest0)
                 break;
-            renderFrame (m, interpolate, (float) fraction);
-            position += nextIncrement (increment);
+            renderFrame (m, between, (float) fraction);
+            position += incrementAt (j, increment);
         }
     }
 
@@ -578,7 +411,7 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
         previousIndex = before;
         latestIndex = newest;
 
-        ring.consume ((int) (newest - latest0));
+        ring().consume ((int) (newest - latest0));
     }
     return j;
 }
@@ -595,15 +428,15 @@ int StreamingSamplerVoice::renderFromPreload (int j, int count, double increment
         const auto n = (juce::int64) p;
         const double fraction = p - (double) n;
         float l = preloadLeft[n], r = preloadRight[n];
-        if (fraction > 0.001)
+        if (fraction > interpolationThreshold)
         {
             const auto t = (float) fraction;
-            l += (preloadLeft[n + 1] - l) * t;
-            r += (preloadRight[n + 1] - r) * t;
+            l = interpolate (l, preloadLeft[n + 1], t);
+            r = interpolate (r, preloadRight[n + 1], t);
         }
         sourceLeft[(size_t) j] = l;
         sourceRight[(size_t) j] = r;
-        p += nextIncrement (increment);
+        p += incrementAt (j, increment);
     }
     position = p;
     return j;
@@ -612,6 +445,13 @@ int StreamingSamplerVoice::renderFromPreload (int j, int count, double increment
 void StreamingSamplerVoice::renderSource (int count) noexcept
 {
     const double increment = bendRatio * pitchRatio;
+    if (pitchLfoOn)
+    {
+        // The position moves by increment x 2^(cents / 1200) at each frame.
+        pitchLfo.fillFactors (increments.data(), count);
+        for (int j = 0; j < count; ++j)
+            increments[(size_t) j] *= increment;
+    }
 
     for (int j = 0; j < count;)
     {
@@ -634,29 +474,29 @@ void StreamingSamplerVoice::renderSource (int count) noexcept
         {
             l = preloadLeft[n];
             r = preloadRight[n];
-            if (fraction > 0.001)
+            if (fraction > interpolationThreshold)
             {
                 const auto t = (float) fraction;
-                l += (preloadLeft[n + 1] - l) * t;
-                r += (preloadRight[n + 1] - r) * t;
+                l = interpolate (l, preloadLeft[n + 1], t);
+                r = interpolate (r, preloadRight[n + 1], t);
             }
         }
         else
         {
             fetchFrame (n, l, r);
-            if (fraction > 0.001)
+            if (fraction > interpolationThreshold)
             {
                 float l1, r1;
                 fetchFrame (n + 1, l1, r1);
                 const auto t = (float) fraction;
-                l += (l1 - l) * t;
-                r += (r1 - r) * t;
+                l = interpolate (l, l1, t);
+                r = interpolate (r, r1, t);
             }
         }
 
         sourceLeft[(size_t) j] = l;
         sourceRight[(size_t) j] = r;
-        position += nextIncrement (increment);
+        position += incrementAt (j, increment);
         ++j;
     }
 }
@@ -666,7 +506,7 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
     if (sound == nullptr || numSamples <= 0)
         return;
 
-    ring.refresh();
+    ring().refresh();
 
     float* outLeft = out.getWritePointer (0, startSample);
     float* outRight = out.getNumChannels() > 1 ? out.getWritePointer (1, startSample) : nullptr;
@@ -689,30 +529,29 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
         const int stretch = juce::jmin (numSamples - i, chunkSize);
         int count = stretch;
         bool ended = false;
-        const bool steady = ! env.releasing && env.delay <= 0 && env.attack <= 0 && env.hold <= 0
-                            && env.decay <= 0 && ! ampLfoOn;
+        const bool steady = env.isSustaining() && ! ampLfoOn;
         if (steady)
         {
             // Sustaining: the same level for the whole stretch.
             if (filters > 0 || outRight == nullptr)
-                std::fill_n (envelope.data(), stretch, (float) env.sustain);
-            env.last = env.sustain;
+                std::fill_n (envelope.data(), stretch, (float) env.getSustain());
+            env.setLast (env.getSustain());
         }
-        if (! steady && ! ampLfoOn)
+        else
         {
-            count = fillEnvelope (stretch);
+            const int silent = juce::jmin (stretch, env.getDelayFrames());
+            count = env.fill (envelope.data(), stretch);
             ended = count < stretch;
-        }
-        for (int j = steady || ! ampLfoOn ? stretch : 0; j < stretch; ++j)
-        {
-            double e;
-            if (! nextEnvelopeValue (e))
+            if (ampLfoOn && count > silent)
             {
-                count = j;
-                ended = true;
-                break;
+                // The level oscillator runs once the envelope's delay is over;
+                // the release starts from the level as modulated.
+                const int n = count - silent;
+                ampLfo.fillFactors (gains.data(), n);
+                for (int j = 0; j < n; ++j)
+                    envelope[(size_t) (silent + j)] = (float) (envelope[(size_t) (silent + j)] * gains[(size_t) j]);
+                env.setLast (env.getLast() * gains[(size_t) (n - 1)]);
             }
-            envelope[(size_t) j] = (float) e;
         }
 
         renderSource (count);
@@ -726,7 +565,7 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
             float* orr = outRight + i;
             if (filters == 0 && steady)
             {
-                const auto level = (float) env.sustain;
+                const auto level = (float) env.getSustain();
                 addScaled (ol, l, level, gl, count);
                 addScaled (orr, r, level, gr, count);
             }
@@ -742,8 +581,7 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
                     l[j] = l[j] * e[j] * gl;
                     r[j] = r[j] * e[j] * gr;
                 }
-                for (int f = 0; f < filters; ++f)
-                    Biquad::processPair (leftBiquads[(size_t) f], l, rightBiquads[(size_t) f], r, count);
+                BiquadChain::processPair (leftBiquads.data(), l, rightBiquads.data(), r, filters, count);
                 for (int j = 0; j < count; ++j)
                 {
                     ol[j] += l[j];
@@ -755,8 +593,7 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
         {
             for (int j = 0; j < count; ++j)
                 l[j] = (l[j] + r[j]) * e[j] * gm;
-            for (int f = 0; f < filters; ++f)
-                leftBiquads[(size_t) f].process (l, count);
+            BiquadChain::process (leftBiquads.data(), filters, l, count);
             for (int j = 0; j < count; ++j)
                 ol[j] += l[j];
         }
@@ -771,13 +608,13 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
 
     // A note still playing from its preload is less urgent than one that streams.
     const auto unplayedPreload = juce::jlimit<juce::int64> (0, preloadLength, preloadLength - (juce::int64) position);
-    requestOffset.store ((int) unplayedPreload, std::memory_order_relaxed);
+    stream.setUnplayedPreload ((int) unplayedPreload);
 }
 
 //==============================================================================
 int StreamingSamplerVoice::getRingFill() const
 {
-    return ring.getCommittedFill();
+    return ring().getCommittedFill();
 }
 
 int StreamingSamplerVoice::getRingFramesNeeded (int numFrames) const noexcept
@@ -788,12 +625,12 @@ int StreamingSamplerVoice::getRingFramesNeeded (int numFrames) const noexcept
     const int moving = numFrames - juce::jmin (startDelay, numFrames);
     double reach = bendRatio * pitchRatio;
     if (pitchLfoOn)
-        reach *= std::pow (2.0, std::abs (pitchLfo.depth) / 1200.0);
+        reach *= std::pow (2.0, std::abs (pitchLfo.getDepth()) / 1200.0);
 
     // The last frame touched, counting the neighbour that interpolation reads.
     const auto last = (juce::int64) (position + moving * reach) + 1;
     const auto needed = last - preloadLength - latestIndex;
-    return (int) juce::jlimit<juce::int64> (0, ring.getCapacity() - SampleLoaderThread::minimumFreeFrames, needed);
+    return (int) juce::jlimit<juce::int64> (0, ring().getCapacity() - SampleLoaderThread::minimumFreeFrames, needed);
 }
 
 bool StreamingSamplerVoice::waitForRing (int frames, int timeoutMs)
@@ -806,6 +643,6 @@ bool StreamingSamplerVoice::waitForRing (int frames, int timeoutMs)
         if (juce::Time::getMillisecondCounter() >= deadline)
             return false;
         wakeLoader();
-        ringFilled.wait (5);
+        stream.waitForFrames (5);
     }
 }
