@@ -7,7 +7,9 @@
 #include "engine/OfflineRenderer.h"
 #include "engine/StreamingSamplerSound.h"
 #include "TestFixtures.h"
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +66,13 @@ namespace
     // 10-second stereo samples, release 0.3 s, against the same number of
     // voice-seconds held by 16 notes that start once. The difference, per note,
     // is what starting a note costs (the loader's work for it included).
+    //
+    // Both runs render the same 60 s from the same zones. The zones loop (from
+    // 1 s to the end, well past where a short note stops), so that a held note
+    // reads and decodes its file for its whole length as the short notes do,
+    // rather than streaming silence once its sample has run out.
     constexpr int shortNotes = 2000, zones = 16;
-    constexpr double shortNoteSeconds = 0.1, shortRelease = 0.3;
+    constexpr double shortNoteSeconds = 0.1, shortRelease = 0.3, songSeconds = 60.0;
 
     struct NotesResult { double processCpuNs, renderCpuNs; };
 
@@ -76,21 +83,24 @@ namespace
         for (int z = 0; z < zones; ++z)
             harness.addSound (new StreamingSamplerSound (samples[z], *juce::parseXML (
                 "<Region lokey='" + juce::String (40 + z) + "' hikey='" + juce::String (40 + z)
-                + "' pitch_keycenter='" + juce::String (40 + z) + "' ampeg_release='" + juce::String (shortRelease) + "'/>")));
+                + "' pitch_keycenter='" + juce::String (40 + z) + "' ampeg_release='" + juce::String (shortRelease)
+                + "' loop_start='48000' loop_end='470000' xfade='0'/>")));
 
-        // Held: 16 notes over the same voice-seconds as the short notes sound.
-        const double voiceSeconds = shortNotes * (shortNoteSeconds + shortRelease);
-        const auto length = held ? (juce::int64) (rate * voiceSeconds / zones) : (juce::int64) (rate * 60.0);
-        juce::MidiBuffer song;     // positions in frames from the start; split per block below
+        const auto length = (juce::int64) (rate * songSeconds);
         juce::Array<std::pair<juce::int64, juce::MidiMessage>> events;
         if (held)
         {
+            // 16 notes sounding, release included, the voice-seconds of the short notes.
+            const double heldSeconds = shortNotes * (shortNoteSeconds + shortRelease) / zones;
             for (int z = 0; z < zones; ++z)
+            {
                 events.add ({ 0, juce::MidiMessage::noteOn (1, 40 + z, 0.9f) });
+                events.add ({ (juce::int64) ((heldSeconds - shortRelease) * rate), juce::MidiMessage::noteOff (1, 40 + z) });
+            }
         }
         else
         {
-            const double spacing = (60.0 - shortNoteSeconds - shortRelease) / shortNotes;
+            const double spacing = (songSeconds - shortNoteSeconds - shortRelease) / shortNotes;
             for (int n = 0; n < shortNotes; ++n)
             {
                 const auto on = (juce::int64) (n * spacing * rate);
@@ -98,8 +108,8 @@ namespace
                 events.add ({ on, juce::MidiMessage::noteOn (1, note, 0.9f) });
                 events.add ({ on + (juce::int64) (shortNoteSeconds * rate), juce::MidiMessage::noteOff (1, note) });
             }
-            std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
         }
+        std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
         OfflineRenderer renderer (harness);
         juce::AudioBuffer<float> out (2, block);
@@ -122,16 +132,32 @@ namespace
         return { cpu, (double) renderer.getRenderCpuNanoseconds() };
     }
 
+    double median (std::vector<double> v)
+    {
+        std::sort (v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+
+    // The two runs alternate, several times; each figure is the median over the
+    // pairs, and each pair's difference is taken within the pair.
     void reportNotes (const juce::Array<juce::File>& samples)
     {
-        const auto held = runNotes (samples, true);
-        const auto notes = runNotes (samples, false);
-        const double perNote = (notes.processCpuNs - held.processCpuNs) / shortNotes;
-        const double perNoteAudio = (notes.renderCpuNs - held.renderCpuNs) / shortNotes;
-        std::printf ("%-34s process CPU %.2f s against %.2f s held (%.2fx); per note start %.1f us "
-                     "(audio thread alone %.1f us)\n",
-                     "2000 short notes, 16 zones", notes.processCpuNs / 1e9, held.processCpuNs / 1e9,
-                     notes.processCpuNs / held.processCpuNs, perNote / 1e3, perNoteAudio / 1e3);
+        const int pairs = juce::jlimit (1, 50, juce::SystemStats::getEnvironmentVariable ("ZELVO_BENCH_REPEATS", "5").getIntValue());
+        std::vector<double> notesCpu, heldCpu, ratio, perNote, perNoteAudio;
+        for (int p = 0; p < pairs; ++p)
+        {
+            const auto held = runNotes (samples, true);
+            const auto notes = runNotes (samples, false);
+            notesCpu.push_back (notes.processCpuNs);
+            heldCpu.push_back (held.processCpuNs);
+            ratio.push_back (notes.processCpuNs / held.processCpuNs);
+            perNote.push_back ((notes.processCpuNs - held.processCpuNs) / shortNotes);
+            perNoteAudio.push_back ((notes.renderCpuNs - held.renderCpuNs) / shortNotes);
+        }
+        std::printf ("%-34s process CPU %.3f s against %.3f s held (%.2fx); per note start %.1f us "
+                     "(audio thread alone %.1f us); medians of %d pairs\n",
+                     "2000 short notes, 16 zones", median (notesCpu) / 1e9, median (heldCpu) / 1e9,
+                     median (ratio), median (perNote) / 1e3, median (perNoteAudio) / 1e3, pairs);
     }
 
     double baselineNsPerVoiceFrame()
