@@ -207,7 +207,9 @@ namespace
 
 int main (int argc, char** argv)
 {
-    // "bench_engine_render plain", "... lfo" or "... notes" runs that case only (for profiling).
+    // "bench_engine_render plain", "... lfo" or "... notes" runs that case only;
+    // "... notes-held" or "... notes-short" runs one of the two notes runs once
+    // (for profiling).
     const juce::String only = argc > 1 ? juce::String (argv[1]) : juce::String();
     juce::ScopedJuceInitialiser_GUI juceInit;
     zelvotest::TempFolder temp;
@@ -233,7 +235,7 @@ int main (int argc, char** argv)
     if (only.isEmpty() || only == "lfo")
         report ("both LFOs + 4 filters, 16 pitches", run (sample, lfos, fourFilters, true), baseline);
 
-    if (only.isEmpty() || only == "notes")
+    if (only.isEmpty() || only.startsWith ("notes"))
     {
         juce::Array<juce::File> samples;
         for (int z = 0; z < zones; ++z)
@@ -243,7 +245,15 @@ int main (int argc, char** argv)
             zelvotest::writeAudioFile (samples.getReference (z), 2, rate, 16, 480000,
                                        [w] (int c, int n) { return 0.3f * std::sin (w * (float) n * (1.0f + 0.1f * (float) c)); });
         }
-        reportNotes (samples);
+        if (only == "notes-held" || only == "notes-short")
+        {
+            const auto r = runNotes (samples, only == "notes-held");
+            std::printf ("%s: process CPU %.3f s, audio thread %.3f s\n", only.toRawUTF8(), r.processCpuNs / 1e9, r.renderCpuNs / 1e9);
+        }
+        else
+        {
+            reportNotes (samples);
+        }
     }
 
     juce::DeletedAtShutdown::deleteAll();
