@@ -229,7 +229,7 @@ private:
     void endNote();
     void retireSound (StreamingSamplerSound*) noexcept;
     void releaseRetiredSounds() noexcept;
-    void wakeLoader();
+    void wakeLoader() noexcept;
     bool nextEnvelopeValue (double& value) noexcept;
     int fillEnvelope (int numFrames) noexcept;
     void fetchFrame (juce::int64 n, float& left, float& right) noexcept;
