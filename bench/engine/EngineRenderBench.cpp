@@ -74,7 +74,15 @@ namespace
     constexpr int shortNotes = 2000, zones = 16;
     constexpr double shortNoteSeconds = 0.1, shortRelease = 0.3, songSeconds = 60.0;
 
-    struct NotesResult { double processCpuNs, renderCpuNs; };
+    struct NotesResult { double processCpuNs, renderCpuNs, contextSwitches; };
+
+    // Context switches of the whole process: each is a thread that slept and was woken.
+    double processContextSwitches()
+    {
+        rusage u {};
+        getrusage (RUSAGE_SELF, &u);
+        return (double) (u.ru_nvcsw + u.ru_nivcsw);
+    }
 
     NotesResult runNotes (const juce::Array<juce::File>& samples, bool held)
     {
@@ -115,7 +123,7 @@ namespace
         juce::AudioBuffer<float> out (2, block);
         juce::MidiBuffer midi;
         int next = 0;
-        const double cpu0 = processCpuNanos();
+        const double cpu0 = processCpuNanos(), switches0 = processContextSwitches();
         for (juce::int64 done = 0; done < length; done += block)
         {
             midi.clear();
@@ -126,10 +134,10 @@ namespace
             }
             renderer.renderBlock (out, 0, block, midi);
         }
-        const double cpu = processCpuNanos() - cpu0;
+        const double cpu = processCpuNanos() - cpu0, switches = processContextSwitches() - switches0;
         if (renderer.getRingTimeouts() != 0)
             std::printf ("warning: %d ring timeouts\n", renderer.getRingTimeouts());
-        return { cpu, (double) renderer.getRenderCpuNanoseconds() };
+        return { cpu, (double) renderer.getRenderCpuNanoseconds(), switches };
     }
 
     double median (std::vector<double> v)
@@ -143,7 +151,7 @@ namespace
     void reportNotes (const juce::Array<juce::File>& samples)
     {
         const int pairs = juce::jlimit (1, 50, juce::SystemStats::getEnvironmentVariable ("ZELVO_BENCH_REPEATS", "5").getIntValue());
-        std::vector<double> notesCpu, heldCpu, ratio, perNote, perNoteAudio;
+        std::vector<double> notesCpu, heldCpu, ratio, perNote, perNoteAudio, switchesPerNote;
         for (int p = 0; p < pairs; ++p)
         {
             const auto held = runNotes (samples, true);
@@ -153,11 +161,12 @@ namespace
             ratio.push_back (notes.processCpuNs / held.processCpuNs);
             perNote.push_back ((notes.processCpuNs - held.processCpuNs) / shortNotes);
             perNoteAudio.push_back ((notes.renderCpuNs - held.renderCpuNs) / shortNotes);
+            switchesPerNote.push_back ((notes.contextSwitches - held.contextSwitches) / shortNotes);
         }
         std::printf ("%-34s process CPU %.3f s against %.3f s held (%.2fx); per note start %.1f us "
-                     "(audio thread alone %.1f us); medians of %d pairs\n",
+                     "(audio thread alone %.1f us), %.2f more context switches; medians of %d pairs\n",
                      "2000 short notes, 16 zones", median (notesCpu) / 1e9, median (heldCpu) / 1e9,
-                     median (ratio), median (perNote) / 1e3, median (perNoteAudio) / 1e3, pairs);
+                     median (ratio), median (perNote) / 1e3, median (perNoteAudio) / 1e3, median (switchesPerNote), pairs);
     }
 
     double baselineNsPerVoiceFrame()
@@ -248,7 +257,8 @@ int main (int argc, char** argv)
         if (only == "notes-held" || only == "notes-short")
         {
             const auto r = runNotes (samples, only == "notes-held");
-            std::printf ("%s: process CPU %.3f s, audio thread %.3f s\n", only.toRawUTF8(), r.processCpuNs / 1e9, r.renderCpuNs / 1e9);
+            std::printf ("%s: process CPU %.3f s, audio thread %.3f s, %.0f context switches\n", only.toRawUTF8(),
+                         r.processCpuNs / 1e9, r.renderCpuNs / 1e9, r.contextSwitches);
         }
         else
         {
