@@ -2,6 +2,7 @@
 #include "StreamingSamplerVoice.h"
 #include <cerrno>
 #include <ctime>
+#include <thread>
 
 SampleLoaderThread::SampleLoaderThread() : juce::Thread ("sample reader")
 {
@@ -11,9 +12,16 @@ SampleLoaderThread::SampleLoaderThread() : juce::Thread ("sample reader")
 
 SampleLoaderThread::~SampleLoaderThread()
 {
-    // The thread sleeps on its own semaphore, which the framework's stop does not post.
+    // The thread sleeps on its own semaphore, which the framework's stop does not
+    // post. And the framework's stop looks only every 2 ms whether the thread has
+    // ended: woken here, it ends microseconds after leaving run(), so that is
+    // waited for first (a short-lived program would otherwise spend longer
+    // stopping its loaders than rendering).
     signalThreadShouldExit();
     sem_post (&wakeSemaphore);
+    if (isThreadRunning() && finished.wait (10000))
+        for (int i = 0; i < 100000 && isThreadRunning(); ++i)
+            std::this_thread::yield();
     stopThread (10000);
     sem_destroy (&wakeSemaphore);
 }
@@ -181,6 +189,8 @@ void SampleLoaderThread::run()
             waitForWake (idleWait.load (std::memory_order_relaxed));
         else if (! OfflineRendering::isActive())
             waitForWake (1);
+        if (threadShouldExit())
+            break;
 
         const juce::ScopedLock sl (lock);
         releaseEndedNotes();
@@ -192,4 +202,5 @@ void SampleLoaderThread::run()
             served = true;
         }
     }
+    finished.signal();
 }

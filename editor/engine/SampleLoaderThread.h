@@ -98,6 +98,7 @@ private:
     sem_t wakeSemaphore;
     std::atomic<bool> wakePending { false };
     std::atomic<int> idleWait { idleWaitMs };
+    juce::WaitableEvent finished { true };     // signalled as run() returns
 
     struct PooledReader
     {
