@@ -5,8 +5,9 @@
 //   info      zelvomap-cli info on the instrument: start plus load
 //   render    zelvomap-cli render of one 10 ms note with no tail
 //
-// Each is run many times in turn; the medians are compared. A render should cost
-// no more than the info run (start plus load), give or take the note itself.
+// Each is run many times in turn; the medians are compared, of the wall-clock time
+// and of the CPU time the process used (steadier on a busy machine). A render
+// should cost no more than the info run (start plus load), give or take the note.
 //
 //   bench_cli_start [RUNS]
 
@@ -16,19 +17,32 @@
 
 #include <algorithm>
 #include <iostream>
+#include <sys/resource.h>
 
 namespace
 {
-    double runMs (const juce::StringArray& args)
+    struct Run { double wallMs, cpuMs; };
+
+    double childrenCpuMs()
+    {
+        rusage u {};
+        getrusage (RUSAGE_CHILDREN, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+    }
+
+    /** Wall-clock and CPU milliseconds of one run; negative when it failed. */
+    Run run (const juce::StringArray& args)
     {
         juce::ChildProcess p;
+        const auto cpu0 = childrenCpuMs();
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
         if (! p.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return -1;
+            return { -1, -1 };
         p.readAllProcessOutput();
         p.waitForProcessToFinish (60000);
         const auto ms = juce::Time::getMillisecondCounterHiRes() - t0;
-        return p.getExitCode() == 0 ? ms : -1;
+        const bool ok = p.getExitCode() == 0;     // the process has been waited for: its CPU is counted
+        return ok ? Run { ms, childrenCpuMs() - cpu0 } : Run { -1, -1 };
     }
 
     double median (std::vector<double> v)
@@ -68,24 +82,32 @@ int main (int argc, char** argv)
     const juce::StringArray render { bin.getChildFile ("zelvomap-cli").getFullPathName(), "render", sml.getFullPathName(),
                                      mid.getFullPathName(), temp.getFile ("out.wav").getFullPathName(), "--tail", "0" };
 
-    std::vector<double> plainMs, infoMs, renderMs;
+    std::vector<double> wall[3], cpu[3];
+    const juce::StringArray* commands[3] = { &plain, &info, &render };
     for (int i = 0; i < runs; ++i)
     {
-        plainMs.push_back (runMs (plain));
-        infoMs.push_back (runMs (info));
-        renderMs.push_back (runMs (render));
-        if (plainMs.back() < 0 || infoMs.back() < 0 || renderMs.back() < 0)
+        for (int k = 0; k < 3; ++k)
         {
-            std::cerr << "a run failed\n";
-            return 1;
+            const auto r = run (*commands[k]);
+            if (r.wallMs < 0)
+            {
+                std::cerr << "a run failed: " << commands[k]->joinIntoString (" ") << "\n";
+                return 1;
+            }
+            wall[k].push_back (r.wallMs);
+            cpu[k].push_back (r.cpuMs);
         }
     }
 
-    const double p = median (plainMs), i = median (infoMs), r = median (renderMs);
-    std::cout << "runs:                          " << runs << " (medians)\n"
-              << "plain JUCE console program:    " << juce::String (p, 2) << " ms (baseline)\n"
-              << "zelvomap-cli info (start+load): " << juce::String (i, 2) << " ms (" << juce::String (i / p, 2) << " x baseline)\n"
-              << "zelvomap-cli render, 10 ms note: " << juce::String (r, 2) << " ms (" << juce::String (r / p, 2) << " x baseline, "
-              << juce::String (r / i, 2) << " x start+load)\n";
+    std::cout << "runs: " << runs << " (medians)\n";
+    for (auto [name, v] : { std::pair { "wall clock", wall }, std::pair { "CPU", cpu } })
+    {
+        const double p = median (v[0]), i = median (v[1]), r = median (v[2]);
+        std::cout << name << ":\n"
+                  << "  plain JUCE console program:      " << juce::String (p, 2) << " ms (baseline)\n"
+                  << "  zelvomap-cli info (start+load):  " << juce::String (i, 2) << " ms (" << juce::String (i / p, 2) << " x baseline)\n"
+                  << "  zelvomap-cli render, 10 ms note: " << juce::String (r, 2) << " ms (" << juce::String (r / p, 2) << " x baseline, "
+                  << juce::String (r / i, 2) << " x start+load)\n";
+    }
     return 0;
 }

@@ -7,7 +7,9 @@
 #include "engine/OfflineRenderer.h"
 #include "engine/StreamingSamplerSound.h"
 #include "TestFixtures.h"
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
@@ -64,10 +66,23 @@ namespace
     // 10-second stereo samples, release 0.3 s, against the same number of
     // voice-seconds held by 16 notes that start once. The difference, per note,
     // is what starting a note costs (the loader's work for it included).
+    //
+    // Both runs render the same 60 s from the same zones. The zones loop (from
+    // 1 s to the end, well past where a short note stops), so that a held note
+    // reads and decodes its file for its whole length as the short notes do,
+    // rather than streaming silence once its sample has run out.
     constexpr int shortNotes = 2000, zones = 16;
-    constexpr double shortNoteSeconds = 0.1, shortRelease = 0.3;
+    constexpr double shortNoteSeconds = 0.1, shortRelease = 0.3, songSeconds = 60.0;
 
-    struct NotesResult { double processCpuNs, renderCpuNs; };
+    struct NotesResult { double processCpuNs, renderCpuNs, contextSwitches; };
+
+    // Context switches of the whole process: each is a thread that slept and was woken.
+    double processContextSwitches()
+    {
+        rusage u {};
+        getrusage (RUSAGE_SELF, &u);
+        return (double) (u.ru_nvcsw + u.ru_nivcsw);
+    }
 
     NotesResult runNotes (const juce::Array<juce::File>& samples, bool held)
     {
@@ -76,21 +91,24 @@ namespace
         for (int z = 0; z < zones; ++z)
             harness.addSound (new StreamingSamplerSound (samples[z], *juce::parseXML (
                 "<Region lokey='" + juce::String (40 + z) + "' hikey='" + juce::String (40 + z)
-                + "' pitch_keycenter='" + juce::String (40 + z) + "' ampeg_release='" + juce::String (shortRelease) + "'/>")));
+                + "' pitch_keycenter='" + juce::String (40 + z) + "' ampeg_release='" + juce::String (shortRelease)
+                + "' loop_start='48000' loop_end='470000' xfade='0'/>")));
 
-        // Held: 16 notes over the same voice-seconds as the short notes sound.
-        const double voiceSeconds = shortNotes * (shortNoteSeconds + shortRelease);
-        const auto length = held ? (juce::int64) (rate * voiceSeconds / zones) : (juce::int64) (rate * 60.0);
-        juce::MidiBuffer song;     // positions in frames from the start; split per block below
+        const auto length = (juce::int64) (rate * songSeconds);
         juce::Array<std::pair<juce::int64, juce::MidiMessage>> events;
         if (held)
         {
+            // 16 notes sounding, release included, the voice-seconds of the short notes.
+            const double heldSeconds = shortNotes * (shortNoteSeconds + shortRelease) / zones;
             for (int z = 0; z < zones; ++z)
+            {
                 events.add ({ 0, juce::MidiMessage::noteOn (1, 40 + z, 0.9f) });
+                events.add ({ (juce::int64) ((heldSeconds - shortRelease) * rate), juce::MidiMessage::noteOff (1, 40 + z) });
+            }
         }
         else
         {
-            const double spacing = (60.0 - shortNoteSeconds - shortRelease) / shortNotes;
+            const double spacing = (songSeconds - shortNoteSeconds - shortRelease) / shortNotes;
             for (int n = 0; n < shortNotes; ++n)
             {
                 const auto on = (juce::int64) (n * spacing * rate);
@@ -98,14 +116,14 @@ namespace
                 events.add ({ on, juce::MidiMessage::noteOn (1, note, 0.9f) });
                 events.add ({ on + (juce::int64) (shortNoteSeconds * rate), juce::MidiMessage::noteOff (1, note) });
             }
-            std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
         }
+        std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
         OfflineRenderer renderer (harness);
         juce::AudioBuffer<float> out (2, block);
         juce::MidiBuffer midi;
         int next = 0;
-        const double cpu0 = processCpuNanos();
+        const double cpu0 = processCpuNanos(), switches0 = processContextSwitches();
         for (juce::int64 done = 0; done < length; done += block)
         {
             midi.clear();
@@ -116,22 +134,39 @@ namespace
             }
             renderer.renderBlock (out, 0, block, midi);
         }
-        const double cpu = processCpuNanos() - cpu0;
+        const double cpu = processCpuNanos() - cpu0, switches = processContextSwitches() - switches0;
         if (renderer.getRingTimeouts() != 0)
             std::printf ("warning: %d ring timeouts\n", renderer.getRingTimeouts());
-        return { cpu, (double) renderer.getRenderCpuNanoseconds() };
+        return { cpu, (double) renderer.getRenderCpuNanoseconds(), switches };
     }
 
+    double median (std::vector<double> v)
+    {
+        std::sort (v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+
+    // The two runs alternate, several times; each figure is the median over the
+    // pairs, and each pair's difference is taken within the pair.
     void reportNotes (const juce::Array<juce::File>& samples)
     {
-        const auto held = runNotes (samples, true);
-        const auto notes = runNotes (samples, false);
-        const double perNote = (notes.processCpuNs - held.processCpuNs) / shortNotes;
-        const double perNoteAudio = (notes.renderCpuNs - held.renderCpuNs) / shortNotes;
-        std::printf ("%-34s process CPU %.2f s against %.2f s held (%.2fx); per note start %.1f us "
-                     "(audio thread alone %.1f us)\n",
-                     "2000 short notes, 16 zones", notes.processCpuNs / 1e9, held.processCpuNs / 1e9,
-                     notes.processCpuNs / held.processCpuNs, perNote / 1e3, perNoteAudio / 1e3);
+        const int pairs = juce::jlimit (1, 50, juce::SystemStats::getEnvironmentVariable ("ZELVO_BENCH_REPEATS", "5").getIntValue());
+        std::vector<double> notesCpu, heldCpu, ratio, perNote, perNoteAudio, switchesPerNote;
+        for (int p = 0; p < pairs; ++p)
+        {
+            const auto held = runNotes (samples, true);
+            const auto notes = runNotes (samples, false);
+            notesCpu.push_back (notes.processCpuNs);
+            heldCpu.push_back (held.processCpuNs);
+            ratio.push_back (notes.processCpuNs / held.processCpuNs);
+            perNote.push_back ((notes.processCpuNs - held.processCpuNs) / shortNotes);
+            perNoteAudio.push_back ((notes.renderCpuNs - held.renderCpuNs) / shortNotes);
+            switchesPerNote.push_back ((notes.contextSwitches - held.contextSwitches) / shortNotes);
+        }
+        std::printf ("%-34s process CPU %.3f s against %.3f s held (%.2fx); per note start %.1f us "
+                     "(audio thread alone %.1f us), %.2f more context switches; medians of %d pairs\n",
+                     "2000 short notes, 16 zones", median (notesCpu) / 1e9, median (heldCpu) / 1e9,
+                     median (ratio), median (perNote) / 1e3, median (perNoteAudio) / 1e3, median (switchesPerNote), pairs);
     }
 
     double baselineNsPerVoiceFrame()
@@ -181,7 +216,9 @@ namespace
 
 int main (int argc, char** argv)
 {
-    // "bench_engine_render plain", "... lfo" or "... notes" runs that case only (for profiling).
+    // "bench_engine_render plain", "... lfo" or "... notes" runs that case only;
+    // "... notes-held" or "... notes-short" runs one of the two notes runs once
+    // (for profiling).
     const juce::String only = argc > 1 ? juce::String (argv[1]) : juce::String();
     juce::ScopedJuceInitialiser_GUI juceInit;
     zelvotest::TempFolder temp;
@@ -207,7 +244,7 @@ int main (int argc, char** argv)
     if (only.isEmpty() || only == "lfo")
         report ("both LFOs + 4 filters, 16 pitches", run (sample, lfos, fourFilters, true), baseline);
 
-    if (only.isEmpty() || only == "notes")
+    if (only.isEmpty() || only.startsWith ("notes"))
     {
         juce::Array<juce::File> samples;
         for (int z = 0; z < zones; ++z)
@@ -217,7 +254,16 @@ int main (int argc, char** argv)
             zelvotest::writeAudioFile (samples.getReference (z), 2, rate, 16, 480000,
                                        [w] (int c, int n) { return 0.3f * std::sin (w * (float) n * (1.0f + 0.1f * (float) c)); });
         }
-        reportNotes (samples);
+        if (only == "notes-held" || only == "notes-short")
+        {
+            const auto r = runNotes (samples, only == "notes-held");
+            std::printf ("%s: process CPU %.3f s, audio thread %.3f s, %.0f context switches\n", only.toRawUTF8(),
+                         r.processCpuNs / 1e9, r.renderCpuNs / 1e9, r.contextSwitches);
+        }
+        else
+        {
+            reportNotes (samples);
+        }
     }
 
     juce::DeletedAtShutdown::deleteAll();

@@ -19,35 +19,73 @@ namespace
     }
 }
 
-void OfflineRenderer::waitForVoices (int frames)
+void OfflineRenderer::findVoices()
 {
-    const auto started = nowNanos();
+    numHarnessVoices = harness.getNumVoices();
+    voices.clearQuick();
+    loaders.clearQuick();
     for (int i = 0; i < harness.getNumVoices(); ++i)
     {
         if (auto* v = dynamic_cast<StreamingSamplerVoice*> (harness.getVoice (i)))
         {
-            const int needed = v->getRingFramesNeeded (frames);
-            if (needed > 0 && ! v->waitForRing (needed, timeoutMs))
-                ++ringTimeouts;
+            voices.add (v);
+            if (auto* t = v->getLoaderThread())
+                loaders.addIfNotAlreadyThere (t);
         }
     }
-    waitNanos += nowNanos() - started;
+}
+
+void OfflineRenderer::wakeLoadersIfDue()
+{
+    if (framesSinceWake < SampleLoaderThread::framesPerRound)
+        return;
+    framesSinceWake = 0;
+    for (auto* t : loaders)
+        t->wake();
+}
+
+void OfflineRenderer::waitForVoices (int frames)
+{
+    for (auto* v : voices)
+    {
+        const int needed = v->getRingFramesNeeded (frames);
+        if (needed <= 0 || v->getRingFill() >= needed)
+            continue;
+
+        // The loaders are behind: rather than waking at every round they
+        // deliver, this waits for a round more than needed, so that the next
+        // stretches find their frames there.
+        const int target = juce::jmin (needed + SampleLoaderThread::framesPerRound,
+                                       v->getRingCapacity() - SampleLoaderThread::minimumFreeFrames);
+        const auto wall = nowNanos();
+        const auto cpu = threadCpuNanos();
+        if (! v->waitForRing (juce::jmax (needed, target), timeoutMs) && v->getRingFill() < needed)
+            ++ringTimeouts;
+        waitNanos += nowNanos() - wall;
+        waitCpuNanos += threadCpuNanos() - cpu;
+    }
 }
 
 void OfflineRenderer::renderStretch (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi)
 {
     if (count > 0)
+    {
+        wakeLoadersIfDue();
         waitForVoices (count);
-
-    const auto wall = nowNanos();
-    const auto cpu = threadCpuNanos();
+    }
     harness.renderBlock (buffer, start, count, midi);
-    renderNanos += nowNanos() - wall;
-    renderCpuNanos += threadCpuNanos() - cpu;
+    framesSinceWake = (int) juce::jmin<juce::int64> (std::numeric_limits<int>::max(), (juce::int64) framesSinceWake + count);
 }
 
 void OfflineRenderer::renderBlock (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi)
 {
+    if (numHarnessVoices != harness.getNumVoices())
+        findVoices();
+
+    const auto wall = nowNanos();
+    const auto cpu = threadCpuNanos();
+    const auto waited = waitNanos, waitedCpu = waitCpuNanos;
+
     static const juce::MidiBuffer none;
     int done = 0;
     auto it = midi.cbegin();
@@ -71,4 +109,7 @@ void OfflineRenderer::renderBlock (juce::AudioBuffer<float>& buffer, int start, 
     }
 
     renderStretch (buffer, start + done, count - done, none);
+
+    renderNanos += nowNanos() - wall - (waitNanos - waited);
+    renderCpuNanos += threadCpuNanos() - cpu - (waitCpuNanos - waitedCpu);
 }

@@ -3,6 +3,7 @@
 #include "SampleLoaderThread.h"
 
 #include "TestHarness.h"
+#include <limits>
 
 /** Drives a TestHarness faster than real time, for bounces and benchmarks.
 
@@ -11,6 +12,11 @@
     consume, so nothing underruns and the output does not depend on timing. Blocks
     are split at MIDI events so that notes starting inside a block are waited for
     too.
+
+    The renderer wakes the loaders itself, once per loader round's worth of
+    rendered frames: each wake then tops up every ring at once, however many notes
+    started meanwhile (a note plays its preload, longer than that, while its ring
+    fills). Clocks are read once per block, and around the waits that do wait.
 */
 class OfflineRenderer
 {
@@ -39,11 +45,18 @@ public:
 private:
     TestHarness& harness;
     const int timeoutMs;
-    juce::int64 renderNanos = 0, renderCpuNanos = 0, waitNanos = 0;
+    juce::int64 renderNanos = 0, renderCpuNanos = 0, waitNanos = 0, waitCpuNanos = 0;
     int ringTimeouts = 0;
     juce::MidiBuffer events;
-    SampleLoaderThread::NoPauses fastLoaders;
+    SampleLoaderThread::OfflineRendering offline;
 
+    juce::Array<StreamingSamplerVoice*> voices;     // the harness's streaming voices
+    juce::Array<SampleLoaderThread*> loaders;       // and the threads that serve them
+    int numHarnessVoices = -1;
+    int framesSinceWake = std::numeric_limits<int>::max();
+
+    void findVoices();
+    void wakeLoadersIfDue();
     void waitForVoices (int frames);
     void renderStretch (juce::AudioBuffer<float>&, int start, int count, const juce::MidiBuffer&);
 };

@@ -1,14 +1,29 @@
 #include "SampleLoaderThread.h"
 #include "StreamingSamplerVoice.h"
+#include <cerrno>
+#include <ctime>
+#include <thread>
 
 SampleLoaderThread::SampleLoaderThread() : juce::Thread ("sample reader")
 {
+    sem_init (&wakeSemaphore, 0, 0);
     voices.ensureStorageAllocated (8);
 }
 
 SampleLoaderThread::~SampleLoaderThread()
 {
+    // The thread sleeps on its own semaphore, which the framework's stop does not
+    // post. And the framework's stop looks only every 2 ms whether the thread has
+    // ended: woken here, it ends microseconds after leaving run(), so that is
+    // waited for first (a short-lived program would otherwise spend longer
+    // stopping its loaders than rendering).
+    signalThreadShouldExit();
+    sem_post (&wakeSemaphore);
+    if (isThreadRunning() && finished.wait (10000))
+        for (int i = 0; i < 100000 && isThreadRunning(); ++i)
+            std::this_thread::yield();
     stopThread (10000);
+    sem_destroy (&wakeSemaphore);
 }
 
 void SampleLoaderThread::addVoice (StreamingSamplerVoice* v)
@@ -109,40 +124,51 @@ void SampleLoaderThread::setTestHook (std::function<void()> hook)
     testHook = std::move (hook);
 }
 
-bool SampleLoaderThread::anyNotePlaying() const noexcept
+void SampleLoaderThread::waitForWake (int ms) noexcept
 {
-    for (auto* v : voices)
-        if (v->getStream().isStreaming())
-            return true;
-    return false;
+    timespec until {};
+    clock_gettime (CLOCK_MONOTONIC, &until);
+    until.tv_sec += ms / 1000;
+    until.tv_nsec += (long) (ms % 1000) * 1000000L;
+    until.tv_sec += until.tv_nsec / 1000000000L;
+    until.tv_nsec %= 1000000000L;
+    while (sem_clockwait (&wakeSemaphore, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR)
+    {
+    }
+
+    // Cleared before the voices are looked at: a wake() after this point posts
+    // again (see wake() for the fence on the other side).
+    wakePending.store (false, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
 }
 
 void SampleLoaderThread::run()
 {
-    int waitMs = idleWaitMs;
     bool served = false;
 
     while (! threadShouldExit())
     {
-        if (! served || NoPauses::count.load (std::memory_order_relaxed) == 0)
-            wait (waitMs);
+        // Asleep until a voice needs frames (its audio thread wakes this one) or
+        // a new voice or an offline render asks; the timeout only bounds how
+        // long ended notes keep their sounds. A thread that found work pauses a
+        // millisecond between rounds, or goes straight on while an offline
+        // render waits for it.
+        if (! served)
+            waitForWake (idleWait.load (std::memory_order_relaxed));
+        else if (! OfflineRendering::isActive())
+            waitForWake (1);
+        if (threadShouldExit())
+            break;
 
         const juce::ScopedLock sl (lock);
         releaseEndedNotes();
 
-        // The audio thread never wakes this thread (that would take a lock on
-        // it): while notes play the thread looks every millisecond, otherwise
-        // often enough that a new note is served long before its preload ends.
         served = false;
         if (auto* v = chooseVoice())
         {
             serve (*v);
             served = true;
-            waitMs = 1;
-        }
-        else
-        {
-            waitMs = anyNotePlaying() ? 1 : idleWaitMs;
         }
     }
+    finished.signal();
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <semaphore.h>
 
 class StreamingSamplerVoice;
 
@@ -20,14 +21,33 @@ class SampleLoaderThread : public juce::Thread
 public:
     static constexpr int framesPerRound = 4096;
     static constexpr int minimumFreeFrames = 1024;   // a ring with no more free than this is left alone
-    static constexpr int idleWaitMs = 5;             // how often an idle thread looks for new notes
+    static constexpr int idleWaitMs = 5;             // how often a thread nobody woke looks round anyway
 
     SampleLoaderThread();
     ~SampleLoaderThread() override;
 
     void addVoice (StreamingSamplerVoice*);
     void removeVoice (StreamingSamplerVoice*);
-    void wake()  { notify(); }
+
+    /** Asks for a round soon. Any thread may call it, the audio thread included:
+        it never blocks, allocates or takes a lock (an atomic flag and, when the
+        flag was clear, one semaphore post), and calls while a wake is pending
+        cost only the flag test. */
+    void wake() noexcept
+    {
+        // Whatever the caller changed before (a ring's read count, a new note)
+        // is ordered before the flag is read; the thread clears the flag before
+        // it looks at the voices. So either this call posts, or the round the
+        // pending wake starts sees the change.
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        if (! wakePending.load (std::memory_order_relaxed) && ! wakePending.exchange (true, std::memory_order_acq_rel))
+            sem_post (&wakeSemaphore);
+    }
+
+    /** How long a thread that nobody wakes sleeps before it looks round anyway
+        (idleWaitMs unless changed). Nothing depends on that look for frames:
+        tests lengthen it to show that every wake that matters is given. */
+    void setIdleWait (int milliseconds) noexcept  { idleWait.store (juce::jmax (1, milliseconds), std::memory_order_relaxed); }
 
     int getNumVoices() const;
     bool hasVoice (const StreamingSamplerVoice*) const;
@@ -51,15 +71,19 @@ public:
 
     const juce::CriticalSection& getLock() const noexcept  { return lock; }
 
-    /** While one of these exists, a thread that found work goes straight on to
-        the next round instead of pausing a millisecond. Offline rendering holds
-        one: it waits for the loaders, so they should read as fast as they can. */
-    struct NoPauses
+    /** While one of these exists an offline render drives the loaders: a thread
+        that found work goes straight on to the next round instead of pausing a
+        millisecond (the render waits for the loaders, so they should read as
+        fast as they can), and voices leave the waking of their loader to the
+        render, which wakes them in step with the frames it renders rather than
+        at every note. */
+    struct OfflineRendering
     {
-        NoPauses() noexcept   { count.fetch_add (1, std::memory_order_relaxed); }
-        ~NoPauses()           { count.fetch_sub (1, std::memory_order_relaxed); }
-        NoPauses (const NoPauses&) = delete;
-        NoPauses& operator= (const NoPauses&) = delete;
+        OfflineRendering() noexcept   { count.fetch_add (1, std::memory_order_relaxed); }
+        ~OfflineRendering()           { count.fetch_sub (1, std::memory_order_relaxed); }
+        OfflineRendering (const OfflineRendering&) = delete;
+        OfflineRendering& operator= (const OfflineRendering&) = delete;
+        static bool isActive() noexcept  { return count.load (std::memory_order_relaxed) > 0; }
         static inline std::atomic<int> count { 0 };
     };
 
@@ -71,6 +95,10 @@ private:
     juce::AudioBuffer<float> readBuffer { 2, framesPerRound };
     LoopAwareReader loopReader { framesPerRound };     // holds the crossfade buffer
     std::function<void()> testHook;
+    sem_t wakeSemaphore;
+    std::atomic<bool> wakePending { false };
+    std::atomic<int> idleWait { idleWaitMs };
+    juce::WaitableEvent finished { true };     // signalled as run() returns
 
     struct PooledReader
     {
@@ -83,7 +111,9 @@ private:
 
     juce::AudioFormatReader* readerFor (StreamingSamplerSound&);
 
-    bool anyNotePlaying() const noexcept;
+    /** Sleeps until woken or for at most ms milliseconds; then clears the wake
+        flag, so that any change made after this returns wakes the thread again. */
+    void waitForWake (int ms) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleLoaderThread)
 };

@@ -4,7 +4,8 @@ StreamRing::StreamRing (int capacityInFrames)
     : buffer (2, juce::jmax (1, capacityInFrames)),
       capacity (juce::jmax (1, capacityInFrames))
 {
-    buffer.clear();
+    // Not cleared: no frame is read before the loader has written and committed
+    // it, and memory never touched costs no page until a note streams through it.
 }
 
 //==============================================================================

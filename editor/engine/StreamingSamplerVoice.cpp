@@ -178,7 +178,7 @@ int StreamingSamplerVoice::getRequestPriority() const noexcept
     return stream.getRequestPriority (SampleLoaderThread::minimumFreeFrames);
 }
 
-void StreamingSamplerVoice::wakeLoader()
+void StreamingSamplerVoice::wakeLoader() noexcept
 {
     if (loader != nullptr)
         loader->wake();
@@ -609,6 +609,14 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
     // A note still playing from its preload is less urgent than one that streams.
     const auto unplayedPreload = juce::jlimit<juce::int64> (0, preloadLength, preloadLength - (juce::int64) position);
     stream.setUnplayedPreload ((int) unplayedPreload);
+
+    // The loader sleeps until asked: once half the ring is free (a new note's
+    // ring is empty) it is woken, and then tops up every ring of its voices that
+    // needs frames. Half a ring still lasts many blocks; waking it for less
+    // would only wake it more often, for smaller reads. An offline render wakes
+    // the loaders itself.
+    if (ring().getFreeFrames() >= ring().getCapacity() / 2 && ! SampleLoaderThread::OfflineRendering::isActive())
+        wakeLoader();
 }
 
 //==============================================================================

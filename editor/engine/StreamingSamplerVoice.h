@@ -129,7 +129,7 @@ private:
     const StreamRing& ring() const noexcept  { return stream.getRing(); }
 
     void endNote();
-    void wakeLoader();
+    void wakeLoader() noexcept;
     void fetchFrame (juce::int64 n, float& left, float& right) noexcept;
     void renderSource (int count) noexcept;
     int renderFromRing (int first, int count, double increment) noexcept;

@@ -58,9 +58,9 @@ namespace AtomicFile
             return juce::Result::ok();
         }
 
-        juce::Result syncAndRename (int fd, const juce::File& temp, const juce::File& destination)
+        juce::Result syncAndRename (int fd, const juce::File& temp, const juce::File& destination, bool sync = true)
         {
-            if (::fsync (fd) != 0 || ::close (fd) != 0)
+            if ((sync && ::fsync (fd) != 0) || ::close (fd) != 0)
             {
                 const int error = errno;
                 temp.deleteFile();
@@ -143,7 +143,7 @@ namespace AtomicFile
             temp.deleteFile();
     }
 
-    juce::Result Replacement::commit()
+    juce::Result Replacement::commit (Durability durability)
     {
         if (status.failed())
             return status;
@@ -151,7 +151,7 @@ namespace AtomicFile
         const int fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
         if (fd < 0)
             return failure ("cannot write " + destination.getFullPathName(), errno);
-        auto result = syncAndRename (fd, temp, destination);
+        auto result = syncAndRename (fd, temp, destination, durability == Durability::synced);
         committed = result.wasOk();
         return result;
     }

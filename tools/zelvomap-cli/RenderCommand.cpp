@@ -221,6 +221,7 @@ int runRenderCommand (const juce::StringArray& args)
     SignalCleanup cleanup (output.getTemporaryFile());
 
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* fileStream = nullptr;      // owned by the writer
     {
         auto stream = std::make_unique<juce::FileOutputStream> (output.getTemporaryFile());
         if (! stream->openedOk())
@@ -228,7 +229,7 @@ int runRenderCommand (const juce::StringArray& args)
         writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 32, {}, 0));
         if (writer == nullptr)
             return fail ("cannot write " + outFile.getFullPathName() + ": no WAV writer for this rate");
-        stream.release();
+        fileStream = stream.release();
     }
 
     OfflineRenderer renderer (harness);
@@ -239,8 +240,20 @@ int runRenderCommand (const juce::StringArray& args)
         return fail ("a sample file could not be streamed (" + juce::String (renderer.getRingTimeouts())
                      + " waits timed out); nothing written");
 
+    // The rename still replaces the old file all at once, and a failed or
+    // interrupted render leaves it untouched; but a render is not synced to the
+    // disk first. It can be made again from the instrument and the song, and the
+    // sync would wait for every byte of it to reach the disk, which costs a short
+    // render more than the render itself.
+    // The writer's last frames and its header reach the file only when it is
+    // closed, and the framework ignores a failure then (a full disk, a size
+    // limit): the file must be as long as what was written to it.
+    const auto writtenBytes = fileStream->getPosition();
     writer.reset();
-    auto committed = output.commit();
+    if (output.getTemporaryFile().getSize() < writtenBytes)
+        return fail ("cannot write " + outFile.getFullPathName() + ": disk full?");
+
+    auto committed = output.commit (AtomicFile::Replacement::Durability::unsynced);
     if (committed.failed())
         return fail (committed.getErrorMessage());
     return 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include "EngineTestSupport.h"
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace zelvotest;
 
@@ -103,4 +105,51 @@ TEST (RenderCommand, ClearErrorsForUnreadableInputs)
     juce::String output;
     EXPECT_EQ (render ({ sml.getFullPathName(), mid.getFullPathName(), out, "--tail", "0" }, output), 0) << output;
     EXPECT_TRUE (juce::File (out).existsAsFile());
+}
+
+TEST (RenderCommand, ARenderCutShortByTheFileSizeLimitFailsAndLeavesTheOldFile)
+{
+    TempFolder temp;
+    auto wav = temp.getFile ("a.wav");
+    ASSERT_TRUE (writeRampWav (wav, 44100));
+    auto sml = temp.getFile ("a.sml");
+    sml.replaceWithText ("<Instrument><Region sample=\"" + wav.getFullPathName() + "\" lokey=\"0\" hikey=\"127\"/></Instrument>");
+    auto out = temp.getFile ("out.wav");
+
+    // A note of 10 ms renders to less than the writer's buffer: the limit is
+    // met only when the file is closed. One of 0.4 s meets it while rendering.
+    for (double noteTicks : { 10.0, 384.0 })
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+        track.addEvent (juce::MidiMessage::noteOff (1, 60), noteTicks);
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);
+        midi.addTrack (track);
+        auto mid = temp.getFile ("note.mid");
+        mid.deleteFile();
+        {
+            juce::FileOutputStream stream (mid);
+            midi.writeTo (stream);
+        }
+        out.replaceWithText ("the previous render");
+
+        // Inherited by the child process: writing past the limit fails instead
+        // of ending the process.
+        std::signal (SIGXFSZ, SIG_IGN);
+        rlimit old {};
+        getrlimit (RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 2048;
+        setrlimit (RLIMIT_FSIZE, &small);
+        juce::String output;
+        const int rc = render ({ sml.getFullPathName(), mid.getFullPathName(), out.getFullPathName(), "--tail", "0" }, output);
+        setrlimit (RLIMIT_FSIZE, &old);
+        std::signal (SIGXFSZ, SIG_DFL);
+
+        EXPECT_EQ (rc, 1) << noteTicks << ": " << output;
+        EXPECT_TRUE (output.contains ("disk full")) << output;
+        EXPECT_EQ (out.loadFileAsString(), "the previous render") << noteTicks;
+        EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 4) << noteTicks;   // no temporary file left
+    }
 }

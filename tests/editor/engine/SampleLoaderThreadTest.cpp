@@ -172,3 +172,39 @@ TEST (SampleLoaderThread, TheAudioThreadNeverWaitsForALoaderInsideItsRingWork)
     ASSERT_EQ (playing.getCurrentlyPlayingNote(), 64);
     EXPECT_TRUE (playing.waitForRing (4096, 10000));
 }
+
+TEST (SampleLoaderThread, AVoiceWakesItsSleepingLoaderWhenItsRingRunsLow)
+{
+    // The loader is told to sleep for an hour unless woken: only the voice's own
+    // wakes, at its note's first block and once half its ring is free again,
+    // can get its ring filled. Nothing here waits for the ring through the
+    // voice (that would wake the loader too).
+    TempFolder temp;
+    auto f = temp.getFile ("ramp.wav");
+    ASSERT_TRUE (writeRampWav (f, 200000, 48000.0));
+    VoiceRig rig (1, 48000.0, true);
+    auto& thread = *rig.loaders.getThread (0);
+    thread.setIdleWait (3600 * 1000);
+    juce::Thread::sleep (20);          // past the wait under way when the setting changed
+    rig.addSound (f, "lokey='0' hikey='127' pitch_keycenter='60'");
+    auto& v = rig.voice (0);
+
+    auto fillReaches = [&] (int frames)
+    {
+        for (int i = 0; i < 1000 && v.getRingFill() < frames; ++i)
+            juce::Thread::sleep (10);
+        return v.getRingFill() >= frames;
+    };
+
+    rig.synth.noteOn (1, 60, 1.0f);
+    juce::AudioBuffer<float> out (2, 512);
+    rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 512);
+    ASSERT_TRUE (fillReaches (16384 - 1024)) << "the note's first block did not wake the loader";
+
+    // The rest of the preload, then the ring down to less than half full.
+    for (int done = 512; done < 6144 + 8192 + 512; done += 512)
+        rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 512);
+    ASSERT_TRUE (v.isVoiceActive());
+    EXPECT_LT (v.getRingFill(), 8192);
+    EXPECT_TRUE (fillReaches (16384 - 1024)) << "a ring half empty did not wake the loader";
+}
