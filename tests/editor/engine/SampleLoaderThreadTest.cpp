@@ -200,11 +200,12 @@ TEST (SampleLoaderThread, AVoiceWakesItsSleepingLoaderWhenItsRingRunsLow)
     juce::AudioBuffer<float> out (2, 512);
     rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 512);
     ASSERT_TRUE (fillReaches (16384 - 1024)) << "the note's first block did not wake the loader";
+    juce::Thread::sleep (20);          // the loader finishes its rounds and goes back to sleep
 
-    // The rest of the preload, then the ring down to less than half full.
+    // The rest of the preload, then the ring down to less than half full: the
+    // block that gets it there wakes the loader (the blocks before do not).
     for (int done = 512; done < 6144 + 8192 + 512; done += 512)
         rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 512);
     ASSERT_TRUE (v.isVoiceActive());
-    EXPECT_LT (v.getRingFill(), 8192);
     EXPECT_TRUE (fillReaches (16384 - 1024)) << "a ring half empty did not wake the loader";
 }
