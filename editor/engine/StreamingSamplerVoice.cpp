@@ -167,15 +167,29 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
     streamStart.store (preloadLength, std::memory_order_relaxed);
     streamSound.store (S, std::memory_order_relaxed);
     requestOffset.store (ring.getCapacity(), std::memory_order_relaxed);      // asks with priority 0 until its first block
+    streamEnd.store (std::numeric_limits<juce::int64>::max(), std::memory_order_relaxed);
     ring.finishChange();
 }
 
 void StreamingSamplerVoice::stopNote (float, bool allowTailOff)
 {
-    if (allowTailOff)
-        env.releasing = true;
-    else
+    if (! allowTailOff)
+    {
         endNote();
+        return;
+    }
+    env.releasing = true;
+
+    // The release plays env.release more frames, each moving at most this far
+    // through the stream (the wheel may still bend up or down to its limits);
+    // the loader reads no further than the last frame, and its neighbour, that
+    // they can reach.
+    double reach = pitchRatio * std::pow (2.0, clampCents (juce::jmax (std::abs ((double) bendUp), std::abs ((double) bendDown))) / 1200.0);
+    if (pitchLfoOn)
+        reach *= std::pow (2.0, std::abs (pitchLfo.depth) / 1200.0);
+    const double last = position + (double) env.release * juce::jmax (1.0, reach) + 2.0;
+    if (last < 4.0e18)
+        streamEnd.store (juce::jmax<juce::int64> (0, (juce::int64) last + 1 - preloadLength), std::memory_order_release);
 }
 
 void StreamingSamplerVoice::endNote()
@@ -798,9 +812,10 @@ int StreamingSamplerVoice::getRingFramesNeeded (int numFrames) const noexcept
     if (pitchLfoOn)
         reach *= std::pow (2.0, std::abs (pitchLfo.depth) / 1200.0);
 
-    // The last frame touched, counting the neighbour that interpolation reads.
+    // The last frame touched, counting the neighbour that interpolation reads,
+    // but none past what a released note can reach (the loader reads no further).
     const auto last = (juce::int64) (position + moving * reach) + 1;
-    const auto needed = last - preloadLength - latestIndex;
+    const auto needed = juce::jmin<juce::int64> (last - preloadLength, streamEnd.load (std::memory_order_relaxed) - 1) - latestIndex;
     return (int) juce::jlimit<juce::int64> (0, ring.getCapacity() - SampleLoaderThread::minimumFreeFrames, needed);
 }
 

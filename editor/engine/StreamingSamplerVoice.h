@@ -213,6 +213,9 @@ private:
     std::atomic<StreamingSamplerSound*> streamSound { nullptr };
     std::atomic<juce::int64> streamStart { 0 };
     std::atomic<int> requestOffset { 0 };
+    // How many stream frames the note can still reach: unbounded until it is
+    // released, then what its release can play at the highest pitch it can bend to.
+    std::atomic<juce::int64> streamEnd { std::numeric_limits<juce::int64>::max() };
     juce::WaitableEvent ringFilled;
 
     // The reference the playing note holds on its sound. The audio thread never
