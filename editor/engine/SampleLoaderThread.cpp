@@ -61,7 +61,7 @@ StreamingSamplerVoice* SampleLoaderThread::chooseVoice() const
     for (int i = voices.size(); --i >= 0;)
     {
         const int priority = voices.getUnchecked (i)->getRequestPriority();
-        if (priority > best)
+        if (priority > best && ! hasReadToTheEnd (*voices.getUnchecked (i)))
         {
             best = priority;
             chosen = voices.getUnchecked (i);
@@ -95,7 +95,10 @@ void SampleLoaderThread::serve (StreamingSamplerVoice& v)
     if (reader == nullptr)
         return;
 
-    const int n = space.frames;
+    const auto left = v.streamEnd.load (std::memory_order_acquire) - (v.streamedPosition - noteStart);
+    const int n = (int) juce::jmin<juce::int64> (space.frames, left);
+    if (n <= 0)
+        return;
     loopReader.read (*reader, v.readerSound->getParameters(), readBuffer, 0, v.streamedPosition, n);
     v.ring.write (space, readBuffer, n);
     if (testHook != nullptr)
@@ -105,6 +108,13 @@ void SampleLoaderThread::serve (StreamingSamplerVoice& v)
         v.streamedPosition += n;
         v.ringFilled.signal();
     }
+}
+
+bool SampleLoaderThread::hasReadToTheEnd (const StreamingSamplerVoice& v) const noexcept
+{
+    // Only this thread changes what it has served (the voice is in its list).
+    return v.servedSerial == v.ring.getSerial()
+        && v.streamedPosition - v.streamStart.load (std::memory_order_acquire) >= v.streamEnd.load (std::memory_order_acquire);
 }
 
 void SampleLoaderThread::releaseEndedNotes()
