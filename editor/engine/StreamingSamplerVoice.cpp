@@ -157,10 +157,23 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
 
 void StreamingSamplerVoice::stopNote (float, bool allowTailOff)
 {
-    if (allowTailOff)
-        env.beginRelease();
-    else
+    if (! allowTailOff)
+    {
         endNote();
+        return;
+    }
+    env.beginRelease();
+
+    // The release plays its frames, each moving at most this far
+    // through the stream (the wheel may still bend up or down to its limits);
+    // the loader reads no further than the last frame, and its neighbour, that
+    // they can reach.
+    double reach = pitchRatio * std::pow (2.0, clampCents (juce::jmax (std::abs ((double) bendUp), std::abs ((double) bendDown))) / 1200.0);
+    if (pitchLfoOn)
+        reach *= std::pow (2.0, std::abs (pitchLfo.getDepth()) / 1200.0);
+    const double last = position + (double) env.getReleaseFrames() * juce::jmax (1.0, reach) + 2.0;
+    if (last < 4.0e18)
+        stream.setStreamEnd (juce::jmax<juce::int64> (0, (juce::int64) last + 1 - preloadLength));
 }
 
 void StreamingSamplerVoice::endNote()
@@ -635,9 +648,10 @@ int StreamingSamplerVoice::getRingFramesNeeded (int numFrames) const noexcept
     if (pitchLfoOn)
         reach *= std::pow (2.0, std::abs (pitchLfo.getDepth()) / 1200.0);
 
-    // The last frame touched, counting the neighbour that interpolation reads.
+    // The last frame touched, counting the neighbour that interpolation reads,
+    // but none past what a released note can reach (the loader reads no further).
     const auto last = (juce::int64) (position + moving * reach) + 1;
-    const auto needed = last - preloadLength - latestIndex;
+    const auto needed = juce::jmin<juce::int64> (last - preloadLength, stream.getStreamEnd() - 1) - latestIndex;
     return (int) juce::jlimit<juce::int64> (0, ring().getCapacity() - SampleLoaderThread::minimumFreeFrames, needed);
 }
 

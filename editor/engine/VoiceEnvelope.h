@@ -17,6 +17,8 @@ public:
     void beginRelease() noexcept         { releasing = true; }
     void cancelRelease() noexcept        { releasing = false; }
     bool isReleasing() const noexcept    { return releasing; }
+    /** Frames the release lasts (what is left of it once it has begun). */
+    int getReleaseFrames() const noexcept { return release; }
 
     /** Sustaining: the same level from now until the release. */
     bool isSustaining() const noexcept

@@ -20,6 +20,7 @@ void VoiceStream::startNote (StreamingSamplerSound& sound, juce::int64 start) no
     streamStart.store (start, std::memory_order_relaxed);
     streamSound.store (&sound, std::memory_order_relaxed);
     requestOffset.store (ring.getCapacity(), std::memory_order_relaxed);      // asks with priority 0 until its first block
+    streamEnd.store (std::numeric_limits<juce::int64>::max(), std::memory_order_relaxed);
     ring.finishChange();
 }
 
@@ -92,7 +93,10 @@ void VoiceStream::serve (int maxFrames, int minimumFree, juce::AudioBuffer<float
         servedSerial = space.serial();
     }
 
-    const int n = space.frames;
+    const auto left = streamEnd.load (std::memory_order_acquire) - (streamedPosition - noteStart);
+    const int n = (int) juce::jmin<juce::int64> (space.frames, left);
+    if (n <= 0)
+        return;
     if (! read (*readerSound, streamedPosition, n, buffer))
         return;
     ring.write (space, buffer, n);
@@ -103,6 +107,13 @@ void VoiceStream::serve (int maxFrames, int minimumFree, juce::AudioBuffer<float
         streamedPosition += n;
         ringFilled.signal();
     }
+}
+
+bool VoiceStream::hasReadToTheEnd() const noexcept
+{
+    // Only the loader thread changes what it has served.
+    return servedSerial == ring.getSerial()
+        && streamedPosition - streamStart.load (std::memory_order_acquire) >= streamEnd.load (std::memory_order_acquire);
 }
 
 void VoiceStream::releaseEndedNote()

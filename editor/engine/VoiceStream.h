@@ -42,6 +42,10 @@ public:
         preload asks the loader with less urgency. */
     void setUnplayedPreload (int frames) noexcept  { requestOffset.store (frames, std::memory_order_relaxed); }
 
+    /** A released note reaches no further than end frames into its stream: the
+        loader reads no more of it and an offline render waits for no more. */
+    void setStreamEnd (juce::int64 end) noexcept  { streamEnd.store (end, std::memory_order_release); }
+
     StreamRing& getRing() noexcept              { return ring; }
     const StreamRing& getRing() const noexcept  { return ring; }
 
@@ -55,6 +59,10 @@ public:
     int getRequestPriority (int minimumFree) const noexcept;
 
     bool isStreaming() const noexcept  { return streamSound.load (std::memory_order_relaxed) != nullptr; }
+
+    /** How many stream frames the note can still reach: unbounded until it is
+        released, then what its release can play at the highest pitch it can take. */
+    juce::int64 getStreamEnd() const noexcept  { return streamEnd.load (std::memory_order_relaxed); }
 
     /** Waits up to ms milliseconds for the loader to commit frames. */
     void waitForFrames (int ms)  { ringFilled.wait (ms); }
@@ -70,6 +78,9 @@ public:
                 const std::function<bool (StreamingSamplerSound&, juce::int64, int, juce::AudioBuffer<float>&)>& read,
                 const std::function<void()>& afterWrite);
 
+    /** Whether the released note has every stream frame it can reach. */
+    bool hasReadToTheEnd() const noexcept;
+
     /** Drops the references of ended notes, and the served sound when no note streams. */
     void releaseEndedNote();
 
@@ -78,6 +89,7 @@ private:
     std::atomic<StreamingSamplerSound*> streamSound { nullptr };
     std::atomic<juce::int64> streamStart { 0 };
     std::atomic<int> requestOffset { 0 };
+    std::atomic<juce::int64> streamEnd { std::numeric_limits<juce::int64>::max() };
     juce::WaitableEvent ringFilled;
 
     // The reference the playing note holds on its sound. The audio thread never

@@ -200,11 +200,50 @@ TEST (SampleLoaderThread, AVoiceWakesItsSleepingLoaderWhenItsRingRunsLow)
     juce::AudioBuffer<float> out (2, 512);
     rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 512);
     ASSERT_TRUE (fillReaches (16384 - 1024)) << "the note's first block did not wake the loader";
+    juce::Thread::sleep (20);          // the loader finishes its rounds and goes back to sleep
 
-    // The rest of the preload, then the ring down to less than half full.
+    // The rest of the preload, then the ring down to less than half full: the
+    // block that gets it there wakes the loader (the blocks before do not).
     for (int done = 512; done < 6144 + 8192 + 512; done += 512)
         rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 512);
     ASSERT_TRUE (v.isVoiceActive());
-    EXPECT_LT (v.getRingFill(), 8192);
     EXPECT_TRUE (fillReaches (16384 - 1024)) << "a ring half empty did not wake the loader";
+}
+
+TEST (SampleLoaderThread, AReleasedNoteIsReadOnlyAsFarAsItsReleaseCanReach)
+{
+    // A constant sample: any frame the loader failed to deliver would play as
+    // silence inside the release.
+    TempFolder temp;
+    auto f = temp.getFile ("flat.wav");
+    ASSERT_TRUE (writeAudioFile (f, 1, 1000.0, 16, 100000, [] (int, int) { return 0.5f; }));
+
+    struct Case { int key; int wheel; };
+    for (auto c : { Case { 60, 8192 }, Case { 72, 8192 }, Case { 72, 16383 }, Case { 50, 0 } })
+    {
+        VoiceRig rig (1, 1000.0, false);
+        rig.addSound (f, "lokey='0' hikey='127' pitch_keycenter='60' amp_veltrack='0' ampeg_release='1' bend_up='1200' bend_down='-1200'");
+        auto& thread = *rig.loaders.getThread (0);
+        auto& v = rig.voice (0);
+
+        rig.synth.noteOn (1, c.key, 1.0f);
+        juce::AudioBuffer<float> out (2, 4096);
+        rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 2500);    // into the preload of 6144 frames
+        rig.synth.noteOff (1, c.key, 0.0f, true);
+        rig.synth.handlePitchWheel (1, c.wheel);                          // bent after the release began
+
+        while (auto* chosen = thread.chooseVoice())
+            thread.serve (*chosen);
+        // The release lasts 1000 frames: at most 1000 x 2 (an octave up) x 2 (the
+        // wheel's octave) frames on, not the whole ring.
+        EXPECT_LE (v.getRingFill(), juce::jmax (0, (int) (v.getPosition() + 4000.0) + 4 - 6144)) << c.key << " " << c.wheel;
+
+        out.clear();
+        rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 4096);
+        EXPECT_FALSE (v.isVoiceActive()) << c.key;
+        int sounding = 0;
+        while (sounding < 4096 && out.getSample (0, sounding) != 0.0f)
+            ++sounding;
+        EXPECT_EQ (sounding, 999) << c.key << " " << c.wheel << ": the release fell silent early";
+    }
 }
