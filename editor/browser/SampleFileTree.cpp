@@ -26,13 +26,6 @@ juce::File SampleFileTree::getSelectedFile (int index) const
     return juce::isPositiveAndBelow (row, list.getNumRows()) ? list.getRow (row).file : juce::File();
 }
 
-void SampleFileTree::deselectFile (const juce::File& file)
-{
-    const int row = list.indexOf (file);
-    if (row >= 0)
-        deselectRow (row);
-}
-
 juce::Rectangle<int> SampleFileTree::getRowBoundsOf (const juce::File& file)
 {
     const int row = list.indexOf (file);

@@ -22,7 +22,6 @@ public:
     /** Selected rows (files and folders), top to bottom. */
     int getNumSelectedFiles() const                     { return getNumSelectedRows(); }
     juce::File getSelectedFile (int index) const;
-    void deselectFile (const juce::File&);
 
     /** The row of a listed file, in this component's coordinates after scrolling
         it into view; empty when the file is not listed. */

@@ -61,7 +61,7 @@ StreamingSamplerVoice* SampleLoaderThread::chooseVoice() const
     for (int i = voices.size(); --i >= 0;)
     {
         const int priority = voices.getUnchecked (i)->getRequestPriority();
-        if (priority > best && ! hasReadToTheEnd (*voices.getUnchecked (i)))
+        if (priority > best && ! voices.getUnchecked (i)->getStream().hasReadToTheEnd())
         {
             best = priority;
             chosen = voices.getUnchecked (i);
@@ -82,11 +82,6 @@ void SampleLoaderThread::serve (StreamingSamplerVoice& v)
                              return true;
                          },
                          testHook);
-}
-
-bool SampleLoaderThread::hasReadToTheEnd (StreamingSamplerVoice& v) const noexcept
-{
-    return v.getStream().hasReadToTheEnd();
 }
 
 void SampleLoaderThread::releaseEndedNotes()

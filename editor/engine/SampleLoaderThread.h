@@ -111,9 +111,6 @@ private:
 
     juce::AudioFormatReader* readerFor (StreamingSamplerSound&);
 
-    /** Whether the voice's released note has all the stream frames it can reach. */
-    bool hasReadToTheEnd (StreamingSamplerVoice&) const noexcept;
-
     /** Sleeps until woken or for at most ms milliseconds; then clears the wake
         flag, so that any change made after this returns wakes the thread again. */
     void waitForWake (int ms) noexcept;

@@ -14,27 +14,8 @@ namespace
     /** Opens the running server as the device manager's output. */
     ::testing::AssertionResult openJackOutput (JackServer& server, juce::AudioDeviceManager& deviceManager)
     {
-        deviceManager.initialise (0, 2, nullptr, false);
-        juce::AudioIODeviceType* jack = nullptr;
-        for (auto* type : deviceManager.getAvailableDeviceTypes())
-            if (type->getTypeName() == "JACK")
-                jack = type;
-        if (jack == nullptr)
-            return ::testing::AssertionFailure() << "this build of the framework has no JACK support";
-
-        // Wait until the server accepts clients, then open it as the output device.
-        for (int attempt = 0; attempt < 50 && deviceManager.getCurrentAudioDevice() == nullptr; ++attempt)
-        {
-            juce::Thread::sleep (200);
-            jack->scanForDevices();       // the device list is empty until the server is up
-            if (jack->getDeviceNames (false).isEmpty())
-                continue;
-            deviceManager.setCurrentAudioDeviceType ("JACK", true);
-        }
-        if (deviceManager.getCurrentAudioDevice() == nullptr || deviceManager.getCurrentAudioDeviceType() != "JACK")
-            return ::testing::AssertionFailure() << "JACK did not open: "
-                                                 << (server.isRunning() ? juce::String ("server running") : server.output());
-        return ::testing::AssertionSuccess();
+        const auto error = zelvotest::openJackOutput (deviceManager, server);
+        return error.isEmpty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << error;
     }
 
     struct MainComponentOnJack : ::testing::Test
