@@ -563,9 +563,11 @@ int SfzReader::parseKey (const juce::String& textIn)
     if (text[i] == '#')       { ++pitch; ++i; }
     else if (text[i] == 'b')  { --pitch; ++i; }
 
+    // An octave has at most two digits (and a sign); longer ones are off the keyboard
+    // and would overflow.
     const auto octaveText = text.substring (i);
-    if (octaveText.isEmpty() || ! octaveText.substring (octaveText[0] == '-' ? 1 : 0).containsOnly ("0123456789")
-        || octaveText == "-")
+    const auto octaveDigits = octaveText.substring (octaveText[0] == '-' ? 1 : 0);
+    if (octaveDigits.isEmpty() || octaveDigits.length() > 2 || ! octaveDigits.containsOnly ("0123456789"))
         return -1;
     const int key = (octaveText.getIntValue() + 1) * 12 + pitch;
     return juce::isPositiveAndBelow (key, 128) ? key : -1;
