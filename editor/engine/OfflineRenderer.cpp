@@ -35,11 +35,30 @@ void OfflineRenderer::findVoices()
     }
 }
 
+bool OfflineRenderer::anyVoiceNeedsFrames (int frames) const noexcept
+{
+    for (auto* v : voices)
+        if (v->getRingFramesNeeded (frames) > v->getRingFill())
+            return true;
+    return false;
+}
+
+void OfflineRenderer::startLoaders()
+{
+    if (! loadersStarted)
+        harness.startLoaders();
+    loadersStarted = true;
+}
+
 void OfflineRenderer::wakeLoadersIfDue()
 {
-    if (framesSinceWake < SampleLoaderThread::framesPerRound)
+    // Only for a voice that will read from its ring within a round (shorter
+    // than a preload): a note that ends inside its preload costs no reading.
+    if (framesSinceWake < SampleLoaderThread::framesPerRound
+         || ! anyVoiceNeedsFrames (SampleLoaderThread::framesPerRound))
         return;
     framesSinceWake = 0;
+    startLoaders();
     for (auto* t : loaders)
         t->wake();
 }
@@ -51,6 +70,7 @@ void OfflineRenderer::waitForVoices (int frames)
         const int needed = v->getRingFramesNeeded (frames);
         if (needed <= 0 || v->getRingFill() >= needed)
             continue;
+        startLoaders();
 
         // The loaders are behind: rather than waking at every round they
         // deliver, this waits for a round more than needed, so that the next

@@ -13,10 +13,11 @@
     are split at MIDI events so that notes starting inside a block are waited for
     too.
 
-    The renderer wakes the loaders itself, once per loader round's worth of
-    rendered frames: each wake then tops up every ring at once, however many notes
-    started meanwhile (a note plays its preload, longer than that, while its ring
-    fills). Clocks are read once per block, and around the waits that do wait.
+    The renderer wakes the loaders itself, at most once per loader round's worth
+    of rendered frames and only when a voice will read from its ring within a
+    round: each wake then tops up every ring at once, however many notes started
+    meanwhile (a note plays its preload, longer than that, while its ring fills),
+    and a note that ends inside its preload is never read from disk. Clocks are read once per block, and around the waits that do wait.
 */
 class OfflineRenderer
 {
@@ -55,7 +56,11 @@ private:
     int numHarnessVoices = -1;
     int framesSinceWake = std::numeric_limits<int>::max();
 
+    bool loadersStarted = false;
+
     void findVoices();
+    void startLoaders();
+    bool anyVoiceNeedsFrames (int frames) const noexcept;
     void wakeLoadersIfDue();
     void waitForVoices (int frames);
     void renderStretch (juce::AudioBuffer<float>&, int start, int count, const juce::MidiBuffer&);

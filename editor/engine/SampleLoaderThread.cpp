@@ -26,13 +26,16 @@ SampleLoaderThread::~SampleLoaderThread()
     sem_destroy (&wakeSemaphore);
 }
 
+void SampleLoaderThread::startIfStopped()
+{
+    if (! isThreadRunning())
+        startThread (juce::Thread::Priority::low);
+}
+
 void SampleLoaderThread::addVoice (StreamingSamplerVoice* v)
 {
-    {
-        const juce::ScopedLock sl (lock);
-        voices.add (v);
-    }
-    wake();
+    const juce::ScopedLock sl (lock);
+    voices.add (v);
 }
 
 void SampleLoaderThread::removeVoice (StreamingSamplerVoice* v)
@@ -124,7 +127,7 @@ void SampleLoaderThread::setTestHook (std::function<void()> hook)
     testHook = std::move (hook);
 }
 
-void SampleLoaderThread::waitForWake (int ms) noexcept
+bool SampleLoaderThread::waitForWake (int ms) noexcept
 {
     timespec until {};
     clock_gettime (CLOCK_MONOTONIC, &until);
@@ -132,7 +135,8 @@ void SampleLoaderThread::waitForWake (int ms) noexcept
     until.tv_nsec += (long) (ms % 1000) * 1000000L;
     until.tv_sec += until.tv_nsec / 1000000000L;
     until.tv_nsec %= 1000000000L;
-    while (sem_clockwait (&wakeSemaphore, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR)
+    int result;
+    while ((result = sem_clockwait (&wakeSemaphore, CLOCK_MONOTONIC, &until)) != 0 && errno == EINTR)
     {
     }
 
@@ -140,6 +144,7 @@ void SampleLoaderThread::waitForWake (int ms) noexcept
     // again (see wake() for the fence on the other side).
     wakePending.store (false, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_seq_cst);
+    return result == 0;
 }
 
 void SampleLoaderThread::run()
@@ -149,12 +154,15 @@ void SampleLoaderThread::run()
     while (! threadShouldExit())
     {
         // Asleep until a voice needs frames (its audio thread wakes this one) or
-        // a new voice or an offline render asks; the timeout only bounds how
+        // an offline render asks; the timeout only bounds how
         // long ended notes keep their sounds. A thread that found work pauses a
         // millisecond between rounds, or goes straight on while an offline
-        // render waits for it.
+        // render waits for it. An offline render wakes the loaders whenever it
+        // needs frames, so a look nobody asked for only lets ended notes go:
+        // reading ahead for a note that may end inside its preload is wasted.
+        bool mayServe = true;
         if (! served)
-            waitForWake (idleWait.load (std::memory_order_relaxed));
+            mayServe = waitForWake (idleWait.load (std::memory_order_relaxed)) || ! OfflineRendering::isActive();
         else if (! OfflineRendering::isActive())
             waitForWake (1);
         if (threadShouldExit())
@@ -164,7 +172,7 @@ void SampleLoaderThread::run()
         releaseEndedNotes();
 
         served = false;
-        if (auto* v = chooseVoice())
+        if (auto* v = mayServe ? chooseVoice() : nullptr)
         {
             serve (*v);
             served = true;

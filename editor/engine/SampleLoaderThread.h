@@ -26,6 +26,9 @@ public:
     SampleLoaderThread();
     ~SampleLoaderThread() override;
 
+    /** Starts the thread unless it runs already (not from the audio thread). */
+    void startIfStopped();
+
     void addVoice (StreamingSamplerVoice*);
     void removeVoice (StreamingSamplerVoice*);
 
@@ -112,8 +115,9 @@ private:
     juce::AudioFormatReader* readerFor (StreamingSamplerSound&);
 
     /** Sleeps until woken or for at most ms milliseconds; then clears the wake
-        flag, so that any change made after this returns wakes the thread again. */
-    void waitForWake (int ms) noexcept;
+        flag, so that any change made after this returns wakes the thread again.
+        True when it was woken, false when the time ran out. */
+    bool waitForWake (int ms) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleLoaderThread)
 };

@@ -1,16 +1,31 @@
 #include "SampleLoaderThreadManager.h"
 #include "StreamingSamplerVoice.h"
 
+#include <sched.h>
+
 JUCE_IMPLEMENT_SINGLETON (SampleLoaderThreadManager)
 
-SampleLoaderThreadManager::SampleLoaderThreadManager (int numThreads, bool startThreads)
+int SampleLoaderThreadManager::getNumProcessors() noexcept
+{
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    if (sched_getaffinity (0, sizeof (set), &set) == 0 && CPU_COUNT (&set) > 0)
+        return CPU_COUNT (&set);
+    return juce::jmax (1, juce::SystemStats::getNumCpus());
+}
+
+SampleLoaderThreadManager::SampleLoaderThreadManager (int numThreads, bool start)
 {
     for (int i = 0; i < juce::jmax (1, numThreads); ++i)
-    {
-        auto* t = threads.add (new SampleLoaderThread());
-        if (startThreads)
-            t->startThread (juce::Thread::Priority::low);
-    }
+        threads.add (new SampleLoaderThread());
+    if (start)
+        startThreads();
+}
+
+void SampleLoaderThreadManager::startThreads()
+{
+    for (auto* t : threads)
+        t->startIfStopped();
 }
 
 SampleLoaderThreadManager::~SampleLoaderThreadManager()

@@ -8,17 +8,26 @@
 class SampleLoaderThreadManager : public juce::DeletedAtShutdown
 {
 public:
-    /** A pool of its own (the process-wide one is getInstance()); tests use
-        startThreads = false to drive rounds by hand. */
-    explicit SampleLoaderThreadManager (int numThreads = juce::SystemStats::getNumCpus(), bool startThreads = true);
+    /** A pool of its own (the process-wide one is getInstance()). With
+        startThreads = false the threads wait for startThreads() (tests that
+        drive rounds by hand never call it). */
+    explicit SampleLoaderThreadManager (int numThreads = getNumProcessors(), bool start = true);
+
+    /** The processors this process may run on (from its affinity mask, which
+        costs a system call where the framework's count reads /proc/cpuinfo). */
+    static int getNumProcessors() noexcept;
     ~SampleLoaderThreadManager() override;
 
     JUCE_DECLARE_SINGLETON (SampleLoaderThreadManager, false)
 
+    /** Starts the threads that are not running yet (not from the audio thread). */
+    void startThreads();
+
     int getNumThreads() const noexcept  { return threads.size(); }
     SampleLoaderThread* getThread (int index) const noexcept  { return threads[index]; }
 
-    /** Appends the voice to its thread's list and wakes the thread; returns the thread. */
+    /** Appends the voice to its thread's list (a voice with no note asks for nothing, so
+        the thread is not woken); returns the thread. */
     SampleLoaderThread& registerVoice (StreamingSamplerVoice&);
     void unregisterVoice (StreamingSamplerVoice&);
 

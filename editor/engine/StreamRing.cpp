@@ -1,11 +1,24 @@
 #include "StreamRing.h"
+#include <algorithm>
+#include <new>
+#include <sys/mman.h>
 
 StreamRing::StreamRing (int capacityInFrames)
-    : buffer (2, juce::jmax (1, capacityInFrames)),
-      capacity (juce::jmax (1, capacityInFrames))
+    : capacity (juce::jmax (1, capacityInFrames))
 {
-    // Not cleared: no frame is read before the loader has written and committed
-    // it, and memory never touched costs no page until a note streams through it.
+    // Not cleared, and nothing else kept in it: no frame is read before the
+    // loader has written and committed it, and memory never touched costs no
+    // page until a note streams through it.
+    mappedBytes = (std::size_t) capacity * numChannels * sizeof (float);
+    void* pages = mmap (nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        throw std::bad_alloc();
+    frames = static_cast<float*> (pages);
+}
+
+StreamRing::~StreamRing()
+{
+    munmap (frames, mappedBytes);
 }
 
 //==============================================================================
@@ -82,12 +95,13 @@ void StreamRing::write (const Reservation& r, const juce::AudioBuffer<float>& so
 {
     n = juce::jlimit (0, r.frames, n);
     const int first = juce::jmin (n, capacity - r.writeIndex);
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    for (int c = 0; c < numChannels; ++c)
     {
-        const int from = juce::jmin (c, source.getNumChannels() - 1);
-        buffer.copyFrom (c, r.writeIndex, source, from, 0, first);
+        const float* from = source.getReadPointer (juce::jmin (c, source.getNumChannels() - 1));
+        float* to = channel (c);
+        std::copy_n (from, first, to + r.writeIndex);
         if (n > first)
-            buffer.copyFrom (c, 0, source, from, first, n - first);
+            std::copy_n (from + first, n - first, to);
     }
 }
 

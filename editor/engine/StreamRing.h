@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 /** The stereo ring through which a loader thread hands a voice the frames of its
@@ -22,6 +23,7 @@ class StreamRing
 {
 public:
     explicit StreamRing (int capacityInFrames);
+    ~StreamRing();
 
     int getCapacity() const noexcept  { return capacity; }
 
@@ -39,7 +41,7 @@ public:
     /** Frames the consumer can read, as of the last refresh. */
     int getFill() const noexcept       { return fill; }
     int getReadIndex() const noexcept  { return readIndex; }
-    const float* getChannel (int channel) const noexcept  { return buffer.getReadPointer (channel); }
+    const float* getChannel (int c) const noexcept  { return frames + (size_t) c * (size_t) capacity; }
 
     /** Drops frames from the front (at most the fill). */
     void consume (int frames) noexcept;
@@ -80,8 +82,14 @@ private:
     static constexpr int countBits = 48;
     static constexpr std::uint64_t countMask = (std::uint64_t (1) << countBits) - 1;
 
-    juce::AudioBuffer<float> buffer;
+    static constexpr int numChannels = 2;
     const int capacity;
+    // Channel c's frames from c x capacity: pages of their own straight from the
+    // system, which a ring no note has streamed through never touches (the
+    // allocator would write its bookkeeping into the first of them).
+    float* frames = nullptr;
+    std::size_t mappedBytes = 0;
+    float* channel (int c) noexcept  { return frames + (size_t) c * (size_t) capacity; }
     std::atomic<std::uint64_t> produced { 0 };    // serial << 48 | frames committed
     std::atomic<std::uint64_t> consumed { 0 };    // frames consumed
 

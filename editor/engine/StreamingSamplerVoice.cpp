@@ -123,27 +123,20 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
         ampLfo.setStretch (1);
     }
 
-    int leftCount = 0, rightCount = 0;
+    // Both channels run the same filters, each chain with its own state.
+    int count = 0;
+    juce::IIRFilter configured;
     for (auto* e : S->getFilters())
     {
-        if (leftCount >= maxFilters)
+        if (count >= maxFilters)
             break;
-        if (configureFilter (leftFilters[(size_t) leftCount], *e, sr))
-            leftFilters[(size_t) leftCount++].reset();
+        if (configureFilter (configured, *e, sr))
+        {
+            leftBiquads[(size_t) count] = rightBiquads[(size_t) count] = Biquad (configured.getCoefficients());
+            ++count;
+        }
     }
-    for (auto* e : S->getFilters())
-    {
-        if (rightCount >= maxFilters)
-            break;
-        if (configureFilter (rightFilters[(size_t) rightCount], *e, sr))
-            rightFilters[(size_t) rightCount++].reset();
-    }
-    numActiveFilters = leftCount;
-    for (int f = 0; f < leftCount; ++f)
-    {
-        leftBiquads[(size_t) f] = Biquad (leftFilters[(size_t) f].getCoefficients());
-        rightBiquads[(size_t) f] = Biquad (rightFilters[(size_t) f].getCoefficients());
-    }
+    numActiveFilters = count;
 
     sound = S;
     preloadLeft = S->getPreloadLeft();

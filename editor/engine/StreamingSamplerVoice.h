@@ -94,6 +94,9 @@ private:
     SampleLoaderThreadManager* const loaders;
     SampleLoaderThread* loader = nullptr;
     const LfoTables& tables;
+    // Near the voice's other state, ahead of its scratch: a voice that never
+    // plays touches only the pages at its start.
+    VoiceStream stream;
 
     // Audio thread only.
     StreamingSamplerSound* sound = nullptr;
@@ -107,24 +110,24 @@ private:
     VoiceEnvelope env;
     VoiceOscillator pitchLfo, ampLfo;
     bool pitchLfoOn = false, ampLfoOn = false;
-    // Configured by the filter rules at note start; the biquads run them.
-    std::array<juce::IIRFilter, maxFilters> leftFilters, rightFilters;
+    // Set up by the filter rules at note start.
     std::array<Biquad, maxFilters> leftBiquads, rightBiquads;
     int numActiveFilters = 0;
     juce::int64 latestIndex = -1, previousIndex = -1;
     float latestLeft = 0, latestRight = 0, previousLeft = 0, previousRight = 0;
 
+    bool exactModulation = false;
     // Scratch for one stretch of a block: the envelope and the interpolated frames.
+    // Every stretch writes what it reads, so the scratch is left uninitialised:
+    // a voice that never plays never touches its pages.
     static constexpr int chunkSize = 256;
-    std::array<float, chunkSize> envelope {}, sourceLeft {}, sourceRight {};
+    std::array<float, chunkSize> envelope, sourceLeft, sourceRight;
     // The oscillators' factors for the stretch: the position's step at each
     // frame (pitch) and the level's factor (amplitude).
-    std::array<double, chunkSize> increments {}, gains {};
-    bool exactModulation = false;
+    std::array<double, chunkSize> increments, gains;
     static constexpr int windowFrames = 2048;
-    std::array<float, windowFrames> windowLeft {}, windowRight {};
+    std::array<float, windowFrames> windowLeft, windowRight;
 
-    VoiceStream stream;
     StreamRing& ring() noexcept              { return stream.getRing(); }
     const StreamRing& ring() const noexcept  { return stream.getRing(); }
 

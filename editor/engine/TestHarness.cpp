@@ -1,6 +1,7 @@
 #include "TestHarness.h"
 #include "StreamingSamplerVoice.h"
 #include "FilterRules.h"
+#include "SampleLoaderThreadManager.h"
 #include "../model/InstrumentXml.h"
 #include <algorithm>
 
@@ -36,7 +37,7 @@ void TestHarness::prepareToPlay (int, double sampleRate)
             rebuildFilters (*root, sampleRate);
 
     for (int i = numVoices; --i >= 0;)
-        addVoice (new StreamingSamplerVoice (ringCapacity, i, nullptr, &oscillatorTables));
+        addVoice (new StreamingSamplerVoice (ringCapacity, i, ownLoaders.get(), &oscillatorTables));
     {
         const juce::ScopedLock sl (lock);
         stealCandidates.ensureStorageAllocated (numVoices);
@@ -45,6 +46,19 @@ void TestHarness::prepareToPlay (int, double sampleRate)
     midiCollector.reset (sampleRate);
     setCurrentPlaybackSampleRate (sampleRate);
     DBG ("TestHarness::prepareToPlay");
+}
+
+void TestHarness::useLoadersStartedOnDemand()
+{
+    jassert (getNumVoices() == 0);
+    if (ownLoaders == nullptr && getNumVoices() == 0)
+        ownLoaders = std::make_unique<SampleLoaderThreadManager> (SampleLoaderThreadManager::getNumProcessors(), false);
+}
+
+void TestHarness::startLoaders()
+{
+    if (ownLoaders != nullptr)
+        ownLoaders->startThreads();
 }
 
 void TestHarness::setRandomSeed (juce::int64 seed)

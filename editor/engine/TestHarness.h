@@ -6,6 +6,8 @@
 #include <atomic>
 #include "LfoTables.h"
 
+class SampleLoaderThreadManager;
+
 /** The audition engine: plays the open instrument while it is edited.
 
     An AudioSource for the main component's mixer and the synthesiser that the map
@@ -41,6 +43,16 @@ public:
     /** The master-filter file: $XDG_CONFIG_HOME/ZelvoMap/Sounds.xml, or
         ~/.config/ZelvoMap/Sounds.xml without that variable. */
     static juce::File getMasterFilterFile();
+
+    /** Before prepareToPlay: the voices get a loader pool of the harness's own
+        whose threads start at the first startLoaders() instead of the
+        process-wide pool. An offline render starts them when a voice first
+        needs frames from disk, so a render whose notes all end inside their
+        preloads starts no thread at all. */
+    void useLoadersStartedOnDemand();
+    /** Starts the loader threads of the harness's own pool if it has one and
+        they are not running (not from the audio thread). */
+    void startLoaders();
 
     /** Draws the random oscillator shape again from a generator with this seed,
         so that what follows plays the same every time (offline renders). */
@@ -89,6 +101,7 @@ private:
     bool isLayerOfCurrentNote (const juce::SynthesiserVoice*) const noexcept;
     static void keepFinite (float* samples, int count) noexcept;
     juce::MidiBuffer blockMidi, shiftedMidi;
+    std::unique_ptr<SampleLoaderThreadManager> ownLoaders;     // outlives the voices (cleared in the destructor)
     LfoTables oscillatorTables { juce::Random::getSystemRandom().nextInt64() };     // reused so that no block allocates
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestHarness)

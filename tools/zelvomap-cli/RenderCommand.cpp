@@ -208,6 +208,7 @@ int runRenderCommand (const juce::StringArray& args)
     if (loaded.failed())
         return fail (loaded.getErrorMessage());
     TestHarness harness;
+    harness.useLoadersStartedOnDemand();
     instrument.addSoundsTo (harness);
     for (auto& path : instrument.getUnreadableSamples())
         std::cerr << "zelvomap-cli render: cannot read the sample " << path << "; its zones stay silent\n";

@@ -152,3 +152,53 @@ TEST (TestHarness, SeventeenthNoteStealsTheOldestUnprotectedVoice)
     EXPECT_FALSE (playing.contains (41));         // then the oldest held note that is neither lowest nor highest
     EXPECT_TRUE (playing.contains (40));
 }
+
+TEST (TestHarness, LoadersStartedOnDemandStartOnlyForNotesThatOutliveTheirPreloads)
+{
+    ConfigFolder config;
+    TempFolder temp;
+    auto f = temp.getFile ("sine.wav");
+    ASSERT_TRUE (writeSineWav (f, 331.0, 44100.0, 88200, 2));
+
+    struct Render { juce::AudioBuffer<float> out; bool loadersRunning = false; };
+    const auto render = [&] (bool onDemand, int noteFrames)
+    {
+        TestHarness harness;
+        if (onDemand)
+            harness.useLoadersStartedOnDemand();
+        harness.addSound (new StreamingSamplerSound (f, *regionXml ("lokey='0' hikey='127' pitch_keycenter='60' ampeg_release='0.05'")));
+        harness.prepareToPlay (512, 44100.0);
+        const int total = noteFrames + 4410;
+        Render r { juce::AudioBuffer<float> (2, total) };
+        OfflineRenderer renderer (harness);
+        for (int done = 0; done < total; done += 512)
+        {
+            juce::MidiBuffer midi;
+            if (done == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 67, 0.8f), 0);
+            if (noteFrames >= done && noteFrames < done + 512)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 67), noteFrames - done);
+            renderer.renderBlock (r.out, done, juce::jmin (512, total - done), midi);
+        }
+        for (int i = 0; i < harness.getNumVoices(); ++i)
+            if (static_cast<StreamingSamplerVoice*> (harness.getVoice (i))->getLoaderThread()->isThreadRunning())
+                r.loadersRunning = true;
+        EXPECT_EQ (renderer.getRingTimeouts(), 0);
+        return r;
+    };
+
+    // A 10 ms note and its release end inside the preload; 1.5 s streams well past it
+    // (a transposed note reads the file faster than it plays).
+    for (int noteFrames : { 441, 66150 })
+    {
+        SCOPED_TRACE (noteFrames);
+        const auto onDemand = render (true, noteFrames);
+        const auto shared = render (false, noteFrames);
+        EXPECT_EQ (onDemand.loadersRunning, noteFrames > 441);
+        EXPECT_TRUE (shared.loadersRunning);
+        EXPECT_GT (onDemand.out.getMagnitude (0, 0, 441), 0.01f);     // the note sounds
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (onDemand.out.getReadPointer (c), shared.out.getReadPointer (c),
+                                    sizeof (float) * (size_t) onDemand.out.getNumSamples()), 0);
+    }
+}
