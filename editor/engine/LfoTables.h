@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <juce_core/juce_core.h>
 
-/** The five oscillator shapes shared by every voice: 2048 entries each, built once
-    for the whole process when the first voice is made.
+/** The five oscillator shapes shared by every voice: 2048 entries each. The four
+    fixed shapes are worked out when the program is compiled (the sine correctly
+    rounded, the same on every machine) and live in its read-only data, whose
+    pages cost nothing until an oscillator reads them; the random shape is drawn
+    at run time.
 
     The random table is unipolar (0 to 1) while the other four swing from -1 to 1.
     The process-wide set draws it from the process-wide random generator; an
@@ -28,7 +31,10 @@ public:
     void reseedRandom (juce::int64 seed);
 
     /** Shape numbers outside 0..4 play the sine. */
-    const Table& table (int shape) const noexcept  { return tables[(shape >= 0 && shape < 5) ? shape : 0]; }
+    const Table& table (int shape) const noexcept
+    {
+        return shape == randomShape ? random : fixedShapes[(shape >= 0 && shape < randomShape) ? shape : 0];
+    }
 
     /** Linear interpolation between neighbouring entries; the phase is in table entries. */
     static double lookup (const Table& t, double phase) noexcept
@@ -41,8 +47,10 @@ public:
     }
 
 private:
+    static constexpr int randomShape = 4;
+    static const std::array<Table, randomShape> fixedShapes;
+
     LfoTables();
-    void buildFixedShapes();
     void fillRandom (juce::Random&);
-    std::array<Table, 5> tables;
+    Table random;
 };
