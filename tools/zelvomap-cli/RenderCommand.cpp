@@ -199,10 +199,6 @@ int runRenderCommand (const juce::StringArray& args)
         return fail ("the song lasts " + juce::String (length, 1) + " s with its tail, longer than the limit of "
                      + formatNumber (settings.maxLength.value) + " s (--max-length to change it); nothing written");
 
-    // The random oscillator shape is drawn when the first voice is made; a fixed
-    // seed makes two bounces of the same input identical.
-    juce::Random::getSystemRandom().setSeed (0x5a17e11);
-
     HeadlessInstrument instrument;
     auto loaded = instrument.load (instrumentFile);
     if (loaded.failed())
