@@ -75,8 +75,11 @@ StreamingSamplerVoice* SampleLoaderThread::chooseVoice() const
 
 void SampleLoaderThread::serve (StreamingSamplerVoice& v)
 {
-    v.getStream().serve (framesPerRound, minimumFreeFrames, readBuffer,
-                         [this] (StreamingSamplerSound& sound, juce::int64 position, int n, juce::AudioBuffer<float>& into)
+    if (buffers == nullptr)
+        buffers = std::make_unique<Buffers>();
+    auto& loopReader = buffers->loopReader;
+    v.getStream().serve (framesPerRound, minimumFreeFrames, buffers->readBuffer,
+                         [this, &loopReader] (StreamingSamplerSound& sound, juce::int64 position, int n, juce::AudioBuffer<float>& into)
                          {
                              auto* reader = readerFor (sound);
                              if (reader == nullptr)

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <semaphore.h>
 
 class StreamingSamplerVoice;
@@ -95,8 +96,14 @@ public:
 private:
     juce::CriticalSection lock;
     juce::Array<StreamingSamplerVoice*> voices;
-    juce::AudioBuffer<float> readBuffer { 2, framesPerRound };
-    LoopAwareReader loopReader { framesPerRound };     // holds the crossfade buffer
+    // Made at the first round that reads: a pool whose threads never read
+    // costs no buffers.
+    struct Buffers
+    {
+        juce::AudioBuffer<float> readBuffer { 2, framesPerRound };
+        LoopAwareReader loopReader { framesPerRound };     // holds the crossfade buffer
+    };
+    std::unique_ptr<Buffers> buffers;
     std::function<void()> testHook;
     sem_t wakeSemaphore;
     std::atomic<bool> wakePending { false };
