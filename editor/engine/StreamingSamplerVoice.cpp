@@ -1,4 +1,6 @@
 #include "StreamingSamplerVoice.h"
+#include <new>
+#include <sys/mman.h>
 #include "SampleLoaderThreadManager.h"
 #include "FilterRules.h"
 #include "VoiceLimits.h"
@@ -35,6 +37,19 @@ namespace
 }
 
 //==============================================================================
+void* StreamingSamplerVoice::operator new (std::size_t bytes)
+{
+    void* p = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return p;
+}
+
+void StreamingSamplerVoice::operator delete (void* p, std::size_t bytes) noexcept
+{
+    munmap (p, bytes);
+}
+
 StreamingSamplerVoice::StreamingSamplerVoice (int ringCapacity, int index, SampleLoaderThreadManager* l,
                                               const LfoTables* oscillatorTables)
     : voiceIndex (index),

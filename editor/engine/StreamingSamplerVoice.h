@@ -39,6 +39,13 @@ public:
                            const LfoTables* oscillatorTables = nullptr);
     ~StreamingSamplerVoice() override;
 
+    /** A voice is mostly scratch that only a playing note touches (some 23 of its
+        29 KB): each gets pages of its own from the system, which cost nothing
+        until written, with its state at the start of the first page and no
+        allocator bookkeeping written into the rest. */
+    static void* operator new (std::size_t);
+    static void operator delete (void*, std::size_t) noexcept;
+
     bool canPlaySound (juce::SynthesiserSound*) override;
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int pitchWheelPosition) override;
     void stopNote (float velocity, bool allowTailOff) override;
