@@ -110,16 +110,25 @@ namespace
         juce::int64 savedBytes = 0;
     };
 
+    /** An empty map of the editor's size with what it plays into. */
+    struct FreshMap
+    {
+        juce::Synthesiser synth;
+        juce::MidiKeyboardState keyboard;
+        InstrumentGroupList groups;
+        std::unique_ptr<SampleMapGrid> grid = std::make_unique<SampleMapGrid> (synth, keyboard, &groups);
+
+        FreshMap()  { grid->setSize (1152, 127 * 4); }
+    };
+
     /** Loads and saves the instrument through a fresh map; the map's teardown is
         not timed. */
     LoadFigures loadAndSave (const juce::File& instrumentFile, const juce::File& out)
     {
         LoadFigures f;
-        juce::Synthesiser synth;
-        juce::MidiKeyboardState keyboard;
-        InstrumentGroupList groups;
-        auto grid = std::make_unique<SampleMapGrid> (synth, keyboard, &groups);
-        grid->setSize (1152, 127 * 4);
+        FreshMap map;
+        auto& grid = map.grid;
+        auto& synth = map.synth;
 
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
         auto loaded = grid->getDocument().loadFrom (instrumentFile, false, false);
@@ -144,11 +153,9 @@ namespace
         double best = -1.0;
         for (int run = 0; run < 3; ++run)
         {
-            juce::Synthesiser synth;
-            juce::MidiKeyboardState keyboard;
-            InstrumentGroupList groups;
-            auto grid = std::make_unique<SampleMapGrid> (synth, keyboard, &groups);
-            grid->setSize (1152, 127 * 4);
+            FreshMap map;
+            auto& grid = map.grid;
+            auto& synth = map.synth;
 
             const auto t0 = juce::Time::getMillisecondCounterHiRes();
             const bool ok = asSfz ? SfzImport::importFile (*grid, instrumentFile).wasOk()
