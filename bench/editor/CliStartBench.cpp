@@ -1,13 +1,15 @@
 // What a short zelvomap-cli render costs as a process, against what no render can
 // avoid: starting a JUCE console program and loading the instrument.
 //
-//   plain     the baseline: a JUCE console program that does nothing
+//   plain     a JUCE console program that does nothing
+//   start     zelvomap-cli with no command (it prints its usage): its own start
 //   info      zelvomap-cli info on the instrument: start plus load
 //   render    zelvomap-cli render of one 10 ms note with no tail
 //
 // Each is run many times in turn; the medians are compared, of the wall-clock time
-// and of the CPU time the process used (steadier on a busy machine). A render
-// should cost no more than the info run (start plus load), give or take the note.
+// and of the CPU time the process used (steadier on a busy machine). The
+// instrument's load is what info costs beyond zelvomap-cli's start; a render
+// should cost no more than the plain program's start plus that load.
 //
 //   bench_cli_start [RUNS]
 
@@ -31,7 +33,7 @@ namespace
     }
 
     /** Wall-clock and CPU milliseconds of one run; negative when it failed. */
-    Run run (const juce::StringArray& args)
+    Run run (const juce::StringArray& args, int expectedExitCode)
     {
         juce::ChildProcess p;
         const auto cpu0 = childrenCpuMs();
@@ -41,7 +43,7 @@ namespace
         p.readAllProcessOutput();
         p.waitForProcessToFinish (60000);
         const auto ms = juce::Time::getMillisecondCounterHiRes() - t0;
-        const bool ok = p.getExitCode() == 0;     // the process has been waited for: its CPU is counted
+        const bool ok = (int) p.getExitCode() == expectedExitCode;     // waited for: its CPU is counted
         return ok ? Run { ms, childrenCpuMs() - cpu0 } : Run { -1, -1 };
     }
 
@@ -78,17 +80,20 @@ int main (int argc, char** argv)
     }
 
     const juce::StringArray plain { bin.getSiblingFile ("bench").getChildFile ("bench_plain_juce_console").getFullPathName() };
+    const juce::StringArray start { bin.getChildFile ("zelvomap-cli").getFullPathName() };
     const juce::StringArray info { bin.getChildFile ("zelvomap-cli").getFullPathName(), "info", sml.getFullPathName() };
     const juce::StringArray render { bin.getChildFile ("zelvomap-cli").getFullPathName(), "render", sml.getFullPathName(),
                                      mid.getFullPathName(), temp.getFile ("out.wav").getFullPathName(), "--tail", "0" };
 
-    std::vector<double> wall[3], cpu[3];
-    const juce::StringArray* commands[3] = { &plain, &info, &render };
+    constexpr int numCommands = 4;
+    std::vector<double> wall[numCommands], cpu[numCommands];
+    const juce::StringArray* commands[numCommands] = { &plain, &start, &info, &render };
+    const int exitCodes[numCommands] = { 0, 2, 0, 0 };     // no command: the usage, exit code 2
     for (int i = 0; i < runs; ++i)
     {
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < numCommands; ++k)
         {
-            const auto r = run (*commands[k]);
+            const auto r = run (*commands[k], exitCodes[k]);
             if (r.wallMs < 0)
             {
                 std::cerr << "a run failed: " << commands[k]->joinIntoString (" ") << "\n";
@@ -102,12 +107,15 @@ int main (int argc, char** argv)
     std::cout << "runs: " << runs << " (medians)\n";
     for (auto [name, v] : { std::pair { "wall clock", wall }, std::pair { "CPU", cpu } })
     {
-        const double p = median (v[0]), i = median (v[1]), r = median (v[2]);
+        const double p = median (v[0]), s = median (v[1]), i = median (v[2]), r = median (v[3]);
+        const double load = juce::jmax (0.0, i - s), budget = p + load;
         std::cout << name << ":\n"
-                  << "  plain JUCE console program:      " << juce::String (p, 2) << " ms (baseline)\n"
-                  << "  zelvomap-cli info (start+load):  " << juce::String (i, 2) << " ms (" << juce::String (i / p, 2) << " x baseline)\n"
-                  << "  zelvomap-cli render, 10 ms note: " << juce::String (r, 2) << " ms (" << juce::String (r / p, 2) << " x baseline, "
-                  << juce::String (r / i, 2) << " x start+load)\n";
+                  << "  plain JUCE console program:      " << juce::String (p, 2) << " ms\n"
+                  << "  zelvomap-cli start (no command): " << juce::String (s, 2) << " ms (" << juce::String (s / p, 2) << " x plain)\n"
+                  << "  zelvomap-cli info (start+load):  " << juce::String (i, 2) << " ms: the load is " << juce::String (load, 2) << " ms\n"
+                  << "  baseline, plain start + load:    " << juce::String (budget, 2) << " ms\n"
+                  << "  zelvomap-cli render, 10 ms note: " << juce::String (r, 2) << " ms (" << juce::String (r / budget, 2)
+                  << " x baseline, " << juce::String (r / i, 2) << " x info)\n";
     }
     return 0;
 }

@@ -21,12 +21,12 @@ namespace
 
 void OfflineRenderer::findVoices()
 {
-    numHarnessVoices = harness.getNumVoices();
+    numEngineVoices = engine.getNumVoices();
     voices.clearQuick();
     loaders.clearQuick();
-    for (int i = 0; i < harness.getNumVoices(); ++i)
+    for (int i = 0; i < engine.getNumVoices(); ++i)
     {
-        if (auto* v = dynamic_cast<StreamingSamplerVoice*> (harness.getVoice (i)))
+        if (auto* v = dynamic_cast<StreamingSamplerVoice*> (engine.getVoice (i)))
         {
             voices.add (v);
             if (auto* t = v->getLoaderThread())
@@ -46,7 +46,7 @@ bool OfflineRenderer::anyVoiceNeedsFrames (int frames) const noexcept
 void OfflineRenderer::startLoaders()
 {
     if (! loadersStarted)
-        harness.startLoaders();
+        engine.startLoaders();
     loadersStarted = true;
 }
 
@@ -93,13 +93,13 @@ void OfflineRenderer::renderStretch (juce::AudioBuffer<float>& buffer, int start
         wakeLoadersIfDue();
         waitForVoices (count);
     }
-    harness.renderBlock (buffer, start, count, midi);
+    engine.renderBlock (buffer, start, count, midi);
     framesSinceWake = (int) juce::jmin<juce::int64> (std::numeric_limits<int>::max(), (juce::int64) framesSinceWake + count);
 }
 
 void OfflineRenderer::renderBlock (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi)
 {
-    if (numHarnessVoices != harness.getNumVoices())
+    if (numEngineVoices != engine.getNumVoices())
         findVoices();
 
     const auto wall = nowNanos();
@@ -125,7 +125,7 @@ void OfflineRenderer::renderBlock (juce::AudioBuffer<float>& buffer, int start, 
             events.addEvent (m.data, m.numBytes, 0);
             ++it;
         }
-        harness.renderBlock (buffer, start + done, 0, events);
+        engine.renderBlock (buffer, start + done, 0, events);
     }
 
     renderStretch (buffer, start + done, count - done, none);

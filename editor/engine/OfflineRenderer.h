@@ -2,10 +2,10 @@
 
 #include "SampleLoaderThread.h"
 
-#include "TestHarness.h"
+#include "SamplerEngine.h"
 #include <limits>
 
-/** Drives a TestHarness faster than real time, for bounces and benchmarks.
+/** Drives a SamplerEngine faster than real time, for bounces and benchmarks.
 
     The loader threads still do all the reading; before each stretch of frames the
     renderer waits until every sounding voice's ring holds what the stretch will
@@ -26,10 +26,10 @@ public:
         of the same input are the same, bit for bit. */
     static constexpr juce::int64 defaultRandomSeed = 0x5a17e11;
 
-    explicit OfflineRenderer (TestHarness& h, int ringTimeoutMs = 10000, juce::int64 randomSeed = defaultRandomSeed)
-        : harness (h), timeoutMs (ringTimeoutMs)
+    explicit OfflineRenderer (SamplerEngine& h, int ringTimeoutMs = 10000, juce::int64 randomSeed = defaultRandomSeed)
+        : engine (h), timeoutMs (ringTimeoutMs)
     {
-        harness.setRandomSeed (randomSeed);
+        engine.setRandomSeed (randomSeed);
     }
 
     /** Renders count frames into buffer from start; event positions in midi are
@@ -44,16 +44,16 @@ public:
     int getRingTimeouts() const noexcept  { return ringTimeouts; }
 
 private:
-    TestHarness& harness;
+    SamplerEngine& engine;
     const int timeoutMs;
     juce::int64 renderNanos = 0, renderCpuNanos = 0, waitNanos = 0, waitCpuNanos = 0;
     int ringTimeouts = 0;
     juce::MidiBuffer events;
     SampleLoaderThread::OfflineRendering offline;
 
-    juce::Array<StreamingSamplerVoice*> voices;     // the harness's streaming voices
+    juce::Array<StreamingSamplerVoice*> voices;     // the engine's streaming voices
     juce::Array<SampleLoaderThread*> loaders;       // and the threads that serve them
-    int numHarnessVoices = -1;
+    int numEngineVoices = -1;
     int framesSinceWake = std::numeric_limits<int>::max();
 
     bool loadersStarted = false;

@@ -71,8 +71,3 @@ std::unique_ptr<juce::XmlElement> HeadlessInstrument::createInstrumentXml() cons
     }
     return InstrumentFile::createDocument (file.getGroups(), regions);
 }
-
-juce::File argumentFile (const juce::String& arg)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (arg);
-}

@@ -37,6 +37,3 @@ private:
     InstrumentFile file;
     std::vector<Zone> zones;
 };
-
-/** A path argument, relative to the working folder. */
-juce::File argumentFile (const juce::String& arg);

@@ -1,8 +1,9 @@
 #include "RenderCommand.h"
 #include "HeadlessInstrument.h"
+#include "CliCommon.h"
 #include "SongReader.h"
 #include <juce_audio_formats/juce_audio_formats.h>
-#include "engine/TestHarness.h"
+#include "engine/SamplerEngine.h"
 #include "engine/OfflineRenderer.h"
 #include "model/AtomicFile.h"
 
@@ -14,7 +15,7 @@
 
 namespace
 {
-    int fail (const juce::String& message)
+    int renderFail (const juce::String& message)
     {
         std::cerr << "zelvomap-cli render: " << message << "\n";
         return 1;
@@ -179,42 +180,42 @@ int runRenderCommand (const juce::StringArray& args)
     RenderSettings settings;
     const auto usageError = settings.parse (args);
     if (usageError.isNotEmpty())
-        return fail (usageError);
+        return renderFail (usageError);
 
     const auto instrumentFile = argumentFile (settings.files[0]), songFile = argumentFile (settings.files[1]);
     const auto outFile = argumentFile (settings.files[2]);
     if (outFile.isDirectory())
-        return fail ("cannot write " + outFile.getFullPathName() + ": it is a folder");
+        return renderFail ("cannot write " + outFile.getFullPathName() + ": it is a folder");
     if (! AtomicFile::resolveLinks (outFile).getParentDirectory().isDirectory())
-        return fail ("cannot write " + outFile.getFullPathName() + ": its folder does not exist");
+        return renderFail ("cannot write " + outFile.getFullPathName() + ": its folder does not exist");
 
     juce::MidiMessageSequence song;
     auto songRead = SongReader::readFile (songFile, song);
     if (songRead.failed())
-        return fail (songRead.getErrorMessage());
+        return renderFail (songRead.getErrorMessage());
 
     const double rate = settings.rate.value;
     const double length = song.getEndTime() + settings.tail.value;
     if (length > settings.maxLength.value)
-        return fail ("the song lasts " + juce::String (length, 1) + " s with its tail, longer than the limit of "
+        return renderFail ("the song lasts " + juce::String (length, 1) + " s with its tail, longer than the limit of "
                      + formatNumber (settings.maxLength.value) + " s (--max-length to change it); nothing written");
 
     HeadlessInstrument instrument;
     auto loaded = instrument.load (instrumentFile);
     if (loaded.failed())
-        return fail (loaded.getErrorMessage());
-    TestHarness harness;
-    harness.useLoadersStartedOnDemand();
-    instrument.addSoundsTo (harness);
+        return renderFail (loaded.getErrorMessage());
+    SamplerEngine engine;
+    engine.useLoadersStartedOnDemand();
+    instrument.addSoundsTo (engine);
     for (auto& path : instrument.getUnreadableSamples())
         std::cerr << "zelvomap-cli render: cannot read the sample " << path << "; its zones stay silent\n";
 
     const int blockSize = (int) settings.block.value;
-    harness.prepareToPlay (blockSize, rate);
+    engine.prepareToPlay (blockSize, rate);
 
     AtomicFile::Replacement output (outFile);
     if (output.getStatus().failed())
-        return fail ("cannot write " + outFile.getFullPathName() + ": " + output.getStatus().getErrorMessage());
+        return renderFail ("cannot write " + outFile.getFullPathName() + ": " + output.getStatus().getErrorMessage());
     SignalCleanup cleanup (output.getTemporaryFile());
 
     std::unique_ptr<juce::AudioFormatWriter> writer;
@@ -222,19 +223,19 @@ int runRenderCommand (const juce::StringArray& args)
     {
         auto stream = std::make_unique<juce::FileOutputStream> (output.getTemporaryFile());
         if (! stream->openedOk())
-            return fail ("cannot write " + outFile.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+            return renderFail ("cannot write " + outFile.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
         writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 32, {}, 0));
         if (writer == nullptr)
-            return fail ("cannot write " + outFile.getFullPathName() + ": no WAV writer for this rate");
+            return renderFail ("cannot write " + outFile.getFullPathName() + ": no WAV writer for this rate");
         fileStream = stream.release();
     }
 
-    OfflineRenderer renderer (harness);
+    OfflineRenderer renderer (engine);
     if (! writeSong (song, renderer, *writer, blockSize, rate, (juce::int64) std::ceil (length * rate)))
-        return fail ("cannot write " + outFile.getFullPathName() + ": disk full?");
+        return renderFail ("cannot write " + outFile.getFullPathName() + ": disk full?");
 
     if (renderer.getRingTimeouts() > 0)
-        return fail ("a sample file could not be streamed (" + juce::String (renderer.getRingTimeouts())
+        return renderFail ("a sample file could not be streamed (" + juce::String (renderer.getRingTimeouts())
                      + " waits timed out); nothing written");
 
     // The rename still replaces the old file all at once, and a failed or
@@ -248,10 +249,10 @@ int runRenderCommand (const juce::StringArray& args)
     const auto writtenBytes = fileStream->getPosition();
     writer.reset();
     if (output.getTemporaryFile().getSize() < writtenBytes)
-        return fail ("cannot write " + outFile.getFullPathName() + ": disk full?");
+        return renderFail ("cannot write " + outFile.getFullPathName() + ": disk full?");
 
     auto committed = output.commit (AtomicFile::Replacement::Durability::unsynced);
     if (committed.failed())
-        return fail (committed.getErrorMessage());
+        return renderFail (committed.getErrorMessage());
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "SfzCommands.h"
+#include "CliCommon.h"
 #include "map/SampleMapGrid.h"
 #include "map/SfzImport.h"
 
@@ -6,17 +7,6 @@
 
 namespace
 {
-    int fail (const juce::String& message)
-    {
-        std::cerr << "zelvomap-cli: " << message << "\n";
-        return 1;
-    }
-
-    juce::File argumentFile (const juce::String& arg)
-    {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (arg);
-    }
-
     /** A map with the editor's geometry, without a window. */
     struct Instrument
     {

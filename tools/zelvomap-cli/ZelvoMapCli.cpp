@@ -2,37 +2,46 @@
 //
 //   zelvomap-cli info FILE.sml
 //   zelvomap-cli resave IN.sml OUT.sml
-//   zelvomap-cli automap IN.sml OUT.sml
+//   zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [options]
+//   zelvomap-cli automap | import-sfz | export-sfz ...
+//
+// This program links no GUI code, so that a short render or an info costs
+// little more than starting a program. The commands that work on the map
+// itself (auto-map and the SFZ exchange) build the map's components; they are
+// in zelvomap-cli-map beside this program, which takes the process over.
 
 #include "HeadlessInstrument.h"
-#include "map/SampleMapGrid.h"
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "CliCommon.h"
 #include "RenderCommand.h"
 #include "model/AtomicFile.h"
 #include "model/InstrumentXml.h"
 #include <juce_events/juce_events.h>
-#include "SfzCommands.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
-    int usage()
+    /** Replaces this process with zelvomap-cli-map from this program's folder,
+        handing it the whole command line; returns only when that fails. */
+    int runMapHelper (char** argv)
     {
-        std::cerr << "usage: zelvomap-cli info FILE.sml\n"
-                     "       zelvomap-cli resave IN.sml OUT.sml\n"
-                     "       zelvomap-cli automap IN.sml OUT.sml\n"
-                     "       zelvomap-cli import-sfz IN.sfz OUT.sml\n"
-                     "       zelvomap-cli export-sfz IN.sml OUT.sfz\n"
-                     "       zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [--rate HZ] [--block FRAMES] [--tail SECONDS]"
-                     " [--max-length SECONDS]\n";
-        return 2;
-    }
+        char self[4096];
+        const auto n = ::readlink ("/proc/self/exe", self, sizeof (self) - 1);
+        if (n <= 0)
+            return fail ("cannot find this program's folder for the map commands: " + juce::String (std::strerror (errno)));
+        self[n] = 0;
+        const auto helper = juce::File (juce::String::fromUTF8 (self)).getSiblingFile (mapHelperName).getFullPathName();
 
-    int fail (const juce::String& message)
-    {
-        std::cerr << "zelvomap-cli: " << message << "\n";
-        return 1;
+        std::vector<char*> helperArgs { const_cast<char*> (helper.toRawUTF8()) };
+        for (char** a = argv + 1; *a != nullptr; ++a)
+            helperArgs.push_back (*a);
+        helperArgs.push_back (nullptr);
+        ::execv (helper.toRawUTF8(), helperArgs.data());
+        return fail ("cannot run " + helper + " for the map commands: " + juce::String (std::strerror (errno)));
     }
 
     int info (const juce::File& file)
@@ -77,66 +86,23 @@ namespace
     }
 }
 
-namespace
-{
-    /** Places every zone by its sample, as the editor's Auto-map does, and saves.
-        Auto-map works on the map itself, so this one command builds the map's
-        components (still without a window). */
-    int automap (const juce::File& in, const juce::File& out)
-    {
-        {
-            HeadlessInstrument check;   // reports a file that is not an instrument, like the other commands
-            auto result = check.load (in);
-            if (result.failed())
-                return fail (result.getErrorMessage());
-        }
-        if (out.isDirectory() || ! out.getParentDirectory().isDirectory())
-            return fail ("cannot write " + out.getFullPathName() + ": " + (out.isDirectory() ? "it is a folder" : "its folder does not exist"));
-
-        juce::ScopedJuceInitialiser_GUI gui;
-        juce::Synthesiser synth;
-        juce::MidiKeyboardState keyboard;
-        InstrumentGroupList groups;
-        SampleMapGrid grid { synth, keyboard, &groups };
-        grid.setSize (1152, 127 * 4);   // the editor's geometry: 9 pixels a key, 4 a velocity step
-
-        auto loaded = grid.getDocument().loadFrom (in, false, false);
-        if (loaded.failed())
-            return fail ("cannot load " + in.getFullPathName() + ": " + loaded.getErrorMessage());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-
-        const int placed = grid.autoMap (juce::Array<SampleZone*> (grid.getZones().begin(), grid.getZones().size()));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-
-        auto saved = grid.getDocument().saveAs (out, false, false, false, false);
-        if (saved != juce::FileBasedDocument::savedOk)
-            return fail ("cannot write " + out.getFullPathName() + ": " + SampleMapGridFile::saveErrorText);
-        std::cout << "placed " << placed << " of " << grid.getNumZones() << " zones\n";
-        return 0;
-    }
-}
-
 int main (int argc, char** argv)
 {
-    // Nothing here shows a window: the GUI is never initialised, so no start
-    // asks the desktop for its theme or opens a display connection.
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    // Nothing here shows a window: no GUI code is linked, so no start asks the
+    // desktop for its theme or opens a display connection.
+    const auto args = commandArguments (argc, argv);
 
     int rc;
     if (args.size() == 2 && args[0] == "info")
         rc = info (argumentFile (args[1]));
     else if (args.size() == 3 && args[0] == "resave")
         rc = resave (argumentFile (args[1]), argumentFile (args[2]));
-    else if (args.size() == 3 && args[0] == "automap")
-        rc = automap (argumentFile (args[1]), argumentFile (args[2]));
-    else if (args.size() >= 1 && (args[0] == "import-sfz" || args[0] == "export-sfz"))
-        rc = runSfzCommand (args);
+    else if (args.size() >= 1 && isMapCommand (args[0]))
+        rc = runMapHelper (argv);
     else if (args.size() >= 1 && args[0] == "render")
         rc = runRenderCommand (args);
     else
-        rc = usage();
+        rc = printUsage();
 
     juce::DeletedAtShutdown::deleteAll();
     return rc;

@@ -119,3 +119,37 @@ TEST_F (CliTest, CommandsWithoutAWindowNeverContactTheDisplay)
     EXPECT_EQ (::poll (&p, 1, 0), 0) << "a command connected to the display";
     ::close (server);
 }
+
+TEST_F (CliTest, MapCommandsGoToTheHelperBesideTheProgram)
+{
+    // Through the helper: its own usage errors come back as they are.
+    juce::String out;
+    EXPECT_EQ (run ({ "automap", sml.getFullPathName() }, out), 2) << out;
+    EXPECT_TRUE (out.contains ("usage: zelvomap-cli")) << out;
+
+    // A copy of zelvomap-cli without its helper says what is missing, and the
+    // quick commands still work.
+    auto lone = temp.getFile ("bin").getChildFile ("zelvomap-cli");
+    ASSERT_TRUE (lone.getParentDirectory().createDirectory());
+    ASSERT_TRUE (cli.copyFileTo (lone));
+    ASSERT_TRUE (lone.setExecutePermission (true));
+    auto target = temp.getFile ("placed.sml");
+    EXPECT_EQ (runProcess ({ lone.getFullPathName(), "automap", sml.getFullPathName(), target.getFullPathName() }, out), 1);
+    EXPECT_TRUE (out.contains ("cannot run " + lone.getSiblingFile ("zelvomap-cli-map").getFullPathName()
+                               + " for the map commands: No such file or directory")) << out;
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (runProcess ({ lone.getFullPathName(), "info", sml.getFullPathName() }, out), 0) << out;
+}
+
+TEST_F (CliTest, QuickCommandsLinkNoGuiOrDeviceLibraries)
+{
+    // info, resave and render are in a program of their own so that a short
+    // render costs little more than a process start: the GUI's font and image
+    // libraries and the sound-card library would each be loaded and relocated.
+    juce::String out;
+    ASSERT_EQ (runProcess ({ "ldd", cli.getFullPathName() }, out), 0) << out;
+    for (auto* library : { "libasound", "libfreetype", "libpng", "libjpeg", "libX11", "libGL" })
+        EXPECT_FALSE (out.contains (library)) << out;
+    ASSERT_EQ (runProcess ({ "ldd", cli.getSiblingFile ("zelvomap-cli-map").getFullPathName() }, out), 0) << out;
+    EXPECT_TRUE (out.contains ("libfreetype")) << "the helper links the map's GUI code: " << out;
+}
