@@ -4,6 +4,7 @@
 #include "SampleLoaderThreadManager.h"
 #include "../model/InstrumentXml.h"
 #include <algorithm>
+#include <random>
 
 SamplerEngine::SamplerEngine()
 {
@@ -15,6 +16,12 @@ SamplerEngine::~SamplerEngine()
 {
     clearVoices();
     clearSounds();
+}
+
+juce::int64 SamplerEngine::freshSeed()
+{
+    std::random_device device;
+    return (juce::int64) (((std::uint64_t) device() << 32) ^ device());
 }
 
 juce::File SamplerEngine::getMasterFilterFile()

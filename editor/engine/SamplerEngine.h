@@ -87,7 +87,11 @@ private:
     static void keepFinite (float* samples, int count) noexcept;
     juce::MidiBuffer shiftedMidi;
     std::unique_ptr<SampleLoaderThreadManager> ownLoaders;     // outlives the voices (cleared in the destructor)
-    LfoTables oscillatorTables { juce::Random::getSystemRandom().nextInt64() };     // reused so that no block allocates
+    // Reused so that no block allocates. Seeded from the system, not from the
+    // framework's shared generator, which engines made on two threads would race on.
+    LfoTables oscillatorTables { freshSeed() };
+
+    static juce::int64 freshSeed();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerEngine)
 };

@@ -1,7 +1,6 @@
 #include "StreamRing.h"
 #include <algorithm>
-#include <new>
-#include <sys/mman.h>
+#include "VoiceMemory.h"
 
 StreamRing::StreamRing (int capacityInFrames)
     : capacity (juce::jmax (1, capacityInFrames))
@@ -10,15 +9,12 @@ StreamRing::StreamRing (int capacityInFrames)
     // loader has written and committed it, and memory never touched costs no
     // page until a note streams through it.
     mappedBytes = (std::size_t) capacity * numChannels * sizeof (float);
-    void* pages = mmap (nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED)
-        throw std::bad_alloc();
-    frames = static_cast<float*> (pages);
+    frames = static_cast<float*> (VoiceMemory::take (mappedBytes));
 }
 
 StreamRing::~StreamRing()
 {
-    munmap (frames, mappedBytes);
+    VoiceMemory::give (frames, mappedBytes);
 }
 
 //==============================================================================

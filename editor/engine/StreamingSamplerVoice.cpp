@@ -1,6 +1,5 @@
 #include "StreamingSamplerVoice.h"
-#include <new>
-#include <sys/mman.h>
+#include "VoiceMemory.h"
 #include "SampleLoaderThreadManager.h"
 #include "FilterRules.h"
 #include "VoiceLimits.h"
@@ -39,15 +38,12 @@ namespace
 //==============================================================================
 void* StreamingSamplerVoice::operator new (std::size_t bytes)
 {
-    void* p = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        throw std::bad_alloc();
-    return p;
+    return VoiceMemory::take (bytes);
 }
 
 void StreamingSamplerVoice::operator delete (void* p, std::size_t bytes) noexcept
 {
-    munmap (p, bytes);
+    VoiceMemory::give (p, bytes);
 }
 
 StreamingSamplerVoice::StreamingSamplerVoice (int ringCapacity, int index, SampleLoaderThreadManager* l,

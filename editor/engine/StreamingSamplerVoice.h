@@ -40,7 +40,7 @@ public:
     ~StreamingSamplerVoice() override;
 
     /** A voice is mostly scratch that only a playing note touches (some 23 of its
-        29 KB): each gets pages of its own from the system, which cost nothing
+        29 KB): each gets pages of its own (VoiceMemory), which cost nothing
         until written, with its state at the start of the first page and no
         allocator bookkeeping written into the rest. */
     static void* operator new (std::size_t);
