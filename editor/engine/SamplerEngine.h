@@ -31,13 +31,13 @@ public:
         ~/.config/ZelvoMap/Sounds.xml without that variable. */
     static juce::File getMasterFilterFile();
 
-    /** Before prepareToPlay: the voices get a loader pool of the harness's own
+    /** Before prepareToPlay: the voices get a loader pool of the engine's own
         whose threads start at the first startLoaders() instead of the
         process-wide pool. An offline render starts them when a voice first
         needs frames from disk, so a render whose notes all end inside their
         preloads starts no thread at all. */
     void useLoadersStartedOnDemand();
-    /** Starts the loader threads of the harness's own pool if it has one and
+    /** Starts the loader threads of the engine's own pool if it has one and
         they are not running (not from the audio thread). */
     void startLoaders();
 

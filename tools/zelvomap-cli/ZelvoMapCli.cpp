@@ -29,6 +29,9 @@ namespace
         handing it the whole command line; returns only when that fails. */
     int runMapHelper (char** argv)
     {
+        // The kernel's link to this program, not the framework's executable
+        // file: that one is built from the name it was started by, which is a
+        // bare name when the program was found on the PATH.
         char self[4096];
         const auto n = ::readlink ("/proc/self/exe", self, sizeof (self) - 1);
         if (n <= 0)
