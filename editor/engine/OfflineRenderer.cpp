@@ -74,13 +74,20 @@ void OfflineRenderer::waitForVoices (int frames)
 
         // The loaders are behind: rather than waking at every round they
         // deliver, this waits for a round more than needed, so that the next
-        // stretches find their frames there.
-        const int target = juce::jmin (needed + SampleLoaderThread::framesPerRound,
-                                       v->getRingCapacity() - SampleLoaderThread::minimumFreeFrames);
+        // stretches find their frames there; but never for more than the loader
+        // will deliver: a released note's stream ends where its release does.
+        const int target = juce::jmax (needed, juce::jmin (needed + SampleLoaderThread::framesPerRound,
+                                                           v->getRingFramesDeliverable()));
         const auto wall = nowNanos();
         const auto cpu = threadCpuNanos();
-        if (! v->waitForRing (juce::jmax (needed, target), timeoutMs) && v->getRingFill() < needed)
+        if (! v->waitForRing (target, timeoutMs))
+        {
+            // A correct render never gets here: the timeout only keeps a loader
+            // that cannot read its file from hanging the render.
             ++ringTimeouts;
+            if (v->getRingFill() < needed)
+                ++starvedWaits;
+        }
         waitNanos += nowNanos() - wall;
         waitCpuNanos += threadCpuNanos() - cpu;
     }

@@ -40,14 +40,18 @@ public:
     juce::int64 getRenderNanoseconds() const noexcept     { return renderNanos; }
     juce::int64 getRenderCpuNanoseconds() const noexcept  { return renderCpuNanos; }
     juce::int64 getWaitNanoseconds() const noexcept       { return waitNanos; }
-    /** Voices whose ring did not fill in time (the loader could not read the file). */
+    /** Waits for a loader that ran into the timeout. A correct render has none:
+        the waits ask only for frames the loaders will deliver. */
     int getRingTimeouts() const noexcept  { return ringTimeouts; }
+    /** Those of the timed-out waits after which frames were rendered without
+        their data (silence in their place): the render is not what it should be. */
+    int getStarvedWaits() const noexcept  { return starvedWaits; }
 
 private:
     SamplerEngine& engine;
     const int timeoutMs;
     juce::int64 renderNanos = 0, renderCpuNanos = 0, waitNanos = 0, waitCpuNanos = 0;
-    int ringTimeouts = 0;
+    int ringTimeouts = 0, starvedWaits = 0;
     juce::MidiBuffer events;
     SampleLoaderThread::OfflineRendering offline;
 

@@ -659,6 +659,15 @@ int StreamingSamplerVoice::getRingFramesNeeded (int numFrames) const noexcept
     return (int) juce::jlimit<juce::int64> (0, ring().getCapacity() - SampleLoaderThread::minimumFreeFrames, needed);
 }
 
+int StreamingSamplerVoice::getRingFramesDeliverable() const noexcept
+{
+    if (sound == nullptr)
+        return 0;
+    // Stream frames latestIndex + 1 up to the stream end's last one are still to come.
+    const auto left = stream.getStreamEnd() - 1 - latestIndex;
+    return (int) juce::jlimit<juce::int64> (0, ring().getCapacity() - SampleLoaderThread::minimumFreeFrames, left);
+}
+
 bool StreamingSamplerVoice::waitForRing (int frames, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

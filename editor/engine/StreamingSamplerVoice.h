@@ -84,6 +84,11 @@ public:
         unasked (capacity - 1024). Offline rendering waits for this. */
     int getRingFramesNeeded (int numFrames) const noexcept;
 
+    /** The most the ring can ever hold from here on: what the loader will still
+        deliver before the note's stream end (a released note's reach), at most
+        what it puts in a ring unasked. An offline render never waits for more. */
+    int getRingFramesDeliverable() const noexcept;
+
     /** Exact oscillator factors at every frame instead of factors interpolated
         over short stretches: the reference the interpolation is measured
         against. Takes effect at the next note. */

@@ -234,9 +234,12 @@ int runRenderCommand (const juce::StringArray& args)
     if (! writeSong (song, renderer, *writer, blockSize, rate, (juce::int64) std::ceil (length * rate)))
         return renderFail ("cannot write " + outFile.getFullPathName() + ": disk full?");
 
+    if (renderer.getStarvedWaits() > 0)
+        return renderFail ("a sample file could not be streamed in time (" + juce::String (renderer.getStarvedWaits())
+                     + " of " + juce::String (renderer.getRingTimeouts()) + " waits timed out with frames missing); nothing written");
     if (renderer.getRingTimeouts() > 0)
-        return renderFail ("a sample file could not be streamed (" + juce::String (renderer.getRingTimeouts())
-                     + " waits timed out); nothing written");
+        std::cerr << "zelvomap-cli render: warning: " << renderer.getRingTimeouts()
+                  << " waits for the sample readers timed out; every frame arrived in the end\n";
 
     // The rename still replaces the old file all at once, and a failed or
     // interrupted render leaves it untouched; but a render is not synced to the
