@@ -113,7 +113,7 @@ namespace
     /** An empty map of the editor's size with what it plays into. */
     struct FreshMap
     {
-        juce::Synthesiser synth;
+        SamplerEngine synth;
         juce::MidiKeyboardState keyboard;
         InstrumentGroupList groups;
         std::unique_ptr<SampleMapGrid> grid = std::make_unique<SampleMapGrid> (synth, keyboard, &groups);

@@ -33,9 +33,12 @@ MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
     for (auto& control : createParameterControls (getGrid()))
         controlPanel->addControl (std::move (control));
 
+    // The user's master filters, read once at start.
+    harness.setMasterFilters (SamplerEngine::readMasterFilters (SamplerEngine::getMasterFilterFile()).get());
+
     // MIDI from every enabled input and the on-screen keyboard meet in the engine;
     // the preview plays beside it. Both go through the mixer into the device.
-    deviceManager.addMidiInputDeviceCallback ({}, &harness.getMidiCollector());
+    deviceManager.addMidiInputDeviceCallback ({}, &harness.getMidiInput());
     mixer.addInputSource (&harness, false);
     mixer.addInputSource (&preview->getTransport(), false);
     player.setSource (&mixer);
@@ -46,7 +49,7 @@ MainComponent::~MainComponent()
 {
     // Detach from the device first so that no callback reaches a half-destroyed engine.
     player.setSource (nullptr);
-    deviceManager.removeMidiInputDeviceCallback ({}, &harness.getMidiCollector());
+    deviceManager.removeMidiInputDeviceCallback ({}, &harness.getMidiInput());
     deviceManager.removeAudioCallback (&player);
     mixer.removeAllInputs();
 
@@ -198,7 +201,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::Strin
 
 void MainComponent::showAudioMidiSettings()
 {
-    harness.allNotesOff (0, false);
+    harness.requestAllNotesOff();
     harness.getKeyboardState().allNotesOff (0);
 
     auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 0, 2, 2,

@@ -46,7 +46,7 @@ public:
     SampleMapGridFile& getDocument() noexcept      { return getGrid().getDocument(); }
     SamplerSoundControlPanel& getControlPanel() noexcept  { return *controlPanel; }
     TestHarness& getAuditionEngine() noexcept      { return harness; }
-    juce::Synthesiser& getSynthesiser() noexcept   { return harness; }
+    SamplerEngine& getSynthesiser() noexcept       { return harness; }
     juce::MidiKeyboardState& getKeyboardState() noexcept  { return harness.getKeyboardState(); }
 
     void showAudioMidiSettings();

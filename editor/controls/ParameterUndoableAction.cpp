@@ -16,10 +16,12 @@ bool ParameterUndoableAction::undo()     { apply (false); return true; }
 
 void ParameterUndoableAction::apply (bool after)
 {
-    for (auto& c : changes)
-        if (auto* zone = c.zone.getComponent())
-            if (auto* sound = zone->getSound())
-                spec.writeField (sound->getParameters(), after ? c.after : c.before);
+    {
+        const SampleMapGrid::SoundBatch batch (grid);
+        for (auto& c : changes)
+            if (auto* zone = c.zone.getComponent())
+                zone->editParameters ([&] (ZoneParameters& p) { spec.writeField (p, after ? c.after : c.before); });
+    }
 
     grid.getDocument().changed();
     // The controls show the restored values at their next update.

@@ -140,10 +140,10 @@ void SamplerSoundControlComponent::writeToSelection (int knob)
     const auto& spec = specs[(size_t) knob];
     const double field = spec.fromKnob (sliders[(size_t) knob]->getValue());
     auto& zones = grid.getItemArray();
+    const SampleMapGrid::SoundBatch batch (grid);
     for (int i = 0; i < zones.size(); ++i)
         if (auto* zone = zones[i])
-            if (auto* sound = zone->getSound())
-                spec.writeField (sound->getParameters(), field);
+            zone->editParameters ([&] (ZoneParameters& p) { spec.writeField (p, field); });
 
     if (spec.isShape() && shapeLabel != nullptr)
         shapeLabel->setText (shapeText ((int) field), juce::dontSendNotification);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SampleLoaderThread.h"
+#include "SampleLoaderThreadManager.h"
 
 #include "SamplerEngine.h"
 #include <limits>
@@ -27,7 +28,7 @@ public:
     static constexpr juce::int64 defaultRandomSeed = 0x5a17e11;
 
     explicit OfflineRenderer (SamplerEngine& h, int ringTimeoutMs = 10000, juce::int64 randomSeed = defaultRandomSeed)
-        : engine (h), timeoutMs (ringTimeoutMs)
+        : engine (h), timeoutMs (ringTimeoutMs), offline (h.getLoaders())
     {
         engine.setRandomSeed (randomSeed);
     }
@@ -53,7 +54,7 @@ private:
     juce::int64 renderNanos = 0, renderCpuNanos = 0, waitNanos = 0, waitCpuNanos = 0;
     int ringTimeouts = 0, starvedWaits = 0;
     juce::MidiBuffer events;
-    SampleLoaderThread::OfflineRendering offline;
+    SampleLoaderThreadManager::OfflineRendering offline;
 
     juce::Array<StreamingSamplerVoice*> voices;     // the engine's streaming voices
     juce::Array<SampleLoaderThread*> loaders;       // and the threads that serve them

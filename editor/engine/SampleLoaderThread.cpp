@@ -165,8 +165,8 @@ void SampleLoaderThread::run()
         // reading ahead for a note that may end inside its preload is wasted.
         bool mayServe = true;
         if (! served)
-            mayServe = waitForWake (idleWait.load (std::memory_order_relaxed)) || ! OfflineRendering::isActive();
-        else if (! OfflineRendering::isActive())
+            mayServe = waitForWake (idleWait.load (std::memory_order_relaxed)) || ! isOfflineRendering();
+        else if (! isOfflineRendering())
             waitForWake (1);
         if (threadShouldExit())
             break;

@@ -75,21 +75,16 @@ public:
 
     const juce::CriticalSection& getLock() const noexcept  { return lock; }
 
-    /** While one of these exists an offline render drives the loaders: a thread
-        that found work goes straight on to the next round instead of pausing a
-        millisecond (the render waits for the loaders, so they should read as
-        fast as they can), and voices leave the waking of their loader to the
-        render, which wakes them in step with the frames it renders rather than
-        at every note. */
-    struct OfflineRendering
-    {
-        OfflineRendering() noexcept   { count.fetch_add (1, std::memory_order_relaxed); }
-        ~OfflineRendering()           { count.fetch_sub (1, std::memory_order_relaxed); }
-        OfflineRendering (const OfflineRendering&) = delete;
-        OfflineRendering& operator= (const OfflineRendering&) = delete;
-        static bool isActive() noexcept  { return count.load (std::memory_order_relaxed) > 0; }
-        static inline std::atomic<int> count { 0 };
-    };
+    /** While an offline render drives this thread (see
+        SampleLoaderThreadManager::OfflineRendering): a round that found work is
+        followed straight away by the next instead of a millisecond's pause (the
+        render waits for the loaders, so they should read as fast as they can),
+        and its voices leave the waking to the render, which wakes them in step
+        with the frames it renders rather than at every note. Only this
+        thread's voices are affected: live playing elsewhere goes on as usual. */
+    bool isOfflineRendering() const noexcept  { return offlineRenders.load (std::memory_order_relaxed) > 0; }
+    void beginOfflineRendering() noexcept  { offlineRenders.fetch_add (1, std::memory_order_relaxed); }
+    void endOfflineRendering() noexcept    { offlineRenders.fetch_sub (1, std::memory_order_relaxed); }
 
     void run() override;
 
@@ -108,6 +103,7 @@ private:
     sem_t wakeSemaphore;
     std::atomic<bool> wakePending { false };
     std::atomic<int> idleWait { idleWaitMs };
+    std::atomic<int> offlineRenders { 0 };
     juce::WaitableEvent finished { true };     // signalled as run() returns
 
     struct PooledReader

@@ -31,6 +31,27 @@ public:
     SampleLoaderThread& registerVoice (StreamingSamplerVoice&);
     void unregisterVoice (StreamingSamplerVoice&);
 
+    /** While one of these exists an offline render drives the pool's threads
+        (SampleLoaderThread::isOfflineRendering). A null pool is left alone. */
+    struct OfflineRendering
+    {
+        explicit OfflineRendering (SampleLoaderThreadManager* m) noexcept : pool (m)
+        {
+            if (pool != nullptr)
+                for (auto* t : pool->threads)
+                    t->beginOfflineRendering();
+        }
+        ~OfflineRendering()
+        {
+            if (pool != nullptr)
+                for (auto* t : pool->threads)
+                    t->endOfflineRendering();
+        }
+        OfflineRendering (const OfflineRendering&) = delete;
+        OfflineRendering& operator= (const OfflineRendering&) = delete;
+        SampleLoaderThreadManager* const pool;
+    };
+
 private:
     juce::OwnedArray<SampleLoaderThread> threads;
 

@@ -10,12 +10,15 @@ SamplerEngine::SamplerEngine()
 {
     blockMidi.ensureSize (8192);
     shiftedMidi.ensureSize (8192);
+    sounds.publish (std::make_unique<SoundSet>());
+    masterFilters.publish (std::make_unique<MasterFilterSet>());
+    keyboardState.addListener (this);
 }
 
 SamplerEngine::~SamplerEngine()
 {
+    keyboardState.removeListener (this);
     clearVoices();
-    clearSounds();
 }
 
 juce::int64 SamplerEngine::freshSeed()
@@ -24,6 +27,40 @@ juce::int64 SamplerEngine::freshSeed()
     return (juce::int64) (((std::uint64_t) device() << 32) ^ device());
 }
 
+//==============================================================================
+void SamplerEngine::setSounds (std::vector<StreamingSamplerSound::Ptr> list)
+{
+    sounds.publish (std::make_unique<SoundSet> (std::move (list)));
+}
+
+void SamplerEngine::addSound (StreamingSamplerSound* sound)
+{
+    auto list = getSoundSet().getSounds();
+    list.emplace_back (sound);
+    setSounds (std::move (list));
+}
+
+void SamplerEngine::clearSounds()
+{
+    setSounds ({});
+}
+
+const SoundSet& SamplerEngine::getSoundSet() const noexcept
+{
+    return *sounds.get();
+}
+
+int SamplerEngine::getNumSounds() const noexcept
+{
+    return getSoundSet().size();
+}
+
+StreamingSamplerSound* SamplerEngine::getSound (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, getNumSounds()) ? getSoundSet()[index] : nullptr;
+}
+
+//==============================================================================
 juce::File SamplerEngine::getMasterFilterFile()
 {
     auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
@@ -33,38 +70,109 @@ juce::File SamplerEngine::getMasterFilterFile()
     return base.getChildFile ("ZelvoMap").getChildFile ("Sounds.xml");
 }
 
+std::unique_ptr<juce::XmlElement> SamplerEngine::readMasterFilters (const juce::File& file)
+{
+    auto root = InstrumentXml::readFile (file).root;
+    if (root != nullptr && root->hasTagName ("Instrument"))
+        return root;
+    return {};
+}
+
+void SamplerEngine::setMasterFilters (const juce::XmlElement* root)
+{
+    masterFilterXml = root != nullptr ? std::make_unique<juce::XmlElement> (*root) : nullptr;
+    publishMasterFilters();
+}
+
+void SamplerEngine::rebuildFilters (const juce::XmlElement& root, double sampleRate)
+{
+    filterRate = sampleRate;
+    setMasterFilters (&root);
+}
+
+void SamplerEngine::publishMasterFilters()
+{
+    auto set = std::make_unique<MasterFilterSet>();
+    if (masterFilterXml != nullptr && filterRate > 0)
+    {
+        for (auto* e : masterFilterXml->getChildWithTagNameIterator ("filter"))
+        {
+            juce::IIRFilter filter;
+            if ((int) set->coefficients.size() < maxMasterFilters && configureFilter (filter, *e, filterRate))
+                set->coefficients.push_back (filter.getCoefficients());
+        }
+    }
+    masterFilters.publish (std::move (set));
+}
+
+int SamplerEngine::getNumMasterFilters() const noexcept
+{
+    return (int) masterFilters.get()->coefficients.size();
+}
+
+//==============================================================================
+void SamplerEngine::handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity)
+{
+    if (! echoingPlayedNotes)
+        keyboardNotes.push (juce::MidiMessage::noteOn (channel, note, velocity));
+}
+
+void SamplerEngine::handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity)
+{
+    if (! echoingPlayedNotes)
+        keyboardNotes.push (juce::MidiMessage::noteOff (channel, note, velocity));
+}
+
+void SamplerEngine::pollPlayedNotes()
+{
+    // The keyboard state tells its listeners, this engine among them: what came
+    // from the audio thread must not go back to it.
+    const juce::ScopedValueSetter<bool> echo (echoingPlayedNotes, true);
+    MidiEventQueue::Event e;
+    while (playedNotes.pop (e))
+    {
+        const juce::MidiMessage m (e.bytes, e.size);
+        if (m.isNoteOn())
+            keyboardState.noteOn (m.getChannel(), m.getNoteNumber(), m.getFloatVelocity());
+        else if (m.isNoteOff())
+            keyboardState.noteOff (m.getChannel(), m.getNoteNumber(), m.getFloatVelocity());
+        else if (m.isAllNotesOff() || m.isAllSoundOff())
+            keyboardState.allNotesOff (m.getChannel());
+    }
+}
+
+//==============================================================================
 void SamplerEngine::prepareToPlay (int, double sampleRate)
 {
     outputRate = sampleRate;
     setNoteStealingEnabled (true);
     clearVoices();
 
-    if (auto root = InstrumentXml::readFile (getMasterFilterFile()).root)
-        if (root->hasTagName ("Instrument"))
-            rebuildFilters (*root, sampleRate);
-
+    if (loaders == nullptr)
+        loaders = std::make_unique<SampleLoaderThreadManager> (SampleLoaderThreadManager::getNumProcessors(), ! loadersOnDemand);
     for (int i = numVoices; --i >= 0;)
-        addVoice (new StreamingSamplerVoice (ringCapacity, i, ownLoaders.get(), &oscillatorTables));
+        addVoice (new StreamingSamplerVoice (ringCapacity, i, loaders.get(), &oscillatorTables));
     {
         const juce::ScopedLock sl (lock);
         stealCandidates.ensureStorageAllocated (numVoices);
     }
 
     setCurrentPlaybackSampleRate (sampleRate);
-    DBG ("SamplerEngine::prepareToPlay");
+    filterRate = sampleRate;
+    publishMasterFilters();
 }
 
 void SamplerEngine::useLoadersStartedOnDemand()
 {
     jassert (getNumVoices() == 0);
-    if (ownLoaders == nullptr && getNumVoices() == 0)
-        ownLoaders = std::make_unique<SampleLoaderThreadManager> (SampleLoaderThreadManager::getNumProcessors(), false);
+    if (loaders == nullptr)
+        loadersOnDemand = true;
 }
 
 void SamplerEngine::startLoaders()
 {
-    if (ownLoaders != nullptr)
-        ownLoaders->startThreads();
+    if (loaders != nullptr)
+        loaders->startThreads();
 }
 
 void SamplerEngine::setRandomSeed (juce::int64 seed)
@@ -74,45 +182,58 @@ void SamplerEngine::setRandomSeed (juce::int64 seed)
     oscillatorTables.reseedRandom (seed);
 }
 
-void SamplerEngine::rebuildFilters (const juce::XmlElement& root, double sampleRate)
+//==============================================================================
+void SamplerEngine::takeKeyboardNotes()
 {
-    const juce::ScopedLock sl (filterLock);
-    leftMasterFilters.clear();
-    rightMasterFilters.clear();
-
-    if (sampleRate > 0)
-    {
-        for (auto* chain : { &leftMasterFilters, &rightMasterFilters })
-        {
-            for (auto* e : root.getChildWithTagNameIterator ("filter"))
-            {
-                auto filter = std::make_unique<juce::IIRFilter>();
-                if (configureFilter (*filter, *e, sampleRate))
-                    chain->add (filter.release());
-            }
-        }
-    }
-    numMasterFilters = leftMasterFilters.size();
-    DBG ("rebuildFilters with sample rate: " << sampleRate);
+    MidiEventQueue::Event e;
+    while (keyboardNotes.pop (e))
+        blockMidi.addEvent (e.bytes, e.size, 0);
 }
 
-int SamplerEngine::getNumMasterFilters() const
+void SamplerEngine::reportPlayedNotes()
 {
-    const juce::ScopedLock sl (filterLock);
-    return leftMasterFilters.size();
+    for (const auto m : blockMidi)
+    {
+        const auto* d = m.data;
+        const int status = m.numBytes > 0 ? (d[0] & 0xf0) : 0;
+        const bool allOff = status == 0xb0 && m.numBytes == 3 && (d[1] == 120 || d[1] == 123);
+        if (status == 0x90 || status == 0x80 || allOff)
+            playedNotes.push (m.getMessage());
+    }
+}
+
+void SamplerEngine::updateMasterFilters() noexcept
+{
+    const auto* set = masterFilters.get();
+    if (set == activeFilters)
+        return;
+    // A new set starts from silence, as new filters do.
+    activeFilters = set;
+    numActiveMasterFilters = (int) set->coefficients.size();
+    for (int i = 0; i < numActiveMasterFilters; ++i)
+        leftMaster[(size_t) i] = rightMaster[(size_t) i] = Biquad (set->coefficients[(size_t) i]);
 }
 
 void SamplerEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi)
 {
+    const SnapshotExchange<SoundSet>::Block soundsInUse (sounds);
+    const SnapshotExchange<MasterFilterSet>::Block filtersInUse (masterFilters);
+
     if (count > 0)
         buffer.clear (start, count);
 
+    if (allNotesOffRequested.exchange (false, std::memory_order_acq_rel))
+        allNotesOff (0, false);
+
+    // The notes played from MIDI go to the keyboard display; the on-screen
+    // keyboard's own notes join them at the start of the block.
     if (&midi != &blockMidi)
     {
         blockMidi.clear();
         blockMidi.addEvents (midi, 0, -1, 0);
     }
-    keyboardState.processNextMidiBuffer (blockMidi, 0, juce::jmax (1, count), true);
+    reportPlayedNotes();
+    takeKeyboardNotes();
 
     // The synthesiser reads event positions relative to the start of the buffer.
     if (start != 0)
@@ -126,14 +247,12 @@ void SamplerEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, in
         renderNextBlock (buffer, blockMidi, start, count);
     }
 
-    if (count > 0 && numMasterFilters.load (std::memory_order_relaxed) > 0)
+    updateMasterFilters();
+    if (count > 0 && numActiveMasterFilters > 0)
     {
-        const juce::ScopedLock sl (filterLock);
-        for (auto* f : leftMasterFilters)
-            f->processSamples (buffer.getWritePointer (0, start), count);
+        BiquadChain::process (leftMaster.data(), numActiveMasterFilters, buffer.getWritePointer (0, start), count);
         if (buffer.getNumChannels() > 1)
-            for (auto* f : rightMasterFilters)
-                f->processSamples (buffer.getWritePointer (1, start), count);
+            BiquadChain::process (rightMaster.data(), numActiveMasterFilters, buffer.getWritePointer (1, start), count);
     }
 
     for (int c = 0; c < buffer.getNumChannels() && count > 0; ++c)
@@ -159,14 +278,12 @@ void SamplerEngine::noteOn (int channel, int note, float velocity)
 {
     const juce::ScopedLock sl (lock);
 
-    const auto takesKey = [&] (juce::SynthesiserSound& s) { return s.appliesToNote (note) && s.appliesToChannel (channel); };
-    const auto takesNote = [&] (juce::SynthesiserSound& s)
-    {
-        auto* streaming = dynamic_cast<StreamingSamplerSound*> (&s);
-        return takesKey (s) && (streaming == nullptr || streaming->appliesToVelocity (velocity));
-    };
-
-    if (std::none_of (sounds.begin(), sounds.end(), [&] (auto* s) { return takesKey (*s); }))
+    // The set current at the note-on, whole: an edit that arrives meanwhile
+    // reaches the next note.
+    const auto& set = *sounds.get();
+    bool anyOnKey = false;
+    set.forEachSoundOnKey (note, [&] (StreamingSamplerSound& s) { anyOnKey = anyOnKey || s.appliesToChannel (channel); });
+    if (! anyOnKey)
         return;
 
     for (auto* voice : voices)
@@ -181,17 +298,17 @@ void SamplerEngine::noteOn (int channel, int note, float velocity)
     // A zone that declines the velocity is never offered a voice, so it cannot
     // occupy or steal one.
     numLayerVoices = 0;
-    for (auto* sound : sounds)
+    set.forEachSoundOnKey (note, [&] (StreamingSamplerSound& sound)
     {
-        if (! takesNote (*sound))
-            continue;
-        auto* voice = findFreeVoice (sound, channel, note, isNoteStealingEnabled());
+        if (! sound.appliesToChannel (channel) || ! sound.appliesToVelocity (velocity))
+            return;
+        auto* voice = findFreeVoice (&sound, channel, note, isNoteStealingEnabled());
         if (voice == nullptr)
-            continue;
-        startVoice (voice, sound, channel, note, velocity);
+            return;
+        startVoice (voice, &sound, channel, note, velocity);
         if (numLayerVoices < (int) layerVoices.size())
             layerVoices[(size_t) numLayerVoices++] = voice;
-    }
+    });
     numLayerVoices = 0;
 }
 

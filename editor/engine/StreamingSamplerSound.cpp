@@ -34,7 +34,32 @@ StreamingSamplerSound::StreamingSamplerSound (const juce::File& sampleFile, cons
         }
     }
 
-    preload = PreloadCache::getInstance().get (file, format, params, preloadFrames);
+    choosePreload (false);
+}
+
+StreamingSamplerSound::StreamingSamplerSound (const StreamingSamplerSound& base, const ZoneParameters& edited)
+    : params (edited), preload (base.preload), file (base.file), format (base.format)
+{
+    for (auto* f : base.filters)
+        filters.add (new juce::XmlElement (*f));
+
+    // Only the start of the stream and a loop reaching into the preloaded
+    // frames shape them; any other edit plays the same frames.
+    const auto& b = base.params;
+    const bool sameFrames = b.offset.get() == params.offset.get() && b.loopStart.get() == params.loopStart.get()
+                         && b.loopEnd.get() == params.loopEnd.get() && b.crossfade.get() == params.crossfade.get();
+    choosePreload (sameFrames);
+}
+
+StreamingSamplerSound::Ptr StreamingSamplerSound::withParameters (const ZoneParameters& edited) const
+{
+    return new StreamingSamplerSound (*this, edited);
+}
+
+void StreamingSamplerSound::choosePreload (bool reuseBase)
+{
+    if (! reuseBase || preload == nullptr)
+        preload = PreloadCache::getInstance().get (file, format, params, preloadFrames);
 
     // Offsets and loop points beyond the sample play as the nearest ones inside
     // it; a preload read for the values as written is read again for those.

@@ -23,6 +23,12 @@ public:
     StreamingSamplerSound (const juce::File& sampleFile, const juce::XmlElement& region);
     ~StreamingSamplerSound() override;
 
+    /** The same zone with another parameter record: a sound is never changed
+        once the engine plays it, so an edit makes a new one. The preloaded
+        frames are shared unless the edit moves where the stream starts or
+        loops within them. */
+    Ptr withParameters (const ZoneParameters& edited) const;
+
     bool appliesToNote (int midiNoteNumber) override;
     bool appliesToChannel (int) override  { return true; }
 
@@ -30,7 +36,8 @@ public:
         falls in the zone's velocity range; rounded to MIDI's 0..127. */
     bool appliesToVelocity (float velocity) const noexcept;
 
-    ZoneParameters& getParameters() noexcept              { return params; }
+    /** The record as the sound plays it. Never written once the sound is in
+        the engine's hands: see withParameters. */
     const ZoneParameters& getParameters() const noexcept  { return params; }
 
     const juce::OwnedArray<juce::XmlElement>& getFilters() const noexcept  { return filters; }
@@ -53,6 +60,9 @@ public:
     std::unique_ptr<juce::AudioFormatReader> createReader() const;
 
 private:
+    StreamingSamplerSound (const StreamingSamplerSound& base, const ZoneParameters& edited);
+    void choosePreload (bool reuseBase);
+
     ZoneParameters params;
     juce::OwnedArray<juce::XmlElement> filters;
     std::shared_ptr<const SamplePreload> preload;

@@ -632,7 +632,7 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
     // needs frames. Half a ring still lasts many blocks; waking it for less
     // would only wake it more often, for smaller reads. An offline render wakes
     // the loaders itself.
-    if (ring().getFreeFrames() >= ring().getCapacity() / 2 && ! SampleLoaderThread::OfflineRendering::isActive())
+    if (ring().getFreeFrames() >= ring().getCapacity() / 2 && ! (loader != nullptr && loader->isOfflineRendering()))
         wakeLoader();
 }
 

@@ -15,6 +15,7 @@ AutoMapUndoableAction::AutoMapUndoableAction (SampleMapGrid& g, const juce::Arra
 
 bool AutoMapUndoableAction::apply (const std::vector<AutoMapper::Placement>& placements)
 {
+    const SampleMapGrid::SoundBatch batch (grid);
     for (auto& ref : zones)
         if (ref == nullptr)
             return false;

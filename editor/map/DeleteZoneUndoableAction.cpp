@@ -10,6 +10,7 @@ DeleteZoneUndoableAction::DeleteZoneUndoableAction (SampleMapGrid& g, const juce
 
 bool DeleteZoneUndoableAction::perform()
 {
+    const SampleMapGrid::SoundBatch batch (grid);
     // All or nothing: a redo can reach zones that are gone by now.
     for (auto& ref : toDelete)
         if (ref == nullptr)
@@ -29,6 +30,7 @@ bool DeleteZoneUndoableAction::perform()
 
 bool DeleteZoneUndoableAction::undo()
 {
+    const SampleMapGrid::SoundBatch batch (grid);
     for (auto& ref : removed)
         if (ref == nullptr)
             return false;

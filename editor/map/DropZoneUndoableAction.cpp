@@ -10,6 +10,7 @@ DropZoneUndoableAction::~DropZoneUndoableAction() = default;
 
 bool DropZoneUndoableAction::perform()
 {
+    const SampleMapGrid::SoundBatch batch (grid);
     if (! pending.empty())
     {
         for (auto& zone : pending)
@@ -31,6 +32,7 @@ bool DropZoneUndoableAction::perform()
 
 bool DropZoneUndoableAction::undo()
 {
+    const SampleMapGrid::SoundBatch batch (grid);
     for (auto& ref : added)
     {
         auto* z = ref.getComponent();

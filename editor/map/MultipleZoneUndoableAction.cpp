@@ -13,6 +13,7 @@ MultipleZoneUndoableAction::MultipleZoneUndoableAction (SampleMapGrid& g,
 
 void MultipleZoneUndoableAction::apply (const juce::Array<juce::Rectangle<int>>& rects)
 {
+    const SampleMapGrid::SoundBatch batch (grid);
     // The lists can be shorter than the zone list when the selection grew during
     // the gesture; such zones keep their place.
     for (int i = 0; i < zones.size() && i < rects.size(); ++i)

@@ -9,6 +9,7 @@ PasteZoneUndoableAction::PasteZoneUndoableAction (SampleMapGrid& g,
 
 bool PasteZoneUndoableAction::perform()
 {
+    const SampleMapGrid::SoundBatch batch (grid);
     grid.deselectAll();
     created.clear();
     for (auto& ref : sources)
@@ -26,6 +27,7 @@ bool PasteZoneUndoableAction::perform()
 
 bool PasteZoneUndoableAction::undo()
 {
+    const SampleMapGrid::SoundBatch batch (grid);
     for (auto& ref : created)
     {
         auto* z = ref.getComponent();

@@ -7,9 +7,9 @@
 #include "MultipleZoneUndoableAction.h"
 #include "AutoMapUndoableAction.h"
 
-SampleMapGrid::SampleMapGrid (juce::Synthesiser& s, juce::MidiKeyboardState& state, InstrumentTreeModel* t,
+SampleMapGrid::SampleMapGrid (SamplerEngine& e, juce::MidiKeyboardState& state, InstrumentTreeModel* t,
                               juce::Viewport* v, juce::Path* shape)
-    : MapGrid (state), synth (s), tree (t), view (v), markerShape (shape), document (this)
+    : MapGrid (state), engine (e), tree (t), view (v), markerShape (shape), document (this)
 {
     coordinateSystem.setName ("CoordinateSytem");
     coordinateSystem.setRange (0.0, 128.0, 0.0, 127.0);
@@ -53,7 +53,10 @@ SampleMapGrid::~SampleMapGrid()
     previews.clear();
 
     // Here, not in the base: taking the zones off needs this class's zoneRemoved.
-    removeAllZones();
+    {
+        const SoundBatch batch (*this);
+        removeAllZones();
+    }
     removeChildComponent (&lasso);
 }
 
@@ -114,8 +117,8 @@ void SampleMapGrid::zoneAdded (int, SampleZone* zone)
         return;
     }
 
-    synth.addSound (sound);
     lookup.set (zone->getIdText(), zone);
+    soundsChanged();
     if (tree != nullptr)
         tree->zoneAdded (zone);
 }
@@ -136,29 +139,37 @@ void SampleMapGrid::zoneRemoved (SampleZone* zone)
             break;
         }
 
-    if (auto* sound = zone->getSound())
+    if (zone->getSound() != nullptr)
     {
         if (tree != nullptr)
             tree->zoneRemoved (zone);
-        removeSoundFromSynth (sound);
         lookup.remove (zone->getIdText());
-    }
-    else
-    {
-        DBG ("if (samplerSound == 0)");
     }
 }
 
-void SampleMapGrid::removeSoundFromSynth (StreamingSamplerSound* sound)
+void SampleMapGrid::soundsChanged()
 {
-    // Searched from the back, where a cleared map removes its zones, and once:
-    // a sound is given to the synthesiser once.
-    for (int i = synth.getNumSounds(); --i >= 0;)
-        if (synth.getSound (i).get() == sound)
-        {
-            synth.removeSound (i);
-            break;
-        }
+    if (soundBatchDepth > 0)
+        soundsPending = true;
+    else
+        publishSounds();
+}
+
+void SampleMapGrid::endSoundBatch()
+{
+    if (--soundBatchDepth == 0 && soundsPending)
+        publishSounds();
+}
+
+void SampleMapGrid::publishSounds()
+{
+    soundsPending = false;
+    std::vector<StreamingSamplerSound::Ptr> sounds;
+    sounds.reserve ((size_t) getNumZones());
+    for (auto* zone : getZones())
+        if (auto* sound = zone->getSound())
+            sounds.emplace_back (sound);
+    engine.setSounds (std::move (sounds));
 }
 
 void SampleMapGrid::updateZoneBounds (SampleZone* zone)
@@ -181,6 +192,7 @@ void SampleMapGrid::moveZonesTogether (const std::function<void()>& moves)
     // with hundreds of zones costs many times more than the moves themselves.
     // With the map hidden for the moment of the moves nobody asks, and one repaint
     // of the whole map follows. Keyboard focus inside the map comes back after.
+    const SoundBatch batch (*this);
     if (! isVisible())
     {
         moves();
@@ -205,6 +217,7 @@ void SampleMapGrid::updateZoneBounds (int index)
 
 void SampleMapGrid::clearMap()
 {
+    const SoundBatch batch (*this);
     deselectAll();
     removeAllZones();
 }

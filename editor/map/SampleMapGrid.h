@@ -10,6 +10,7 @@
 #include "../model/InstrumentTreeModel.h"
 #include "../model/SampleMapGridFile.h"
 #include "../model/InstrumentMap.h"
+#include "../engine/SamplerEngine.h"
 
 /** The key x velocity map of the open instrument.
 
@@ -32,13 +33,13 @@ class SampleMapGrid : public MapGrid,
 {
 public:
     /** scrollingView and rootKeyMarkerShape may be null (no panel around the map). */
-    SampleMapGrid (juce::Synthesiser& synth, juce::MidiKeyboardState& keyboardState,
+    SampleMapGrid (SamplerEngine& engine, juce::MidiKeyboardState& keyboardState,
                    InstrumentTreeModel* tree, juce::Viewport* scrollingView = nullptr,
                    juce::Path* rootKeyMarkerShape = nullptr);
     ~SampleMapGrid() override;
 
     SampleMapGridFile& getDocument() noexcept  { return document; }
-    juce::Synthesiser& getSynthesiser() noexcept  { return synth; }
+    SamplerEngine& getEngine() noexcept  { return engine; }
     InstrumentTreeModel* getInstrumentTree() const noexcept override  { return tree; }
 
     // InstrumentMap: the document's view of the zones
@@ -47,6 +48,23 @@ public:
     void clearRegions() override        { clearMap(); }
     const ZoneParameters* addRegion (const juce::XmlElement& region) override;
     void regionsLoaded() override       { deselectAll(); }
+    void beginRegionBatch() override    { ++soundBatchDepth; }
+    void endRegionBatch() override      { endSoundBatch(); }
+
+    /** While one of these exists, changes to the zones' sounds are collected and
+        handed to the engine once, when the outermost one ends: an edit of many
+        zones makes one new sound set, not one per zone. */
+    struct SoundBatch
+    {
+        explicit SoundBatch (SampleMapGrid& g) noexcept : grid (g)  { ++grid.soundBatchDepth; }
+        ~SoundBatch()  { grid.endSoundBatch(); }
+        SoundBatch (const SoundBatch&) = delete;
+        SoundBatch& operator= (const SoundBatch&) = delete;
+        SampleMapGrid& grid;
+    };
+
+    /** A zone's sound was replaced by an edited one (SampleZone::editParameters). */
+    void zoneSoundReplaced (SampleZone&)  { soundsChanged(); }
     juce::UndoManager& getUndoManager() noexcept  { return undoManager; }
 
     /** The zone with this identifier text, or null. */
@@ -122,13 +140,20 @@ protected:
     void zoneCountChanged (int count) override;
     void zoneAdded (int count, SampleZone*) override;
     void zoneRemoved (SampleZone*) override;
-    void zoneCountChangedAfterRemoval (int) override {}
+    void zoneCountChangedAfterRemoval (int) override  { soundsChanged(); }
 
     void itemSelected (SampleZone*) override;
     void itemDeselected (SampleZone*) override;
 
 private:
-    juce::Synthesiser& synth;
+    SamplerEngine& engine;
+    int soundBatchDepth = 0;
+    bool soundsPending = false;
+    /** Hands the engine the sounds of every zone on the map, in map order, now
+        or at the end of the batch under way. */
+    void soundsChanged();
+    void publishSounds();
+    void endSoundBatch();
     InstrumentTreeModel* tree;
     juce::Viewport* view;
     juce::Path* markerShape;
@@ -161,7 +186,6 @@ private:
     SampleMapGridFile document;
     juce::AudioFormatManager formats;     // reads the chunks auto-map and drops look at
 
-    void removeSoundFromSynth (StreamingSamplerSound*);
     void repaintChangedNoteMarks();
     void updateMultiZoneMode();
     void recordBounds (juce::Array<juce::Rectangle<int>>&);

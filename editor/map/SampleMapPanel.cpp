@@ -1,7 +1,7 @@
 #include "SampleMapPanel.h"
 #include "../app/CommandIDs.h"
 
-SampleMapPanel::SampleMapPanel (juce::Synthesiser& synth, juce::MidiKeyboardState& state, InstrumentTreeModel* tree)
+SampleMapPanel::SampleMapPanel (SamplerEngine& synth, juce::MidiKeyboardState& state, InstrumentTreeModel* tree)
     : keyboardState (state)
 {
     view = std::make_unique<juce::Viewport>();

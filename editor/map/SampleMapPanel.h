@@ -13,7 +13,7 @@ class SampleMapPanel : public juce::Component,
                        public juce::ApplicationCommandTarget
 {
 public:
-    SampleMapPanel (juce::Synthesiser& synth, juce::MidiKeyboardState& keyboardState, InstrumentTreeModel* tree);
+    SampleMapPanel (SamplerEngine& synth, juce::MidiKeyboardState& keyboardState, InstrumentTreeModel* tree);
     ~SampleMapPanel() override;
 
     SampleMapGrid& getGrid() noexcept                  { return *grid; }

@@ -78,6 +78,17 @@ StreamingSamplerSound* SampleZone::createSound()
     return sound.get();
 }
 
+void SampleZone::editParameters (const std::function<void (ZoneParameters&)>& edit)
+{
+    if (sound == nullptr)
+        return;
+    ZoneParameters p (sound->getParameters());
+    edit (p);
+    sound = sound->withParameters (p);
+    if (map != nullptr)
+        map->zoneSoundReplaced (*this);
+}
+
 void SampleZone::setGroup (const juce::String& id)
 {
     groupId = id;
@@ -114,12 +125,19 @@ void SampleZone::zoneChanged (juce::ChangeBroadcaster*)
     if (sound == nullptr)
         return;
 
-    auto& p = sound->getParameters();
-    p.rootKey = getRootKey();
-    p.lowKey = getLowKey();
-    p.highKey = getHighKey();
-    p.lowVelocity = getLowVelocity();
-    p.highVelocity = getHighVelocity();
+    const auto& now = sound->getParameters();
+    if (now.rootKey.get() != getRootKey() || now.lowKey.get() != getLowKey() || now.highKey.get() != getHighKey()
+        || now.lowVelocity.get() != getLowVelocity() || now.highVelocity.get() != getHighVelocity())
+    {
+        editParameters ([this] (ZoneParameters& p)
+        {
+            p.rootKey = getRootKey();
+            p.lowKey = getLowKey();
+            p.highKey = getHighKey();
+            p.lowVelocity = getLowVelocity();
+            p.highVelocity = getHighVelocity();
+        });
+    }
 
     if (map != nullptr)
         map->getDocument().changed();

@@ -52,6 +52,11 @@ public:
     StreamingSamplerSound* getSound() const noexcept  { return sound.get(); }
     void releaseSound()                               { sound = nullptr; }
 
+    /** Edits the sound's parameter record. The engine plays sounds that never
+        change, so the zone takes an edited copy and the map hands the engine
+        the new set. Nothing happens for a zone without a sound. */
+    void editParameters (const std::function<void (ZoneParameters&)>& edit);
+
     const juce::String& getGroupId() const noexcept  { return groupId; }
     void setGroup (const juce::String& groupIdentifier);
 

@@ -32,4 +32,9 @@ public:
 
     /** Called once a load has added all its regions. */
     virtual void regionsLoaded() {}
+
+    /** Bracket a load: what the zones play is handed on once, at the end,
+        instead of at every region. */
+    virtual void beginRegionBatch() {}
+    virtual void endRegionBatch() {}
 };

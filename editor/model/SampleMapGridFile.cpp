@@ -80,6 +80,12 @@ juce::Result SampleMapGridFile::loadDocument (const juce::File& file)
         return result;
     loadedRootTag = instrument.getRootTag();
 
+    struct Batch
+    {
+        InstrumentMap& map;
+        explicit Batch (InstrumentMap& m) : map (m)  { map.beginRegionBatch(); }
+        ~Batch()  { map.endRegionBatch(); }
+    } batch (*grid);
     grid->clearRegions();
 
     if (auto* tree = grid->getInstrumentTree())

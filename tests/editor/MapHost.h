@@ -11,7 +11,7 @@ namespace zelvotest
         under the mouse gets them first, then its mouse listeners. */
     struct MapHost
     {
-        juce::Synthesiser synth;
+        SamplerEngine synth;
         juce::MidiKeyboardState keyboard;
         InstrumentGroupList groups;
         std::unique_ptr<juce::Component> window;

@@ -10,7 +10,7 @@ namespace zelvotest
         velocity step), with a synthesiser, keyboard state and plain group list. */
     struct TestInstrument
     {
-        juce::Synthesiser synth;
+        SamplerEngine synth;
         juce::MidiKeyboardState keyboard;
         InstrumentGroupList groups;
         SampleMapGrid grid { synth, keyboard, &groups };

@@ -51,11 +51,13 @@ juce::StringArray HeadlessInstrument::getUnreadableSamples() const
     return paths;
 }
 
-void HeadlessInstrument::addSoundsTo (juce::Synthesiser& synth) const
+void HeadlessInstrument::addSoundsTo (SamplerEngine& engine) const
 {
+    std::vector<StreamingSamplerSound::Ptr> sounds;
     for (auto& z : zones)
         if (z.sound != nullptr)
-            synth.addSound (z.sound.get());
+            sounds.push_back (z.sound);
+    engine.setSounds (std::move (sounds));
 }
 
 std::unique_ptr<juce::XmlElement> HeadlessInstrument::createInstrumentXml() const

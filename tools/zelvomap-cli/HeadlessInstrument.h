@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/InstrumentFile.h"
-#include "engine/StreamingSamplerSound.h"
+#include "engine/SamplerEngine.h"
 
 /** An instrument loaded without the map and without any window: the same file
     reading, value checks and zone sounds as the editor's load, for commands that
@@ -27,8 +27,8 @@ public:
     /** The sample files of zones whose sound could not be made. */
     juce::StringArray getUnreadableSamples() const;
 
-    /** Gives every zone's sound to the synthesiser, as the map does. */
-    void addSoundsTo (juce::Synthesiser&) const;
+    /** Hands the engine every zone's sound, in document order, as the map does. */
+    void addSoundsTo (SamplerEngine&) const;
 
     /** The document the editor would save after this load. */
     std::unique_ptr<juce::XmlElement> createInstrumentXml() const;

@@ -27,7 +27,7 @@ namespace
             return fail ("cannot write " + out.getFullPathName() + ": " + (out.isDirectory() ? "it is a folder" : "its folder does not exist"));
 
         juce::ScopedJuceInitialiser_GUI gui;
-        juce::Synthesiser synth;
+        SamplerEngine synth;
         juce::MidiKeyboardState keyboard;
         InstrumentGroupList groups;
         SampleMapGrid grid { synth, keyboard, &groups };

@@ -6,6 +6,7 @@
 #include "engine/SamplerEngine.h"
 #include "engine/OfflineRenderer.h"
 #include "model/AtomicFile.h"
+#include "model/InstrumentXml.h"
 
 #include <csignal>
 #include <cstdio>
@@ -116,6 +117,7 @@ namespace
         NumberOption tail { "--tail", 0.0, 3600.0, "seconds", false, 2.0 };
         NumberOption maxLength { "--max-length", 0.001, 1.0e6, "seconds", false, 3600.0 };
         juce::StringArray files;
+        juce::String filters;     // a master-filter file, when asked for
 
         /** Empty when the command line is usable, else the message. */
         juce::String parse (const juce::StringArray& args)
@@ -136,13 +138,20 @@ namespace
                 }
                 if (matched)
                     continue;
+                if (args[i] == "--filters")
+                {
+                    if (i + 1 >= args.size())
+                        return "--filters needs a master-filter file";
+                    filters = args[++i];
+                    continue;
+                }
                 if (args[i].startsWith ("--"))
                     return "unknown option " + args[i];
                 files.add (args[i]);
             }
             if (files.size() != 3)
                 return "usage: zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [--rate HZ] [--block FRAMES] [--tail SECONDS]"
-                       " [--max-length SECONDS]";
+                       " [--max-length SECONDS] [--filters SOUNDS.xml]";
             return {};
         }
     };
@@ -204,8 +213,22 @@ int runRenderCommand (const juce::StringArray& args)
     auto loaded = instrument.load (instrumentFile);
     if (loaded.failed())
         return renderFail (loaded.getErrorMessage());
+    // Master filters only when asked for: a render depends on nothing but its arguments.
+    std::unique_ptr<juce::XmlElement> masterFilters;
+    if (settings.filters.isNotEmpty())
+    {
+        auto read = InstrumentXml::readFile (argumentFile (settings.filters));
+        if (read.root == nullptr)
+            return renderFail ("cannot read the master filters " + settings.filters + ": " + read.error);
+        if (! read.root->hasTagName ("Instrument"))
+            return renderFail ("cannot read the master filters " + settings.filters + ": the root element is <"
+                               + read.root->getTagName() + ">, not <Instrument>");
+        masterFilters = std::move (read.root);
+    }
+
     SamplerEngine engine;
     engine.useLoadersStartedOnDemand();
+    engine.setMasterFilters (masterFilters.get());
     instrument.addSoundsTo (engine);
     for (auto& path : instrument.getUnreadableSamples())
         std::cerr << "zelvomap-cli render: cannot read the sample " << path << "; its zones stay silent\n";

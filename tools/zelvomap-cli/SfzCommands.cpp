@@ -10,7 +10,7 @@ namespace
     /** A map with the editor's geometry, without a window. */
     struct Instrument
     {
-        juce::Synthesiser synth;
+        SamplerEngine synth;
         juce::MidiKeyboardState keyboard;
         InstrumentGroupList groups;
         SampleMapGrid grid { synth, keyboard, &groups };

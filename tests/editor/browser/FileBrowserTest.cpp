@@ -249,7 +249,7 @@ TEST (FileBrowser, ClickingKeepsOnlyFilesSelectedAndTheDragCarriesThemToTheMap)
     const auto description = b.getDragDescription();
     EXPECT_EQ (DragDescription::split (description), files);
 
-    juce::Synthesiser synth;
+    SamplerEngine synth;
     juce::MidiKeyboardState keyboard;
     SampleMapGrid grid (synth, keyboard, nullptr);
     grid.setSize (1152, 508);

@@ -13,7 +13,7 @@ namespace
         that zones are showing and the name editor can run. */
     struct TreeTest : ::testing::Test
     {
-        juce::Synthesiser synth;
+        SamplerEngine synth;
         juce::MidiKeyboardState keyboard;
         juce::Component window;
         SampleTreeView view;

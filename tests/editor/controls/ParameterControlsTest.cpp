@@ -70,7 +70,7 @@ namespace
             pumpMessages();
         }
 
-        static ZoneParameters& params (SampleZone* z)  { return z->getSound()->getParameters(); }
+        static const ZoneParameters& params (SampleZone* z)  { return z->getSound()->getParameters(); }
 
         void send (juce::Component& c, juce::Point<int> local, juce::ModifierKeys mods)
         {
@@ -190,8 +190,8 @@ TEST (ParameterControls, ShowTheLastSelectedZoneAndCountTheSelection)
     SampleZone* zones[] = { host.zone (10), host.zone (20), host.zone (30) };
     const double attacks[] = { 0.1, 0.5, 2.0 };
     for (int i = 0; i < 3; ++i)
-        ControlsHost::params (zones[i]).ampAttack = attacks[i];
-    ControlsHost::params (zones[2]).ampSustain = 0.5;
+        zones[i]->editParameters ([&] (ZoneParameters& p) { p.ampAttack = attacks[i]; });
+    zones[2]->editParameters ([&] (ZoneParameters& p) { p.ampSustain = 0.5; });
     host.select ({ zones[0], zones[1], zones[2] });
 
     auto& attack = *ahdsr.findKnob ("ampeg_attack");
@@ -216,7 +216,7 @@ TEST (ParameterControls, ShowTheLastSelectedZoneAndCountTheSelection)
 
     // A value outside the knob's range is shown clamped and kept by the zone.
     auto* slow = host.zone (60);
-    ControlsHost::params (slow).ampAttack = 20.0;
+    slow->editParameters ([&] (ZoneParameters& p) { p.ampAttack = 20.0; });
     host.select ({ slow });
     EXPECT_EQ (attack.getValue(), 15.0);
     EXPECT_DOUBLE_EQ (ControlsHost::params (slow).ampAttack.get(), 20.0);
@@ -224,8 +224,8 @@ TEST (ParameterControls, ShowTheLastSelectedZoneAndCountTheSelection)
     // Two shapes: the knob and label follow the last zone; the first keeps its own.
     auto* tri = host.zone (70);
     auto* square = host.zone (80);
-    ControlsHost::params (tri).pitchLfo.shape = (int) LfoShape::triangle;
-    ControlsHost::params (square).pitchLfo.shape = (int) LfoShape::rectangle;
+    tri->editParameters ([&] (ZoneParameters& p) { p.pitchLfo.shape = (int) LfoShape::triangle; });
+    square->editParameters ([&] (ZoneParameters& p) { p.pitchLfo.shape = (int) LfoShape::rectangle; });
     host.select ({ tri, square });
     auto& lfo = host.control ("Pitch LFO");
     EXPECT_EQ (lfo.findKnob ("pitchlfo_shape")->getValue(), 1.0);
@@ -241,7 +241,7 @@ TEST (ParameterControls, NoSelectionDisablesEveryKnobAndKeepsTheValues)
             EXPECT_FALSE (c->getKnob (i).isEnabled()) << "at start: " << c->getName();
 
     auto* z = host.zone (40);
-    ControlsHost::params (z).volume = -12.0;
+    z->editParameters ([&] (ZoneParameters& p) { p.volume = -12.0; });
     host.select ({ z });
     auto& volume = *host.control ("Volume").findKnob ("volume");
     EXPECT_TRUE (volume.isEnabled());
@@ -274,8 +274,8 @@ TEST (ParameterControls, AKnobGestureIsOneUndoStepThatMarksTheDocumentChanged)
     ControlsHost host;
     auto* a = host.zone (40);
     auto* b = host.zone (50);
-    ControlsHost::params (a).ampRelease = 0.3;
-    ControlsHost::params (b).ampRelease = 4.0;
+    a->editParameters ([&] (ZoneParameters& p) { p.ampRelease = 0.3; });
+    b->editParameters ([&] (ZoneParameters& p) { p.ampRelease = 4.0; });
     host.select ({ a, b });
     auto& undo = host.inst.grid.getUndoManager();
     undo.clearUndoHistory();
@@ -301,8 +301,8 @@ TEST (ParameterControls, AKnobGestureIsOneUndoStepThatMarksTheDocumentChanged)
     EXPECT_EQ (ControlsHost::params (a).ampRelease.get(), dragged);
 
     // A typed value is a step of its own; undo restores integer fields exactly.
-    ControlsHost::params (a).tune = 7;
-    ControlsHost::params (b).tune = -30;
+    a->editParameters ([&] (ZoneParameters& p) { p.tune = 7; });
+    b->editParameters ([&] (ZoneParameters& p) { p.tune = -30; });
     undo.clearUndoHistory();
     host.inst.grid.getDocument().setChangedFlag (false);
     host.control ("Tune").findKnob ("tune")->setValue (12.7, juce::sendNotificationSync);

@@ -31,8 +31,10 @@ namespace
         harness.prepareToPlay (256, rate);
         auto* sound = new StreamingSamplerSound (sample, *regionXml ("lokey='0' hikey='127' pitch_keycenter='60' "
                                                                      "loop_start='100' loop_end='20000' xfade='50'", filters));
-        set (sound->getParameters());
-        harness.addSound (sound);
+        const StreamingSamplerSound::Ptr base (sound);
+        ZoneParameters p (base->getParameters());
+        set (p);
+        harness.addSound (base->withParameters (p).get());
 
         OfflineRenderer renderer (harness, 2000);
         juce::AudioBuffer<float> out (2, 24000);

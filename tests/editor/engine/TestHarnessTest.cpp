@@ -61,7 +61,7 @@ TEST (TestHarness, PrepareBuildsSixteenVoicesInReverseIndexOrder)
         EXPECT_FALSE (harness.getVoice (i)->isVoiceActive());
 }
 
-TEST (TestHarness, MasterFiltersFromSoundsXml)
+TEST (TestHarness, MasterFiltersFromTheFileTheEditorReads)
 {
     TempFolder temp;
     auto f = temp.getFile ("sine.wav");
@@ -81,6 +81,7 @@ TEST (TestHarness, MasterFiltersFromSoundsXml)
         if (c.xml != nullptr)
             config.writeSounds (c.xml);
         TestHarness harness;
+        harness.setMasterFilters (SamplerEngine::readMasterFilters (SamplerEngine::getMasterFilterFile()).get());
         harness.prepareToPlay (512, 44100.0);
         EXPECT_EQ (harness.getNumMasterFilters(), c.filters) << (c.xml ? c.xml : "no file");
         harness.addSound (new StreamingSamplerSound (f, *regionXml ("pitch_keycenter='60' amp_veltrack='0' ampeg_attack='0'")));
@@ -121,9 +122,11 @@ TEST (TestHarness, KeyboardAndMidiInputBothPlayAndTheKeyboardShowsMidiNotes)
 
     auto m = juce::MidiMessage::noteOn (1, 64, 1.0f);                  // a MIDI input
     m.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
-    harness.getMidiCollector().addMessageToQueue (m);
+    harness.addMidiInputMessage (m);
     harness.getNextAudioBlock ({ &out, 0, 256 });
     EXPECT_EQ (activeVoices(), 2);
+    EXPECT_FALSE (harness.getKeyboardState().isNoteOn (1, 64)) << "the audio thread never calls the keyboard's listeners";
+    harness.pollPlayedNotes();
     EXPECT_TRUE (harness.getKeyboardState().isNoteOn (1, 64));
 }
 

@@ -447,7 +447,7 @@ TEST (UndoableActions, CopyPasteAndDeleteWithTheirCommands)
     auto& undo = g.getUndoManager();
     auto* a = host.add (60, 62, 10, 90);
     auto* b = host.add (70, 72);
-    a->getSound()->getParameters().volume = -20.0;
+    a->editParameters ([] (ZoneParameters& p) { p.volume = -20.0; });
 
     EXPECT_FALSE (isActive (p, CommandIDs::editUndo));
     EXPECT_FALSE (isActive (p, CommandIDs::editCopy));

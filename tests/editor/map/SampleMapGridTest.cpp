@@ -77,7 +77,7 @@ namespace
     {
         TempFolder temp;
         juce::File wav = temp.getFile ("tone.wav");
-        juce::Synthesiser synth;
+        SamplerEngine synth;
         juce::MidiKeyboardState keyboard;
         TreeSpy tree;
         SampleMapGrid grid { synth, keyboard, &tree };
@@ -143,7 +143,7 @@ TEST_F (GridTest, RemovedZonesAreParkedForUndoOrDeleted)
     EXPECT_EQ (tree.removed.size(), 1);
 
     // Back on the map, the zone gets its sound again and keeps edits made to the old one.
-    a->getSound()->getParameters().volume = -9.0;
+    a->editParameters ([] (ZoneParameters& p) { p.volume = -9.0; });
     ASSERT_TRUE (grid.restoreZone (a));
     EXPECT_DOUBLE_EQ (a->getSound()->getParameters().volume, -9.0);
     EXPECT_EQ (synth.getNumSounds(), 2);

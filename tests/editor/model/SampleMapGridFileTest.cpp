@@ -243,8 +243,7 @@ TEST_F (DocumentTest, PasteCopyHasCopiedRangesAndDefaultParameters)
     auto* z = inst.addZone (wavA, 60, 62, 10, 100);
     z->setRootKey (70);
     pumpMessages();
-    z->getSound()->getParameters().volume = -12.0;
-    z->getSound()->getParameters().ampDecay = 3.0;
+    z->editParameters ([] (ZoneParameters& p) { p.volume = -12.0; p.ampDecay = 3.0; });
     z->setGroup ("aaaabbbbccccddddeeeeffff00001111");
 
     auto copy = SampleZone::createCopyForPaste (*z);

@@ -44,7 +44,7 @@ TEST (CloseWithNotesHeld, NoCallbackReachesADestroyedEngine)
         // Notes held from the on-screen keyboard and from a MIDI input.
         for (int key = 48; key < 72; key += 3)
             main->getKeyboardState().noteOn (1, key, 0.8f);
-        main->getAuditionEngine().getMidiCollector().addMessageToQueue (
+        main->getAuditionEngine().addMidiInputMessage (
             juce::MidiMessage::noteOn (1, 50, (juce::uint8) 100).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
 
         for (int i = 0; i < 250 && output->getCurrentLevel() < 0.01; ++i)

@@ -91,7 +91,7 @@ namespace
         return zone.getScreenBounds().getIntersection (view.localAreaToGlobal (shown));
     }
 
-    int playingZoneKey (juce::Synthesiser& engine)
+    int playingZoneKey (SamplerEngine& engine)
     {
         for (int i = 0; i < engine.getNumVoices(); ++i)
             if (auto sound = engine.getVoice (i)->getCurrentlyPlayingSound())
