@@ -95,7 +95,7 @@ private:
     // The reference the playing note holds on its sound. The audio thread never
     // drops it: a finished note's reference goes to a slot the loader empties.
     StreamingSamplerSound* heldSound = nullptr;
-    std::array<std::atomic<StreamingSamplerSound*>, 8> retired {};
+    std::array<std::atomic<StreamingSamplerSound*>, 32> retired {};
 
     // Loader side, under loaderLock.
     juce::CriticalSection loaderLock;

@@ -71,6 +71,10 @@ public:
     SampleZone* findZone (const juce::String& idText) const;
     int getNumLookupEntries() const noexcept  { return lookup.size(); }
 
+    /** Runs moves of many zones as one change: the map is redrawn once and the
+        engine gets one new sound set. */
+    void moveZonesTogether (const std::function<void()>& moves);
+
     /** Places a zone on its ranges' rectangle; zones not on the map are left alone. */
     void updateZoneBounds (SampleZone*);
     void updateZoneBounds (int index);
@@ -193,7 +197,6 @@ private:
     void autoScrollAndResnap (const juce::MouseEvent&);
     void applyTrackingRange();
     void placeZone (SampleZone&);
-    void moveZonesTogether (const std::function<void()>& moves);
     SampleZone* zoneOfFrame (juce::Component*) const;
 
     void zoneBodyDown (SampleZone*, const juce::MouseEvent&);
