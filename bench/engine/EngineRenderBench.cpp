@@ -33,6 +33,7 @@ namespace
         harness.addSound (new StreamingSamplerSound (sample, *region));
 
         OfflineRenderer renderer (harness);
+        renderer.setTiming (true);
         juce::AudioBuffer<float> out (2, block);
         juce::MidiBuffer midi;
         for (int i = 0; i < voices; ++i)
@@ -120,6 +121,7 @@ namespace
         std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
         OfflineRenderer renderer (harness);
+        renderer.setTiming (true);
         juce::AudioBuffer<float> out (2, block);
         juce::MidiBuffer midi;
         int next = 0;

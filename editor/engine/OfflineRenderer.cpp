@@ -78,8 +78,8 @@ void OfflineRenderer::waitForVoices (int frames)
         // will deliver: a released note's stream ends where its release does.
         const int target = juce::jmax (needed, juce::jmin (needed + SampleLoaderThread::framesPerRound,
                                                            v->getRingFramesDeliverable()));
-        const auto wall = nowNanos();
-        const auto cpu = threadCpuNanos();
+        const auto wall = timing ? nowNanos() : 0;
+        const auto cpu = timing ? threadCpuNanos() : 0;
         if (! v->waitForRing (target, timeoutMs))
         {
             // A correct render never gets here: the timeout only keeps a loader
@@ -88,8 +88,11 @@ void OfflineRenderer::waitForVoices (int frames)
             if (v->getRingFill() < needed)
                 ++starvedWaits;
         }
-        waitNanos += nowNanos() - wall;
-        waitCpuNanos += threadCpuNanos() - cpu;
+        if (timing)
+        {
+            waitNanos += nowNanos() - wall;
+            waitCpuNanos += threadCpuNanos() - cpu;
+        }
     }
 }
 
@@ -109,8 +112,8 @@ void OfflineRenderer::renderBlock (juce::AudioBuffer<float>& buffer, int start, 
     if (numEngineVoices != engine.getNumVoices())
         findVoices();
 
-    const auto wall = nowNanos();
-    const auto cpu = threadCpuNanos();
+    const auto wall = timing ? nowNanos() : 0;
+    const auto cpu = timing ? threadCpuNanos() : 0;
     const auto waited = waitNanos, waitedCpu = waitCpuNanos;
 
     static const juce::MidiBuffer none;
@@ -137,6 +140,9 @@ void OfflineRenderer::renderBlock (juce::AudioBuffer<float>& buffer, int start, 
 
     renderStretch (buffer, start + done, count - done, none);
 
-    renderNanos += nowNanos() - wall - (waitNanos - waited);
-    renderCpuNanos += threadCpuNanos() - cpu - (waitCpuNanos - waitedCpu);
+    if (timing)
+    {
+        renderNanos += nowNanos() - wall - (waitNanos - waited);
+        renderCpuNanos += threadCpuNanos() - cpu - (waitCpuNanos - waitedCpu);
+    }
 }

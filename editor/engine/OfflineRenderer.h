@@ -18,7 +18,7 @@
     of rendered frames and only when a voice will read from its ring within a
     round: each wake then tops up every ring at once, however many notes started
     meanwhile (a note plays its preload, longer than that, while its ring fills),
-    and a note that ends inside its preload is never read from disk. Clocks are read once per block, and around the waits that do wait.
+    and a note that ends inside its preload is never read from disk.
 */
 class OfflineRenderer
 {
@@ -37,7 +37,12 @@ public:
         relative to start. */
     void renderBlock (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi);
 
-    /** Time spent rendering (waits excluded): wall clock and this thread's CPU. */
+    /** Measures the time spent rendering and waiting from now on (two clock
+        reads a block, one of them a system call: off unless a benchmark asks). */
+    void setTiming (bool on) noexcept  { timing = on; }
+
+    /** Time spent rendering (waits excluded): wall clock and this thread's CPU,
+        while timing is on. */
     juce::int64 getRenderNanoseconds() const noexcept     { return renderNanos; }
     juce::int64 getRenderCpuNanoseconds() const noexcept  { return renderCpuNanos; }
     juce::int64 getWaitNanoseconds() const noexcept       { return waitNanos; }
@@ -53,6 +58,7 @@ private:
     const int timeoutMs;
     juce::int64 renderNanos = 0, renderCpuNanos = 0, waitNanos = 0, waitCpuNanos = 0;
     int ringTimeouts = 0, starvedWaits = 0;
+    bool timing = false;
     juce::MidiBuffer events;
     SampleLoaderThreadManager::OfflineRendering offline;
 

@@ -4,6 +4,8 @@
 #include "SampleLoaderThreadManager.h"
 #include "../model/InstrumentXml.h"
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <random>
 
 SamplerEngine::SamplerEngine()
@@ -262,12 +264,19 @@ void SamplerEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, in
 void SamplerEngine::keepFinite (float* samples, int count) noexcept
 {
     // The voices' limits keep the mix finite; this is the guarantee that nothing
-    // else ever reaches a speaker or a file. Checked cheaply first: the sum is
-    // finite exactly when every sample is.
-    float sum = 0.0f;
+    // else ever reaches a speaker or a file. Checked cheaply first, on the bits:
+    // a sample is infinite or not a number exactly when its exponent is all
+    // ones, and the largest exponent field of a block is a reduction the
+    // compiler vectorises (a sum of floats it may not reorder).
+    constexpr std::uint32_t exponent = 0x7f800000u;
+    std::uint32_t largest = 0;
     for (int i = 0; i < count; ++i)
-        sum += samples[i] * 0.0f;
-    if (sum == 0.0f)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        largest = std::max (largest, bits & exponent);
+    }
+    if (largest != exponent)
         return;
     for (int i = 0; i < count; ++i)
         if (! std::isfinite (samples[i]))

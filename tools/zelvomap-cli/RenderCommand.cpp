@@ -9,6 +9,8 @@
 #include "model/InstrumentXml.h"
 
 #include <csignal>
+#include <functional>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -156,7 +158,64 @@ namespace
         }
     };
 
-    bool writeSong (const juce::MidiMessageSequence& song, OfflineRenderer& renderer, juce::AudioFormatWriter& writer,
+    //==============================================================================
+    /** Writes a stereo 32-bit float WAV file of a length known in advance, byte
+        for byte as the framework's writer lays it out (a RIFF header padded for
+        a later RF64 one, a plain float format chunk), but with the header
+        written once, up front, and the frames interleaved in one pass: the
+        framework's per-sample conversion costs a long render of one note as
+        much as a tenth of its time. Files of 4 GiB and more (RF64) are left to
+        the framework's writer. */
+    class StereoFloatWav
+    {
+    public:
+        static bool fits (juce::int64 frames) noexcept  { return frames >= 0 && frames * bytesPerFrame < 0x100000000LL; }
+
+        StereoFloatWav (juce::OutputStream& s, double sampleRate, juce::int64 frames) : stream (s)
+        {
+            const auto dataBytes = (juce::uint32) (frames * bytesPerFrame);
+            const auto id = [this] (const char* name) { stream.write (name, 4); };
+            id ("RIFF");
+            stream.writeInt ((int) (dataBytes + 96));
+            id ("WAVE");
+            id ("JUNK");
+            stream.writeInt (52);
+            stream.writeRepeatedByte (0, 52);
+            id ("fmt ");
+            stream.writeInt (16);
+            stream.writeShort (3);                  // IEEE float
+            stream.writeShort (2);
+            stream.writeInt ((int) sampleRate);
+            stream.writeInt ((int) ((double) bytesPerFrame * sampleRate));
+            stream.writeShort ((short) bytesPerFrame);
+            stream.writeShort (32);
+            id ("data");
+            stream.writeInt ((int) dataBytes);
+        }
+
+        bool write (const juce::AudioBuffer<float>& buffer, int numFrames)
+        {
+            interleaved.resize ((size_t) numFrames * 2);
+            const float* left = buffer.getReadPointer (0);
+            const float* right = buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0);
+            for (int i = 0; i < numFrames; ++i)
+            {
+                interleaved[(size_t) (2 * i)] = left[i];
+                interleaved[(size_t) (2 * i + 1)] = right[i];
+            }
+            static_assert (juce::ByteOrder::isBigEndian() == false, "the frames are written in the machine's order");
+            return stream.write (interleaved.data(), interleaved.size() * sizeof (float));
+        }
+
+    private:
+        static constexpr int bytesPerFrame = 8;
+        juce::OutputStream& stream;
+        std::vector<float> interleaved;
+    };
+
+    using FrameSink = std::function<bool (const juce::AudioBuffer<float>&, int)>;
+
+    bool writeSong (const juce::MidiMessageSequence& song, OfflineRenderer& renderer, const FrameSink& writer,
                     int blockSize, double rate, juce::int64 totalFrames)
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -177,7 +236,7 @@ namespace
                     midi.addEvent (m, (int) juce::jmax<juce::int64> (0, at - done));
             }
             renderer.renderBlock (buffer, 0, n, midi);
-            if (! writer.writeFromAudioSampleBuffer (buffer, 0, n))
+            if (! writer (buffer, n))
                 return false;
         }
         return true;
@@ -241,20 +300,36 @@ int runRenderCommand (const juce::StringArray& args)
         return renderFail ("cannot write " + outFile.getFullPathName() + ": " + output.getStatus().getErrorMessage());
     SignalCleanup cleanup (output.getTemporaryFile());
 
+    const auto totalFrames = (juce::int64) std::ceil (length * rate);
+    std::unique_ptr<juce::FileOutputStream> plainStream;
+    std::unique_ptr<StereoFloatWav> plainWriter;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::FileOutputStream* fileStream = nullptr;      // owned by the writer
+    juce::FileOutputStream* fileStream = nullptr;      // owned by one of the writers
     {
         auto stream = std::make_unique<juce::FileOutputStream> (output.getTemporaryFile());
         if (! stream->openedOk())
             return renderFail ("cannot write " + outFile.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
-        writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 32, {}, 0));
-        if (writer == nullptr)
-            return renderFail ("cannot write " + outFile.getFullPathName() + ": no WAV writer for this rate");
-        fileStream = stream.release();
+        fileStream = stream.get();
+        if (StereoFloatWav::fits (totalFrames))
+        {
+            plainStream = std::move (stream);
+            plainWriter = std::make_unique<StereoFloatWav> (*plainStream, rate, totalFrames);
+        }
+        else
+        {
+            writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 32, {}, 0));
+            if (writer == nullptr)
+                return renderFail ("cannot write " + outFile.getFullPathName() + ": no WAV writer for this rate");
+            stream.release();
+        }
     }
+    const FrameSink sink = [&] (const juce::AudioBuffer<float>& b, int n)
+    {
+        return plainWriter != nullptr ? plainWriter->write (b, n) : writer->writeFromAudioSampleBuffer (b, 0, n);
+    };
 
     OfflineRenderer renderer (engine);
-    if (! writeSong (song, renderer, *writer, blockSize, rate, (juce::int64) std::ceil (length * rate)))
+    if (! writeSong (song, renderer, sink, blockSize, rate, totalFrames))
         return renderFail ("cannot write " + outFile.getFullPathName() + ": disk full?");
 
     if (renderer.getStarvedWaits() > 0)
@@ -274,6 +349,8 @@ int runRenderCommand (const juce::StringArray& args)
     // limit): the file must be as long as what was written to it.
     const auto writtenBytes = fileStream->getPosition();
     writer.reset();
+    plainWriter.reset();
+    plainStream.reset();
     if (output.getTemporaryFile().getSize() < writtenBytes)
         return renderFail ("cannot write " + outFile.getFullPathName() + ": disk full?");
 
