@@ -138,6 +138,8 @@ std::vector<juce::TextButton*> TMessageForm::buttons() const
     return out;
 }
 
+juce::TextButton* TMessageForm::defaultButton() const { return content_->buttons[default_].get(); }
+
 juce::String TMessageForm::message() const { return content_->message.getText(); }
 
 TMessageBox::Answer TMessageForm::dismissAnswer() const

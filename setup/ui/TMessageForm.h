@@ -30,6 +30,8 @@ public:
 
     TMessageBox::Icon icon() const { return icon_; }
     std::vector<juce::TextButton*> buttons() const;
+    // The button that has the focus when the box comes up.
+    juce::TextButton* defaultButton() const;
     juce::String message() const;
     // The answer the box gives when dismissed without a button.
     TMessageBox::Answer dismissAnswer() const;

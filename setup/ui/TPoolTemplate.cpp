@@ -84,6 +84,21 @@ TPoolTemplate::TPoolTemplate(const std::string& formFile, TPageEnvironment& envi
     rules_ = TBindRules::load(formFile + ".oqaf");
 }
 
+void TPoolTemplate::placeAt(juce::Point<int> topLeft)
+{
+    placement_ = topLeft;
+    setTopLeftPosition(topLeft);
+}
+
+// A window placed before the window manager framed it lands offset by its
+// frame; once the frame is known, the same position puts the client area
+// where it belongs, so that consecutive pages do not creep down the screen.
+// Checked while the page's loop runs its first moments.
+void TPoolTemplate::keepPlace()
+{
+    if (getScreenPosition() != placement_) setTopLeftPosition(placement_);
+}
+
 void TPoolTemplate::addToDisplay()
 {
     if (!isOnDesktop()) addToDesktop(getDesktopWindowStyleFlags());
@@ -404,7 +419,11 @@ int TPoolTemplate::runModal(std::string& custom)
     toFront(true);
     focusFirstControl();
     startTimer(refreshMs_);
-    while (result_ == Waiting) juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    const juce::uint32 settled = juce::Time::getMillisecondCounter() + 500;
+    while (result_ == Waiting) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        if (juce::Time::getMillisecondCounter() < settled) keepPlace();
+    }
     custom = custom_;
     return result_;
 }
@@ -567,6 +586,8 @@ juce::Component* TPoolTemplate::firstControl() const
         juce::Component& v = c->component();
         if (!c->isInput() || !v.getWantsKeyboardFocus() || !usable(*c)) continue;
         if (auto* text = dynamic_cast<juce::TextEditor*>(&v); text && text->isReadOnly()) continue;
+        // Of a group of radio buttons, the one chosen.
+        if (c->kind() == TPageControl::Kind::RadioButton && c->value() != "TRUE") continue;
         if (!first || v.getExplicitFocusOrder() < first->component().getExplicitFocusOrder()) first = c.get();
     }
     if (!first) first = defaultButton();

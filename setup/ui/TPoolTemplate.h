@@ -55,6 +55,9 @@ public:
     // Puts the page on the display as a window of its own, in the desktop's
     // frame; showing does it, tests may do it earlier.
     void addToDisplay();
+    // Where the page's client area is to stand on the screen; showing keeps
+    // it there once the window manager has put its frame round it.
+    void placeAt(juce::Point<int> topLeft);
     // The window manager gives the window the focus after it is mapped: the
     // page hands it on to its first control.
     void focusGained(FocusChangeType cause) override;
@@ -64,6 +67,7 @@ private:
     void addControls(const TFormObject& parent, const TFormFont& font, juce::Component& into);
     void orderFocusByLayout();
     void focusFirstControl();
+    void keepPlace();
     juce::Component* firstControl() const;
     TPageControl* defaultButton() const;
     TPageControl* cancelButton() const;
@@ -103,6 +107,7 @@ private:
     long long required_ = 0, available_ = 0;
     bool showsSpace_ = false;
     std::vector<TPageControl*> heldForSpace_;
+    juce::Point<int> placement_;
 
 };
 
