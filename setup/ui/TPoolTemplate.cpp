@@ -420,9 +420,22 @@ int TPoolTemplate::runModal(std::string& custom)
     focusFirstControl();
     startTimer(refreshMs_);
     const juce::uint32 settled = juce::Time::getMillisecondCounter() + 500;
+    bool settling = true;
+    juce::uint32 nextProgress = 0;
     while (result_ == Waiting) {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        if (juce::Time::getMillisecondCounter() < settled) keepPlace();
+        // The bar follows the worker five times a second; the refresh timer
+        // keeps its one-second beat for starting and finishing the worker.
+        if (workerRunning() && juce::Time::getMillisecondCounter() >= nextProgress && !isMinimised()) {
+            nextProgress = juce::Time::getMillisecondCounter() + 200;
+            refreshProgress();
+        }
+        if (settling && juce::Time::getMillisecondCounter() < settled) keepPlace();
+        else if (settling) {
+            // Whatever the window manager did meanwhile, the page is drawn whole.
+            settling = false;
+            repaint();
+        }
     }
     custom = custom_;
     return result_;

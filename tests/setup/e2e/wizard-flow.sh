@@ -138,6 +138,7 @@ expect_exit() {
 }
 
 home="$sandbox/home"
+mkdir -p "$home" # a user has a home before any setup runs
 target="$home/.local/opt/Tervanis/ZelvoMap"
 menu="$home/.local/share/applications"
 
@@ -152,7 +153,10 @@ silent_install() {
 # What the sandbox holds, the temporary folder left aside, and the machine's
 # registry store, which any run seeds with the machine's own values; that no
 # run left the product registered there is checked apart (registered).
-listing() { (cd "$sandbox" && find . \( -path ./tmp -o -path ./var/lib/ostrel/registry \) -prune -o -print | sort); }
+listing() {
+  (cd "$sandbox" && find . \( -path ./tmp -o -path ./var/lib/ostrel/registry \) -prune -o -print | sort |
+     grep -vx -e ./var -e ./var/lib -e ./var/lib/ostrel)
+}
 registered() { grep -rqs ZelvoMap "$sandbox/var/lib/ostrel/registry" "$home/.local/share/ostrel/registry"; }
 
 # --- the flows ---------------------------------------------------------------
@@ -208,7 +212,8 @@ flow_uninstall_launcher() {
   wait_window "$PAGE"; maintenance=$WIN; shot 01-maintenance-remove
   key Return                      # Remove is chosen: Next removes
   wait_window "$PAGE" "$maintenance"; progress=$WIN; shot 02-removing
-  wait_window "$PAGE" "$progress"; finish=$WIN; shot 03-removed; expect_band "$finish" side
+  wait_window "$PAGE" "$progress"; finish=$WIN; shot 03-removed
+  expect_band "$finish" side
   key Return
   expect_exit 0
   installed && fail "the editor is still installed"
