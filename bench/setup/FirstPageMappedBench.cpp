@@ -5,6 +5,7 @@
 // sandbox; the page run is ended with SIGTERM once the page is up (the setup
 // then removes its support folder). Needs a display (run under xvfb-run).
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -61,11 +62,23 @@ void removeTree(const std::string& path)
     waitpid(pid, nullptr, 0);
 }
 
+// The window's title as the desktop shows it (_NET_WM_NAME, else WM_NAME).
 bool isPage(Display* x, Window w)
 {
-    char* name = nullptr;
-    bool page = XFetchName(x, w, &name) && name && std::strcmp(name, kPageName) == 0;
-    if (name) XFree(name);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool page = false;
+    for (Atom name : {XInternAtom(x, "_NET_WM_NAME", False), Atom(XA_WM_NAME)}) {
+        if (XGetWindowProperty(x, w, name, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
+                Success && data) {
+            page = std::string(reinterpret_cast<char*>(data), count) == kPageName;
+            XFree(data);
+            data = nullptr;
+            if (page) break;
+        }
+    }
     return page;
 }
 
