@@ -64,6 +64,9 @@ int TDialogPool::show(const std::string& key, bool modal, std::string& custom)
         if (onShown) onShown(*p);
         return NotModal;
     }
+    // On the display before it is visible: a window made visible first is
+    // mapped by its peer's creation, which leaves its first paint to chance.
+    p->addToDisplay();
     p->setVisible(true);
     if (onShown) onShown(*p);
     int result = p->runModal(custom);

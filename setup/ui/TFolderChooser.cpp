@@ -56,6 +56,9 @@ TFolderChooser::TFolderChooser(const std::string& title, const std::string& star
     setUsingNativeTitleBar(true);
     setContentNonOwned(content_.get(), true);
     setResizable(false, false);
+    // The browser took its boxes' colours from the default look when it was
+    // made; it takes them again from the wizard's.
+    sendLookAndFeelChange();
 }
 
 TFolderChooser::~TFolderChooser()

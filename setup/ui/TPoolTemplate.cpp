@@ -417,6 +417,7 @@ int TPoolTemplate::runModal(std::string& custom)
     addToDisplay();
     setVisible(true);
     toFront(true);
+    repaint();
     focusFirstControl();
     startTimer(refreshMs_);
     const juce::uint32 settled = juce::Time::getMillisecondCounter() + 500;

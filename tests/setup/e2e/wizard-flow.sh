@@ -8,7 +8,7 @@
 #   wizard-flow.sh FLOW DIST SHOTS
 #
 # FLOW: install-keyboard | repair | uninstall-launcher | cancel | disk-full |
-#       no-display | close-box | launchers
+#       no-display | close-box | launchers | no-space
 # DIST: build/dist; SHOTS: the folder for this flow's screenshots.
 # Exit 0 passed, 1 failed, 77 skipped (no X server could start).
 set -uo pipefail
@@ -171,6 +171,12 @@ flow_install_keyboard() {
   key Return                      # Next
   wait_window "$PAGE" "$welcome"; ready=$WIN; shot 03-ready; expect_band "$ready" header
   key Tab; shot 04-ready-tab      # from the folder on to Browse
+  key alt+r                       # Browse...
+  wait_window "$CHOOSER"; shot 04b-folder-chooser
+  key Escape
+  wait_gone "$CHOOSER"
+  wait_window "$PAGE" "$welcome"
+  [ "$WIN" = "$ready" ] || fail "the chooser did not return to the ready page"
   key alt+i                       # Install
   wait_window "$PAGE" "$ready"; progress=$WIN; shot 05-progress; expect_band "$progress" header
   wait_window "$PAGE" "$progress"; finish=$WIN; shot 06-finish; expect_band "$finish" side
@@ -337,6 +343,34 @@ flow_launchers() {
   return 0
 }
 
+# A destination whose file system is smaller than the editor: the ready page
+# offers no Install and says why; Alt+I does nothing there.
+flow_no_space() {
+  local where="$work/tiny"
+  mkdir -p "$where"
+  mount -t tmpfs -o size=1m tmpfs "$where" 2>/dev/null || skip "cannot mount a small tmpfs here"
+  mounted="$where"
+  start_display
+  setup_start "$dist/ZelvoMapSetup" ALLUSERS=FALSE "TARGETDIR=$where/ZelvoMap"
+  local welcome ready
+  wait_window "$PAGE"; welcome=$WIN
+  key space; key Return
+  wait_window "$PAGE" "$welcome"; ready=$WIN; shot 01-ready-short
+  # The Install button (left of Cancel in the footer) is greyed: its face is
+  # the disabled one, not the enabled button face.
+  local face; face=$(pixel "$ready" 320 326)
+  [ "${face,,}" != "e1e1e1" ] || fail "Install looks enabled ($face)"
+  key alt+i
+  sleep 1
+  [ "$(visible "$PAGE")" = "$ready" ] || fail "Install went on without space"
+  key Escape
+  wait_window "$QUESTION"
+  key alt+y
+  expect_exit 2
+  installed && fail "installed without space"
+  return 0
+}
+
 flow_no_display() {
   local before; before=$(listing)
   for display in "" ":nowhere"; do
@@ -363,6 +397,7 @@ case "$flow" in
   disk-full) flow_disk_full;;
   no-display) flow_no_display;;
   launchers) flow_launchers;;
+  no-space) flow_no_space;;
   *) echo "unknown flow $flow" >&2; exit 2;;
 esac
 echo "PASS ($flow)"
