@@ -119,6 +119,7 @@ TMessageForm::TMessageForm(const std::string& caption, const std::string& text, 
 {
     setLookAndFeel(&TSetupLookAndFeel::instance());
     content_ = std::make_unique<Content>(*this, text, icon, choices_);
+    TSetupLookAndFeel::setDefaultButton(*content_->buttons[default_], true);
     setUsingNativeTitleBar(true);
     setContentNonOwned(content_.get(), true);
     setResizable(false, false);

@@ -452,6 +452,7 @@ void TPageControl::createComponent(const TFormObject& object)
         // The page answers Enter and Esc for these (TPoolTemplate::keyPressed).
         isDefault_ = object.flag("Default");
         isCancel_ = object.flag("Cancel");
+        TSetupLookAndFeel::setDefaultButton(*button, isDefault_);
         v.button = button.get();
         component_ = std::move(button);
         break;

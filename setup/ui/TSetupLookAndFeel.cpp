@@ -5,7 +5,7 @@ namespace ostrel {
 namespace {
 const juce::Colour kFace(0xfff0f0f0), kAccent(0xff0078d7), kText(0xff000000), kBorder(0xffadadad);
 const juce::Identifier kFontHeight("setupFontHeight"), kFontStyle("setupFontStyle"), kFontName("setupFontName"),
-    kMnemonic("setupMnemonic");
+    kMnemonic("setupMnemonic"), kDefault("setupDefault");
 
 // Draws `text` in one line at `area` with `justification` and underlines its
 // letter at `index` where the whole text fits; a text that does not fit is
@@ -112,6 +112,8 @@ int TSetupLookAndFeel::mnemonic(const juce::Component& c)
     return v ? int(*v) : -1;
 }
 
+void TSetupLookAndFeel::setDefaultButton(juce::Component& c, bool isDefault) { c.getProperties().set(kDefault, isDefault); }
+
 void TSetupLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background,
                                              bool highlighted, bool down)
 {
@@ -121,7 +123,8 @@ void TSetupLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& bu
     g.setColour(fill);
     g.fillRoundedRectangle(r, 2.0f);
     const bool focused = button.isEnabled() && button.getWantsKeyboardFocus() && button.hasKeyboardFocus(false);
-    g.setColour(highlighted || focused ? kAccent : button.isEnabled() ? kBorder : juce::Colour(0xffbfbfbf));
+    const bool isDefault = button.isEnabled() && bool(button.getProperties()[kDefault]);
+    g.setColour(highlighted || focused || isDefault ? kAccent : button.isEnabled() ? kBorder : juce::Colour(0xffbfbfbf));
     g.drawRoundedRectangle(r, 2.0f, focused ? 2.0f : 1.0f);
 }
 

@@ -20,6 +20,8 @@ public:
     // `index` is the position of the underlined letter in the shown text, -1 for none.
     static void setMnemonic(juce::Component& c, int index);
     static int mnemonic(const juce::Component& c);
+    // The button Enter presses carries an accent frame.
+    static void setDefaultButton(juce::Component& c, bool isDefault);
 
     void drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
     void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background, bool highlighted,
