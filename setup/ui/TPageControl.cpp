@@ -342,7 +342,7 @@ juce::Font TFormFont::font() const
 }
 
 TPageControl::TPageControl(const TFormObject& object, const TPageEnvironment& environment, const TFormFont& parentFont)
-    : environment_(environment), name_(object.name), views_(std::make_unique<Views>()), font_(parentFont.within(object))
+    : environment_(environment), name_(object.name), font_(parentFont.within(object)), views_(std::make_unique<Views>())
 {
     auto k = kindTable().find(object.kind);
     if (k == kindTable().end())
