@@ -202,6 +202,11 @@ int TStartup::run(const std::string& programPath, const std::vector<std::string>
             if (forms) ui_->buildProgress(int(built + 1), int(dialogs.size()));
         }
         c.dialogs = pages;
+        if (displayMissing_ && !c.silent && !dialogs.empty()) {
+            std::fprintf(stderr, "%s\n", noDisplayText);
+            dropSupportFolder();
+            return NoDisplayExit;
+        }
         c.log.trace("    </Dialogs>");
         if (forms) ui_->closeStartupForms();
         c.log.trace("  </SetupSplash>");

@@ -18,6 +18,7 @@ public:
         ResourceMissingExit = 14,
         ResourceBrokenExit = 15,
         DatabaseMissingExit = 16,
+        NoDisplayExit = 17,
     };
 
     // `programPath` is the setup program (normally /proc/self/exe);
@@ -27,6 +28,11 @@ public:
     // The window system's forms and pages; without it (no display) every
     // page answers as in a silent setup.
     void setUi(TStartupUi* ui) { ui_ = ui; }
+    // No display could be opened: a setup that has pages to show and was not
+    // started silent says so and ends (NoDisplayExit) before its script runs,
+    // rather than installing with nobody to accept the licence.
+    void setDisplayMissing(bool missing) { displayMissing_ = missing; }
+    static constexpr const char* noDisplayText = "no display: run with /s for a silent installation";
 
     // First free oqa<N> in `temporaryFolder`, created exclusively and
     // readable only by this user. Empty when none could be made.
@@ -42,6 +48,7 @@ private:
     void offerLanguages(TSetupContext& context);
 
     TStartupUi* ui_ = nullptr;
+    bool displayMissing_ = false;
 };
 
 } // namespace ostrel

@@ -24,6 +24,8 @@ int main(int argc, char** argv)
     if (ostrel::TJuceMessageBox::displayAvailable()) {
         ostrel::TMessageBox::setCurrent(&boxes);
         startup.setUi(&forms);
+    } else {
+        startup.setDisplayMissing(true);
     }
     return ostrel::TStartup::processExitStatus(startup.run(self.empty() ? std::string(argv[0]) : self, arguments));
 }

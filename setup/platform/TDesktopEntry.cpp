@@ -95,6 +95,7 @@ std::string TDesktopEntry::text() const
     t += "Exec=" + escapeValue(exec) + "\n";
     if (!workingFolder.empty()) t += "Path=" + escapeValue(workingFolder) + "\n";
     if (!icon.empty()) t += "Icon=" + escapeValue(icon) + "\n";
+    if (!categories.empty()) t += "Categories=" + escapeValue(categories) + "\n";
     t += "Terminal=false\n";
     return t;
 }

@@ -14,6 +14,7 @@ struct TDesktopEntry {
     std::vector<std::string> arguments;
     std::string workingFolder;          // empty: none
     std::string icon;                   // empty: none
+    std::string categories;             // menu categories, ";"-separated; empty: none
 
     // The file's text; Exec quoted by the desktop entry rules.
     std::string text() const;

@@ -444,6 +444,9 @@ void Run::createLaunchers()
         else entry.program = nativePath(formatted(row[4]));
         entry.arguments = TDesktopEntry::splitArguments(formatted(row[5]));
         if (!row[7].empty()) entry.workingFolder = nativePath(plan_.property(row[7]));
+        // The database names the launchers' theme icon and menu categories once for all.
+        entry.icon = plan_.property("LAUNCHERICON");
+        entry.categories = plan_.property("LAUNCHERCATEGORIES");
         std::string path = folder->second.path + name + ".desktop";
         if (!transaction_->writeFile(folder->second.root, path, entry.text(), 0755, error)) fail(error);
         next_.launchers.push_back(path);

@@ -17,6 +17,9 @@ public:
     virtual void show(const std::string& caption, const std::string& text, Icon icon) = 0;
     // A box with a button set; the answer is the button pressed.
     virtual Answer ask(const std::string& caption, const std::string& text, Icon icon, Buttons buttons);
+    // The same with the button that Enter presses named (a question whose
+    // safe answer is No); boxes without a display take `preferred`.
+    virtual Answer ask(const std::string& caption, const std::string& text, Icon icon, Buttons buttons, Answer preferred);
 
     static TMessageBox& current();
     static void setCurrent(TMessageBox* box); // null restores the default

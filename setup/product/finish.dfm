@@ -41,7 +41,7 @@ object finish: TPoolTemplate
     Top = 22
     Width = 300
     Height = 52
-    Caption = 'Completing the $TITLE$ Setup Wizard'
+    Caption = '$FINISHTITLE$'
     Font.Size = 13
     Font.Style = bold
   end
@@ -50,7 +50,7 @@ object finish: TPoolTemplate
     Top = 86
     Width = 300
     Height = 120
-    Caption = 'Click Finish to exit the Setup Wizard.'
+    Caption = '$FINISHTEXT$'
     Font.Size = 9
   end
   object Launch: TCheckBox

@@ -15,6 +15,7 @@ mkdir -p "$stage/resources/plugins" "$dist/data"
 objcopy --strip-debug "$editor" "$stage/ZelvoMap"
 
 # The database: wixl reads its files beside the source.
+cp "$source/zelvomap.svg" "$stage/"
 packages=$("$source/list-packages.sh" "$editor")
 sed -e "s/@ZELVOMAP_PRODUCT_CODE@/$(sed -n 's/^@productcode //p' "$source/ZelvoMapSetup.script")/" \
     -e "s/@PROJECT_VERSION@/$(sed -n 's/^@version //p' "$source/ZelvoMapSetup.script")/" \

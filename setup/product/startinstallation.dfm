@@ -113,11 +113,12 @@ object startinstallation: TPoolTemplate
     Tag = 5
     Font.Size = 9
   end
-  object Ready: TLabel
+  object Ready: TStaticText
     Left = 24
     Top = 272
     Width = 452
     Height = 18
+    Tag = 7
     Caption = 'Click Install to begin the installation.'
     Font.Size = 9
   end

@@ -36,7 +36,7 @@ TPoolTemplate* TDialogPool::page(const std::string& key) const
 void TDialogPool::closeCurrent()
 {
     if (!current_) return;
-    if (current_->isVisible()) previous_ = current_->getBounds();
+    if (current_->isVisible()) previous_ = current_->getScreenBounds();
     current_->hidePage();
 }
 
@@ -44,8 +44,8 @@ void TDialogPool::place(TPoolTemplate& page)
 {
     const bool sameSize = !previous_.isEmpty() && previous_.getWidth() == page.getWidth() &&
                           previous_.getHeight() == page.getHeight();
-    if (sameSize) page.setTopLeftPosition(previous_.getPosition());
-    else page.centreWithSize(page.getWidth(), page.getHeight());
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    page.placeAt(sameSize ? previous_.getPosition() : area.withSizeKeepingCentre(page.getWidth(), page.getHeight()).getPosition());
 }
 
 int TDialogPool::show(const std::string& key, bool modal, std::string& custom)
@@ -64,10 +64,13 @@ int TDialogPool::show(const std::string& key, bool modal, std::string& custom)
         if (onShown) onShown(*p);
         return NotModal;
     }
+    // On the display before it is visible: a window made visible first is
+    // mapped by its peer's creation, which leaves its first paint to chance.
+    p->addToDisplay();
     p->setVisible(true);
     if (onShown) onShown(*p);
     int result = p->runModal(custom);
-    previous_ = p->getBounds();
+    previous_ = p->getScreenBounds();
     p->hidePage();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "TPageControl.h"
 
 #include "TComponentTree.h"
+#include "TSetupLookAndFeel.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -247,6 +248,44 @@ private:
     std::function<void()> f_;
 };
 
+// Keys as a dialog takes them: Enter belongs to the page's default button
+// and Alt+letter to the page's mnemonics, whatever has the focus; Space
+// presses the focused button or box.
+class TPageButton : public juce::TextButton {
+public:
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (key.isKeyCode(juce::KeyPress::spaceKey) && !key.getModifiers().isAnyModifierKeyDown()) {
+            if (isEnabled()) triggerClick();
+            return true;
+        }
+        return false;
+    }
+};
+
+class TPageToggle : public juce::ToggleButton {
+public:
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (key.isKeyCode(juce::KeyPress::spaceKey) && !key.getModifiers().isAnyModifierKeyDown()) {
+            if (isEnabled()) triggerClick();
+            return true;
+        }
+        return false;
+    }
+};
+
+// An edit that leaves Alt+letter to the page's mnemonics (instead of typing
+// the letter) and, unless it takes new lines, Enter to the default button.
+class TPageEdit : public juce::TextEditor {
+public:
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (key.getModifiers().isAltDown()) return false;
+        return juce::TextEditor::keyPressed(key);
+    }
+};
+
 } // namespace
 
 struct TPageControl::Views {
@@ -279,8 +318,31 @@ struct TPageControl::Views {
     }
 };
 
-TPageControl::TPageControl(const TFormObject& object, const TPageEnvironment& environment)
-    : environment_(environment), name_(object.name), views_(std::make_unique<Views>())
+TFormFont TFormFont::within(const TFormObject& object) const
+{
+    TFormFont f = *this;
+    f.points = object.number("Font.Size", points);
+    f.name = object.text("Font.Name", name);
+    f.style = object.text("Font.Style", style);
+    f.colour = object.text("Font.Color", colour);
+    return f;
+}
+
+juce::Font TFormFont::font() const
+{
+    // Point sizes as a 96-dpi screen shows them.
+    int flags = juce::Font::plain;
+    if (style.find("old") != std::string::npos) flags |= juce::Font::bold;
+    if (style.find("talic") != std::string::npos) flags |= juce::Font::italic;
+    if (style.find("nderline") != std::string::npos) flags |= juce::Font::underlined;
+    juce::Font f(float(points) * 96.0f / 72.0f, flags);
+    // A face this system lacks would fall back anyway; naming it only costs a lookup.
+    if (!name.empty() && juce::Font::findAllTypefaceNames().contains(juce::String(name))) f.setTypefaceName(name);
+    return f;
+}
+
+TPageControl::TPageControl(const TFormObject& object, const TPageEnvironment& environment, const TFormFont& parentFont)
+    : environment_(environment), name_(object.name), font_(parentFont.within(object)), views_(std::make_unique<Views>())
 {
     auto k = kindTable().find(object.kind);
     if (k == kindTable().end())
@@ -294,7 +356,8 @@ TPageControl::TPageControl(const TFormObject& object, const TPageEnvironment& en
         if (const std::string* handler = object.find(event)) origin_ = *handler;
     createComponent(object);
     component_->setComponentID(name_);
-    applyFont(object);
+    focusControl_ = object.text("FocusControl");
+    applyFont();
     for (const auto& [property, value] : object.properties) setProperty(property, value);
     if (actsOnClick() && kind_ != Kind::Button) {
         clicks_ = std::make_unique<ClickForwarder>([this] {
@@ -338,10 +401,11 @@ void TPageControl::createComponent(const TFormObject& object)
     case Kind::Memo:
     case Kind::RichEdit:
     case Kind::HtmlView: {
-        auto editor = std::make_unique<juce::TextEditor>();
+        auto editor = std::make_unique<TPageEdit>();
         const bool multi = kind_ == Kind::Memo || kind_ == Kind::RichEdit || kind_ == Kind::HtmlView;
         editor->setMultiLine(multi, true);
         editor->setReturnKeyStartsNewLine(multi);
+        editor->setEscapeAndReturnKeysConsumed(false);
         editor->setScrollbarsShown(multi);
         editor->setReadOnly(kind_ == Kind::HtmlView);
         editor->setIndents(4, multi ? 4 : 3);
@@ -370,7 +434,7 @@ void TPageControl::createComponent(const TFormObject& object)
     }
     case Kind::CheckBox:
     case Kind::RadioButton: {
-        auto toggle = std::make_unique<juce::ToggleButton>();
+        auto toggle = std::make_unique<TPageToggle>();
         toggle->setColour(juce::ToggleButton::textColourId, juce::Colours::black);
         toggle->setColour(juce::ToggleButton::tickColourId, juce::Colours::black);
         toggle->setColour(juce::ToggleButton::tickDisabledColourId, juce::Colours::grey);
@@ -381,12 +445,14 @@ void TPageControl::createComponent(const TFormObject& object)
         break;
     }
     case Kind::Button: {
-        auto button = std::make_unique<juce::TextButton>();
+        auto button = std::make_unique<TPageButton>();
         button->onClick = [this] {
             if (onClick) onClick(*this);
         };
-        if (object.flag("Default")) button->addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
-        if (object.flag("Cancel")) button->addShortcut(juce::KeyPress(juce::KeyPress::escapeKey));
+        // The page answers Enter and Esc for these (TPoolTemplate::keyPressed).
+        isDefault_ = object.flag("Default");
+        isCancel_ = object.flag("Cancel");
+        TSetupLookAndFeel::setDefaultButton(*button, isDefault_);
         v.button = button.get();
         component_ = std::move(button);
         break;
@@ -497,24 +563,20 @@ void TPageControl::createComponent(const TFormObject& object)
     }
 }
 
-void TPageControl::applyFont(const TFormObject& object)
+void TPageControl::applyFont()
 {
-    // Point sizes as a 96-dpi screen shows them.
-    const float height = float(object.number("Font.Size", 8)) * 96.0f / 72.0f;
-    const std::string style = object.text("Font.Style");
-    int flags = juce::Font::plain;
-    if (style.find("old") != std::string::npos) flags |= juce::Font::bold;
-    if (style.find("talic") != std::string::npos) flags |= juce::Font::italic;
-    if (style.find("nderline") != std::string::npos) flags |= juce::Font::underlined;
-    juce::Font font(height, flags);
-    if (const std::string* face = object.find("Font.Name")) font.setTypefaceName(*face);
-    const juce::Colour colour = colourFromText(object.text("Font.Color"), juce::Colours::black);
+    const juce::Font font = font_.font();
+    const juce::Colour colour = colourFromText(font_.colour, juce::Colours::black);
+    TSetupLookAndFeel::setFormFont(*component_, font);
     Views& v = *views_;
     if (v.label) {
         v.label->setFont(font);
         v.label->setColour(juce::Label::textColourId, colour);
     }
-    if (v.editor) v.editor->setFont(font);
+    if (v.editor) {
+        v.editor->setFont(font);
+        v.editor->applyFontToAllText(font);
+    }
     if (v.toggle) v.toggle->setColour(juce::ToggleButton::textColourId, colour);
     if (v.group) v.group->setColour(juce::GroupComponent::textColourId, colour);
 }
@@ -568,10 +630,30 @@ juce::Colour TPageControl::colourFromText(const std::string& text, juce::Colour 
     return it == named.end() ? fallback : juce::Colour(it->second);
 }
 
+int TPageControl::acceleratorIndex(const std::string& caption)
+{
+    int shown = 0;
+    for (size_t i = 0; i < caption.size(); ++i, ++shown) {
+        if (caption[i] != '&') continue;
+        if (i + 1 < caption.size() && caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return i + 1 < caption.size() ? shown : -1;
+    }
+    return -1;
+}
+
 void TPageControl::setCaption(const std::string& caption)
 {
     const juce::String text(withoutAccelerator(caption));
     Views& v = *views_;
+    // Labels, buttons and boxes carry a mnemonic; a text view's "&" is text.
+    if (v.label || v.toggle || v.button) {
+        const int at = acceleratorIndex(caption);
+        mnemonic_ = at < 0 ? 0 : juce::CharacterFunctions::toLowerCase(text[at]);
+        TSetupLookAndFeel::setMnemonic(*component_, at);
+    }
     if (v.label) v.label->setText(text, juce::dontSendNotification);
     else if (v.toggle) v.toggle->setButtonText(text);
     else if (v.button) v.button->setButtonText(text);

@@ -13,6 +13,15 @@ namespace ostrel {
 
 class TComponentTree;
 
+// A control's font as the form gives it; a control that names no font
+// takes its parent's, as the form designer's own controls do.
+struct TFormFont {
+    int points = 8;
+    std::string name, style, colour;
+    TFormFont within(const TFormObject& object) const;
+    juce::Font font() const;
+};
+
 // One control of a wizard page, made from its form object: the JUCE
 // component, the page conventions it carries (Hint = bound variable, Tag)
 // and its properties by name, for the form file and the bind rules alike.
@@ -25,7 +34,7 @@ public:
     };
 
     // Throws TFormError for a kind this system does not know.
-    TPageControl(const TFormObject& object, const TPageEnvironment& environment);
+    TPageControl(const TFormObject& object, const TPageEnvironment& environment, const TFormFont& parentFont = {});
     ~TPageControl();
 
     const std::string& name() const { return name_; }
@@ -41,6 +50,14 @@ public:
     // Buttons, labels, images and shapes act by their Tag when clicked.
     bool actsOnClick() const;
     bool isFolderView() const { return kind_ == Kind::FolderTree || kind_ == Kind::FolderList; }
+    // Buttons marked Default / Cancel in the form: Enter and Esc press them.
+    bool isDefault() const { return isDefault_; }
+    bool isCancel() const { return isCancel_; }
+    // The lower-case letter marked with "&" in the caption, 0 for none.
+    juce::juce_wchar mnemonic() const { return mnemonic_; }
+    // The control named by FocusControl (labels), empty for none.
+    const std::string& focusControl() const { return focusControl_; }
+    const TFormFont& formFont() const { return font_; }
 
     // Properties by name (case-insensitive): Caption, Text, Enabled, Visible,
     // Checked, ItemIndex, Position, Left, Top, Width, Height, Items, ...
@@ -73,18 +90,24 @@ public:
 
     // "&Next" -> "Next" ("&&" keeps one "&").
     static std::string withoutAccelerator(const std::string& caption);
+    // Where the marked letter stands in the caption without its marks; -1 for none.
+    static int acceleratorIndex(const std::string& caption);
     static juce::Colour colourFromText(const std::string& text, juce::Colour fallback);
 
 private:
     struct Views;
     void createComponent(const TFormObject& object);
-    void applyFont(const TFormObject& object);
+    void applyFont();
     void changed();
 
     const TPageEnvironment& environment_;
     std::string name_, hint_, origin_, rawCaption_;
     Kind kind_;
     int tag_ = 0;
+    bool isDefault_ = false, isCancel_ = false;
+    juce::juce_wchar mnemonic_ = 0;
+    std::string focusControl_;
+    TFormFont font_;
     double progress_ = 0;
     std::unique_ptr<juce::Component> component_;
     std::unique_ptr<Views> views_;

@@ -69,17 +69,39 @@ TPoolTemplate::TPoolTemplate(const std::string& formFile, TPageEnvironment& envi
     content->setSize(form->number("ClientWidth", form->number("Width", 500)),
                      form->number("ClientHeight", form->number("Height", 360)));
     try {
-        addControls(*form, *content);
+        addControls(*form, TFormFont().within(*form), *content);
     } catch (const TFormError& e) {
         // Controls report the line; the page knows the file.
         throw TFormError(formFile, e.line, e.reason);
     }
     content_ = std::move(content);
-    setUsingNativeTitleBar(false);
-    setTitleBarHeight(26);
+    // The desktop draws the frame: the window manager moves and closes the
+    // page like any other window.
+    setUsingNativeTitleBar(true);
     setContentNonOwned(content_.get(), true);
     setResizable(false, false);
+    orderFocusByLayout();
     rules_ = TBindRules::load(formFile + ".oqaf");
+}
+
+void TPoolTemplate::placeAt(juce::Point<int> topLeft)
+{
+    placement_ = topLeft;
+    setTopLeftPosition(topLeft);
+}
+
+// A window placed before the window manager framed it lands offset by its
+// frame; once the frame is known, the same position puts the client area
+// where it belongs, so that consecutive pages do not creep down the screen.
+// Checked while the page's loop runs its first moments.
+void TPoolTemplate::keepPlace()
+{
+    if (getScreenPosition() != placement_) setTopLeftPosition(placement_);
+}
+
+void TPoolTemplate::addToDisplay()
+{
+    if (!isOnDesktop()) addToDesktop(getDesktopWindowStyleFlags());
 }
 
 TPoolTemplate::~TPoolTemplate()
@@ -89,17 +111,17 @@ TPoolTemplate::~TPoolTemplate()
     setLookAndFeel(nullptr);
 }
 
-void TPoolTemplate::addControls(const TFormObject& parent, juce::Component& into)
+void TPoolTemplate::addControls(const TFormObject& parent, const TFormFont& font, juce::Component& into)
 {
     for (const auto& child : parent.children) {
-        auto control = std::make_unique<TPageControl>(*child, environment_);
+        auto control = std::make_unique<TPageControl>(*child, environment_, font);
         // A form may hide a control until a rule shows it.
         into.addChildComponent(control->component());
         control->component().setVisible(child->flag("Visible", true));
         connect(*control);
         TPageControl& added = *control;
         controls_.push_back(std::move(control));
-        addControls(*child, added.component());
+        addControls(*child, added.formFont(), added.component());
     }
 }
 
@@ -250,7 +272,8 @@ void TPoolTemplate::requestCancel(TPageControl& c)
     const bool yes = environment_.confirmCancel
                          ? environment_.confirmCancel()
                          : TMessageBox::current().ask(environment_.caption, environment_.cancelQuestion,
-                                                      TMessageBox::Icon::Question, TMessageBox::Buttons::YesNo) ==
+                                                      TMessageBox::Icon::Question, TMessageBox::Buttons::YesNo,
+                                                      TMessageBox::Answer::No) ==
                                TMessageBox::Answer::Yes;
     if (!yes) return;
     cancelRequested_ = true;
@@ -291,6 +314,9 @@ void TPoolTemplate::refreshTexts()
     const long long freeBytes = existing.getBytesFreeOnVolume();
     const long long required = environment_.components ? TComponentSelection::requiredBytes(*environment_.components)
                                : environment_.requiredSpace ? environment_.requiredSpace() : 0;
+    required_ = required;
+    available_ = freeBytes;
+    showsSpace_ = false;
     const TSetupComponent* chosen = nullptr;
     for (const auto& c : controls_)
         if (c->componentTree() && c->componentTree()->selectedComponent()) chosen = c->componentTree()->selectedComponent();
@@ -301,16 +327,46 @@ void TPoolTemplate::refreshTexts()
             for (size_t at; (at = text.find("$NEWLINE$")) != std::string::npos;) text.replace(at, 9, "\n");
             c->setCaption(text);
         } else if (c->tag() == 3) c->setCaption(chosen ? sizeText(chosen->size, environment_.units) : std::string());
-        else if (c->tag() == 4) c->setCaption(sizeText(required, environment_.units));
+        else if (c->tag() == 4) {
+            c->setCaption(sizeText(required, environment_.units));
+            showsSpace_ = true;
+        }
         else if (c->tag() == 5) c->setCaption(sizeText(freeBytes, environment_.units));
-        else if (c->tag() == 6) c->setCaption(sizeText(freeBytes - required, environment_.units));
+        else if (c->tag() == 6) {
+            c->setCaption(sizeText(freeBytes - required, environment_.units));
+            showsSpace_ = true;
+        }
     }
 }
 
 void TPoolTemplate::applyRules()
 {
+    // What the space held back is the rules' to decide again first.
+    for (TPageControl* c : heldForSpace_) c->component().setEnabled(true);
+    heldForSpace_.clear();
     Access access(*this);
     rules_.apply(access);
+    holdForSpace();
+}
+
+// While the selection does not fit on the target's file system the page's
+// Next buttons stay disabled and a static text with Tag 7 says why (it shows
+// its own caption again once the selection fits).
+void TPoolTemplate::holdForSpace()
+{
+    const bool short_ = showsSpace_ && required_ > available_;
+    for (const auto& c : controls_) {
+        if (c->kind() == TPageControl::Kind::StaticText && c->tag() == 7) {
+            c->setCaption(short_ ? "Not enough disk space: " + sizeText(required_, environment_.units) + " required, " +
+                                       sizeText(available_, environment_.units) + " available on the destination."
+                                 : environment_.variables.expand(c->rawCaption()));
+            c->component().setColour(juce::Label::textColourId, short_ ? juce::Colour(0xffc42b1c) : juce::Colours::black);
+        }
+        if (short_ && c->kind() == TPageControl::Kind::Button && c->tag() == 1 && c->component().isEnabled()) {
+            c->component().setEnabled(false);
+            heldForSpace_.push_back(c.get());
+        }
+    }
 }
 
 void TPoolTemplate::refreshProgress()
@@ -358,10 +414,30 @@ int TPoolTemplate::runModal(std::string& custom)
 {
     result_ = Waiting;
     cancelRequested_ = false;
+    addToDisplay();
     setVisible(true);
     toFront(true);
+    repaint();
+    focusFirstControl();
     startTimer(refreshMs_);
-    while (result_ == Waiting) juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    const juce::uint32 settled = juce::Time::getMillisecondCounter() + 500;
+    bool settling = true;
+    juce::uint32 nextProgress = 0;
+    while (result_ == Waiting) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        // The bar follows the worker five times a second; the refresh timer
+        // keeps its one-second beat for starting and finishing the worker.
+        if (workerRunning() && juce::Time::getMillisecondCounter() >= nextProgress && !isMinimised()) {
+            nextProgress = juce::Time::getMillisecondCounter() + 200;
+            refreshProgress();
+        }
+        if (settling && juce::Time::getMillisecondCounter() < settled) keepPlace();
+        else if (settling) {
+            // Whatever the window manager did meanwhile, the page is drawn whole.
+            settling = false;
+            repaint();
+        }
+    }
     custom = custom_;
     return result_;
 }
@@ -370,8 +446,10 @@ void TPoolTemplate::showModeless()
 {
     result_ = Waiting;
     cancelRequested_ = false;
+    addToDisplay();
     setVisible(true);
-    toFront(false);
+    toFront(true);
+    focusFirstControl();
     startTimer(refreshMs_);
 }
 
@@ -398,9 +476,148 @@ void TPoolTemplate::closeButtonPressed()
         result_ = Cancel;
         return;
     }
-    // The close box brings the setup back to the front instead of ending it.
-    setMinimised(false);
-    toFront(true);
+    TPageControl* cancel = cancelButton();
+    if (cancel && cancel->component().isEnabled()) press(*cancel);
+    else if (TPageControl* next = defaultButton(); next && next->component().isEnabled() && !workerRunning()) press(*next);
+    else toFront(true);
+}
+
+namespace {
+
+// Visible and enabled, and so are the panels it lies on (the window itself
+// may still be hidden).
+bool usable(TPageControl& c)
+{
+    for (juce::Component* p = &c.component(); p && !dynamic_cast<juce::ResizableWindow*>(p); p = p->getParentComponent())
+        if (!p->isVisible() || !p->isEnabled()) return false;
+    return true;
+}
+
+} // namespace
+
+TPageControl* TPoolTemplate::defaultButton() const
+{
+    TPageControl* next = nullptr;
+    for (const auto& c : controls_) {
+        if (c->kind() != TPageControl::Kind::Button) continue;
+        if (c->isDefault()) return c.get();
+        if (!next && c->tag() == 1) next = c.get();
+    }
+    return next;
+}
+
+TPageControl* TPoolTemplate::cancelButton() const
+{
+    TPageControl* cancel = nullptr;
+    for (const auto& c : controls_) {
+        if (c->kind() != TPageControl::Kind::Button) continue;
+        if (c->isCancel()) return c.get();
+        if (!cancel && c->tag() == 3) cancel = c.get();
+    }
+    return cancel;
+}
+
+void TPoolTemplate::press(TPageControl& c)
+{
+    if (auto* button = dynamic_cast<juce::Button*>(&c.component())) {
+        if (!usable(c)) return;
+        if (button->getWantsKeyboardFocus()) button->grabKeyboardFocus();
+        // A radio button that is on stays on.
+        if (c.kind() == TPageControl::Kind::RadioButton && button->getToggleState()) return;
+        button->triggerClick();
+    }
+}
+
+bool TPoolTemplate::pressMnemonic(juce::juce_wchar letter)
+{
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        TPageControl& c = *controls_[i];
+        if (c.mnemonic() != letter || !usable(c)) continue;
+        if (c.kind() != TPageControl::Kind::Label) {
+            press(c);
+            return true;
+        }
+        // A label's letter takes the focus to its control: the one it names,
+        // else the next one in the tab order.
+        juce::Component* target = nullptr;
+        if (TPageControl* named = c.focusControl().empty() ? nullptr : find(c.focusControl())) target = &named->component();
+        const int after = c.component().getExplicitFocusOrder();
+        for (size_t k = 0; !c.focusControl().size() && k < controls_.size(); ++k) {
+            juce::Component& v = controls_[k]->component();
+            if (v.getExplicitFocusOrder() <= after || !v.getWantsKeyboardFocus() || !usable(*controls_[k])) continue;
+            if (!target || v.getExplicitFocusOrder() < target->getExplicitFocusOrder()) target = &v;
+        }
+        if (target) target->grabKeyboardFocus();
+        return true;
+    }
+    return false;
+}
+
+bool TPoolTemplate::keyPressed(const juce::KeyPress& key)
+{
+    const juce::ModifierKeys mods = key.getModifiers();
+    if (key.isKeyCode(juce::KeyPress::returnKey) && !mods.isAnyModifierKeyDown()) {
+        if (TPageControl* next = defaultButton()) press(*next);
+        return true;
+    }
+    if (key.isKeyCode(juce::KeyPress::escapeKey) && !mods.isAnyModifierKeyDown()) {
+        if (TPageControl* cancel = cancelButton()) press(*cancel);
+        return true;
+    }
+    if (mods.isAltDown() && !mods.isCtrlDown()) {
+        juce::juce_wchar letter = key.getTextCharacter();
+        if (letter < ' ') letter = juce::juce_wchar(key.getKeyCode());
+        return pressMnemonic(juce::CharacterFunctions::toLowerCase(letter));
+    }
+    return false;
+}
+
+// Tab follows the page as it reads: row by row from the top, left to right
+// within a row. Controls whose middles lie within a few pixels share a row,
+// so an edit and the button beside it, one pixel higher, keep their order.
+void TPoolTemplate::orderFocusByLayout()
+{
+    std::vector<TPageControl*> order;
+    for (const auto& c : controls_) order.push_back(c.get());
+    auto middle = [](TPageControl* c) { return c->component().getBounds().getCentreY(); };
+    std::stable_sort(order.begin(), order.end(), [&](TPageControl* a, TPageControl* b) { return middle(a) < middle(b); });
+    for (size_t row = 0; row < order.size();) {
+        size_t end = row + 1;
+        while (end < order.size() && middle(order[end]) - middle(order[row]) <= 6) ++end;
+        std::stable_sort(order.begin() + long(row), order.begin() + long(end),
+                         [](TPageControl* a, TPageControl* b) { return a->component().getX() < b->component().getX(); });
+        row = end;
+    }
+    for (size_t i = 0; i < order.size(); ++i) order[i]->component().setExplicitFocusOrder(int(i) + 1);
+}
+
+// The first control a person would use: the first input in tab order that
+// takes the focus (a text only to be read is passed over), else the default button.
+juce::Component* TPoolTemplate::firstControl() const
+{
+    TPageControl* first = nullptr;
+    for (const auto& c : controls_) {
+        juce::Component& v = c->component();
+        if (!c->isInput() || !v.getWantsKeyboardFocus() || !usable(*c)) continue;
+        if (auto* text = dynamic_cast<juce::TextEditor*>(&v); text && text->isReadOnly()) continue;
+        // Of a group of radio buttons, the one chosen.
+        if (c->kind() == TPageControl::Kind::RadioButton && c->value() != "TRUE") continue;
+        if (!first || v.getExplicitFocusOrder() < first->component().getExplicitFocusOrder()) first = c.get();
+    }
+    if (!first) first = defaultButton();
+    return first && usable(*first) ? &first->component() : nullptr;
+}
+
+void TPoolTemplate::focusFirstControl()
+{
+    if (juce::Component* c = firstControl(); c && c->isShowing()) c->grabKeyboardFocus();
+}
+
+// The window takes the focus itself when the window manager hands it over
+// and no control of it had the focus before: the first control takes it.
+void TPoolTemplate::focusGained(FocusChangeType)
+{
+    if (juce::Component* c = firstControl(); c && c->isShowing()) c->grabKeyboardFocus();
 }
 
 } // namespace ostrel

@@ -46,11 +46,34 @@ public:
 
     TPageControl* find(const std::string& name) const;
     juce::Component& content() { return *content_; }
+    // The window manager's close box: the page's Cancel, or where the page
+    // offers none (the last page), its default button.
     void closeButtonPressed() override;
+    // Enter presses the default button, Esc the Cancel button, Alt+letter a
+    // control's mnemonic, whatever control has the focus.
+    bool keyPressed(const juce::KeyPress& key) override;
+    // Puts the page on the display as a window of its own, in the desktop's
+    // frame; showing does it, tests may do it earlier.
+    void addToDisplay();
+    // Where the page's client area is to stand on the screen; showing keeps
+    // it there once the window manager has put its frame round it.
+    void placeAt(juce::Point<int> topLeft);
+    // The window manager gives the window the focus after it is mapped: the
+    // page hands it on to its first control.
+    void focusGained(FocusChangeType cause) override;
 
 private:
     class Access;
-    void addControls(const TFormObject& parent, juce::Component& into);
+    void addControls(const TFormObject& parent, const TFormFont& font, juce::Component& into);
+    void orderFocusByLayout();
+    void focusFirstControl();
+    void keepPlace();
+    juce::Component* firstControl() const;
+    TPageControl* defaultButton() const;
+    TPageControl* cancelButton() const;
+    bool pressMnemonic(juce::juce_wchar letter);
+    void press(TPageControl& control);
+    void holdForSpace();
     void connect(TPageControl& control);
     void controlChanged(TPageControl& control);
     void controlClicked(TPageControl& control);
@@ -79,6 +102,13 @@ private:
     TPageWorker* worker_ = nullptr;
     std::string lastProgressText_;
     std::string lastProgress_;
+    // The target's space as the size texts last showed it; a page that shows
+    // the space required offers no Next while it exceeds the space available.
+    long long required_ = 0, available_ = 0;
+    bool showsSpace_ = false;
+    std::vector<TPageControl*> heldForSpace_;
+    juce::Point<int> placement_;
+
 };
 
 } // namespace ostrel

@@ -44,8 +44,7 @@ TRetryForm::TRetryForm(const TMessageTable& texts, const std::string& caption, i
     setLookAndFeel(&TSetupLookAndFeel::instance());
     content_ = std::make_unique<Face>();
     content_->setSize(width, height);
-    setUsingNativeTitleBar(false);
-    setTitleBarHeight(24);
+    setUsingNativeTitleBar(true);
     setContentNonOwned(content_.get(), true);
 }
 

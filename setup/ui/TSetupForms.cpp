@@ -104,8 +104,7 @@ TSetupInit::TSetupInit(const TMessageTable& texts)
 {
     setLookAndFeel(&TSetupLookAndFeel::instance());
     content_ = std::make_unique<Content>(texts, progress_);
-    setUsingNativeTitleBar(false);
-    setTitleBarHeight(24);
+    setUsingNativeTitleBar(true);
     setContentNonOwned(content_.get(), true);
 }
 
@@ -179,8 +178,7 @@ TSetLanguage::TSetLanguage(const TMessageTable& texts, const std::vector<std::st
     if (content_->list.getSelectedId() == 0) content_->list.setSelectedItemIndex(0, juce::dontSendNotification);
     content_->ok.onClick = [this] { finish(true); };
     content_->cancel.onClick = [this] { finish(false); };
-    setUsingNativeTitleBar(false);
-    setTitleBarHeight(24);
+    setUsingNativeTitleBar(true);
     setContentNonOwned(content_.get(), true);
 }
 

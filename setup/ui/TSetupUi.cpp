@@ -2,6 +2,7 @@
 
 #include "../platform/TJuceMessageBox.h"
 #include "../platform/TMessageBox.h"
+#include "TFolderChooser.h"
 #include "TUiTexts.h"
 
 namespace ostrel {
@@ -58,10 +59,8 @@ TDialogHost& TSetupUi::pages(TSetupContext& context, TVariableManager& variables
     e.cancelQuestion = texts.text(SureToCancelText);
     e.unableToPlay = texts.text(UnableToPlayText);
     e.browseFolder = browseFolder ? browseFolder : [](const std::string& start, std::string& chosen) {
-        juce::FileChooser chooser("", juce::File(start).isDirectory() ? juce::File(start) : juce::File("/"));
-        if (!chooser.browseForDirectory()) return false;
-        chosen = chooser.getResult().getFullPathName().toStdString();
-        return true;
+        TFolderChooser chooser("Browse for Folder", start);
+        return chooser.run(chosen);
     };
     e.components = &components_;
     // The script defines its components as it runs: each page reads them afresh.

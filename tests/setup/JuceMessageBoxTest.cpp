@@ -1,7 +1,8 @@
-// The setup's message boxes as real JUCE alert windows, answered by pressing
-// their buttons. Needs a display: the test suite runs under xvfb-run.
+// The setup's message boxes as real windows, answered by pressing their
+// buttons. Needs a display: the test suite runs under xvfb-run.
 #include "platform/TJuceMessageBox.h"
 #include "platform/TSystem.h"
+#include "ui/TMessageForm.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,8 +14,10 @@ namespace {
 
 struct Seen {
     juce::String title;
-    juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
+    TMessageBox::Icon icon = TMessageBox::Icon::Information;
     juce::StringArray buttons;
+    juce::String focused; // the button Enter presses
+    bool nativeFrame = false;
 };
 
 // Once the box is up (it is the modal component), note what it shows and
@@ -22,21 +25,22 @@ struct Seen {
 void pressWhenShown(const juce::String& button, Seen* seen)
 {
     juce::MessageManager::callAsync([button, seen] {
-        auto* window = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        auto* window = dynamic_cast<TMessageForm*>(juce::Component::getCurrentlyModalComponent());
         if (!window) {
             pressWhenShown(button, seen);
             return;
         }
         seen->title = window->getName();
-        seen->icon = window->getAlertType();
+        seen->icon = window->icon();
+        seen->nativeFrame = window->isUsingNativeTitleBar() && window->isOnDesktop();
+        seen->focused = window->defaultButton()->getButtonText();
         juce::TextButton* target = nullptr;
-        for (auto* child : window->getChildren())
-            if (auto* b = dynamic_cast<juce::TextButton*>(child)) {
-                seen->buttons.add(b->getButtonText());
-                if (b->getButtonText() == button) target = b;
-            }
+        for (auto* b : window->buttons()) {
+            seen->buttons.add(b->getButtonText());
+            if (b->getButtonText() == button) target = b;
+        }
         if (target) target->triggerClick();
-        else window->exitModalState(0);
+        else window->closeButtonPressed();
     });
 }
 
@@ -84,6 +88,24 @@ TEST_F(JuceMessageBoxTest, EveryButtonOfEverySetAnswersAsItSays)
         EXPECT_EQ(TMessageBox::answerText(answer), std::string(TMessageBox::answerText(c.answer))) << c.press;
         EXPECT_EQ(seen.buttons, c.shown) << c.press;
         EXPECT_EQ(seen.title, "ZelvoMap - Ostrel Wizard");
+        EXPECT_TRUE(seen.nativeFrame) << "a window of its own in the desktop's frame";
+    }
+}
+
+// The question whose safe answer is No has No under Enter; others the first button.
+TEST_F(JuceMessageBoxTest, TheDefaultButtonIsTheOneAsked)
+{
+    using B = TMessageBox::Buttons;
+    using A = TMessageBox::Answer;
+    TJuceMessageBox box;
+    for (auto [buttons, preferred, focused] : std::vector<std::tuple<B, A, const char*>>{
+             {B::YesNo, A::No, "No"}, {B::YesNo, A::Yes, "Yes"}, {B::OkCancel, A::Ok, "OK"}, {B::YesNoCancel, A::Cancel, "Cancel"}}) {
+        Seen seen;
+        pressWhenShown("", &seen);
+        const A answer = box.ask("Caption", "Are you sure you want to cancel?", TMessageBox::Icon::Question, buttons, preferred);
+        EXPECT_EQ(seen.focused, focused);
+        // Closed without a button: Cancel where the box has one, else No.
+        EXPECT_EQ(TMessageBox::answerText(answer), std::string(buttons == B::YesNo ? "NO" : "CANCEL"));
     }
 }
 
@@ -91,15 +113,11 @@ TEST_F(JuceMessageBoxTest, IconsFollowTheKindOfMessage)
 {
     using I = TMessageBox::Icon;
     TJuceMessageBox box;
-    for (auto [icon, shown] : std::vector<std::pair<I, juce::MessageBoxIconType>>{
-             {I::Information, juce::MessageBoxIconType::InfoIcon},
-             {I::Question, juce::MessageBoxIconType::QuestionIcon},
-             {I::Warning, juce::MessageBoxIconType::WarningIcon},
-             {I::Error, juce::MessageBoxIconType::WarningIcon}}) {
+    for (I icon : {I::Information, I::Question, I::Warning, I::Error}) {
         Seen seen;
         pressWhenShown("OK", &seen);
         box.show("Caption", "Text", icon);
-        EXPECT_EQ(seen.icon, shown);
+        EXPECT_EQ(int(seen.icon), int(icon));
         EXPECT_EQ(seen.buttons, juce::StringArray{"OK"});
     }
 }

@@ -84,8 +84,10 @@ TEST_F(ProductSetup, InstallsStartsMaintainsAndRemovesTheEditor)
     EXPECT_TRUE(fileExists(program));
     const std::string menu = TShellFolders::path(TShellFolders::Folder::Programs);
     const std::string cache = TShellFolders::path(TShellFolders::Folder::LocalAppData) + "ostrel/" + kRevision + "/";
-    for (const std::string& launcher : {menu + "Launch ZelvoMap.desktop", menu + "ZelvoMap/Launch ZelvoMap.desktop",
-                                        TShellFolders::path(TShellFolders::Folder::Desktop) + "Launch ZelvoMap.desktop"})
+    // One menu entry per action, in the shortcut folder; one launcher on the desktop.
+    EXPECT_FALSE(pathExists(menu + "Launch ZelvoMap.desktop"));
+    for (const std::string& launcher : {menu + "ZelvoMap/ZelvoMap.desktop",
+                                        TShellFolders::path(TShellFolders::Folder::Desktop) + "ZelvoMap.desktop"})
         EXPECT_EQ(execOf(launcher), std::vector<std::string>{program}) << launcher;
     EXPECT_EQ(execOf(menu + "ZelvoMap/Uninstall ZelvoMap.desktop"),
               (std::vector<std::string>{cache + "ZelvoMapSetup", "REMOVE=TRUE", "MODIFY=FALSE"}));
@@ -103,7 +105,7 @@ TEST_F(ProductSetup, InstallsStartsMaintainsAndRemovesTheEditor)
 
     // The launcher's command line starts the editor, which shows its window.
     if (std::getenv("DISPLAY")) {
-        std::vector<std::string> exec = execOf(menu + "Launch ZelvoMap.desktop");
+        std::vector<std::string> exec = execOf(menu + "ZelvoMap/ZelvoMap.desktop");
         ASSERT_FALSE(exec.empty());
         // What the editor itself writes (settings, caches) is the user's, not
         // the setup's: it goes outside the sandbox.
@@ -128,7 +130,10 @@ TEST_F(ProductSetup, InstallsStartsMaintainsAndRemovesTheEditor)
 
     ASSERT_EQ(setup(cache + "ZelvoMapSetup", {"REMOVE=TRUE", "MODIFY=FALSE"}), 0) << last.err;
     EXPECT_FALSE(pathExists(cache));
-    EXPECT_EQ(folderListing(t / "sandbox"), before);
+    // All that stays is the setup's log of the last run in the temporary folder.
+    auto after = folderListing(t / "sandbox");
+    EXPECT_EQ(after.erase("/tmp/ZelvoMapSetup.log"), 1u);
+    EXPECT_EQ(after, before);
 }
 
 // A system without one of the editor's packages: the package database says so
@@ -138,9 +143,7 @@ TEST_F(ProductSetup, AMissingPackageIsNamedAndNothingIsInstalled)
     const std::string bin = t / "bin";
     makeFolders(bin);
     writeFile(bin + "/dpkg-query", "#!/bin/sh\n"
-                                   "for last; do :; done\n"
-                                   "[ \"$last\" = libasound2 ] && exit 1\n"
-                                   "exec /usr/bin/dpkg-query \"$@\"\n");
+                                   "/usr/bin/dpkg-query \"$@\" | grep -v '^libasound2 '\n");
     chmod((bin + "/dpkg-query").c_str(), 0755);
     const auto before = folderListing(t / "sandbox");
     last = runProcess(ZELVO_DIST "/ZelvoMapSetup", {"/s", "ALLUSERS=FALSE"},

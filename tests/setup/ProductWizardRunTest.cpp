@@ -159,7 +159,10 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
     EXPECT_EQ(removalTitle, "Removing ZelvoMap");
     EXPECT_FALSE(fileExists(program));
     EXPECT_TRUE(TRegistry::readString(TRegistry::Root::CurrentUser, uninstallKey, "DisplayName").empty());
-    EXPECT_EQ(folderListing(sandbox()), before);
+    // All that stays is the setup's log of the removal in the temporary folder.
+    auto after = folderListing(sandbox());
+    EXPECT_EQ(after.erase("/tmp/ZelvoMapSetup.log"), 1u);
+    EXPECT_EQ(after, before);
     EXPECT_EQ(boxes.asked.size(), 1u); // no error box on the way
 }
 
@@ -175,7 +178,7 @@ TEST_F(ProductWizard, CancelConfirmedOnTheWelcomePageInstallsNothing)
     const auto before = folderListing(sandbox());
     SetupRun run{"cancel", {}, {}, {}};
     run.actions["welcome"] = {[](TPoolTemplate& p) { click(p, "Cancel"); }};
-    runSetup(run, boxes);
+    EXPECT_EQ(runSetup(run, boxes), 2);
     EXPECT_EQ(run.shown, std::vector<std::string>{"welcome"});
     EXPECT_EQ(boxes.asked, 1);
     EXPECT_EQ(folderListing(sandbox()), before);
