@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
@@ -38,6 +39,8 @@ public:
     static bool write(Root root, const std::string& key, const std::string& name, const Value& value, View view = View::Bits64);
     static bool deleteValue(Root root, const std::string& key, const std::string& name, View view = View::Bits64);
     static bool createKey(Root root, const std::string& key, View view = View::Bits64);
+    // The names of a key's values, as first written; none for a missing key.
+    static std::vector<std::string> valueNames(Root root, const std::string& key, View view = View::Bits64);
     // Deletes a key with its values and sub-keys.
     static bool deleteKey(Root root, const std::string& key, View view = View::Bits64);
     // Deletes a key that holds nothing, then each parent left empty by it, so

@@ -171,7 +171,7 @@ TEST_F(ApplyChanges, FailuresReachTheResultVariable)
         std::string expected;
     };
     const Case cases[] = {
-        {"damaged database", "", "database", "FALSE FALSE ERROR [This installation package could not be opened. Verify that it is a valid setup package]"},
+        {"damaged database", "", "database", "FALSE FALSE ERROR [setup database damaged: setup.msi]"},
         {"removal of what is not installed", "REMOVE=TRUE", "",
          "FALSE FALSE ERROR [This action is only valid for products that are currently installed]"},
     };
