@@ -24,8 +24,10 @@ std::vector<std::string> keysOf(const std::string& productCode, const std::strin
 void unregisterIn(Root root, const std::string& productCode, const std::string& title, TInstallTransaction& transaction)
 {
     for (const std::string& key : keysOf(productCode, title)) {
-        for (const std::string& name : TRegistry::valueNames(root, key))
+        for (const std::string& name : TRegistry::valueNames(root, key)) {
             transaction.deleteRegistry(root, key, name, TRegistry::View::Bits64);
+            pauseForTest("registration");
+        }
         // The parents go too when nothing else is left in them.
         TRegistry::deleteEmptyKeys(root, key);
     }

@@ -240,7 +240,9 @@ void TInstallTransaction::recover(const std::string& journalFile)
 void TInstallTransaction::recoverAbandoned()
 {
     for (bool allUsers : {false, true}) {
-        if (!present(journalFile(allUsers))) continue;
+        // A killed holder leaves its lock file too; taking and letting go of
+        // the lock removes it.
+        if (!present(journalFile(allUsers)) && !present(TInstallerLock::lockFile(allUsers))) continue;
         TInstallerLock lock(allUsers);
         if (lock.held()) recover(journalFile(allUsers));
     }
