@@ -6,7 +6,6 @@
 #include "TScriptLists.h"
 #include "TVariableManager.h"
 
-#include <tuple>
 
 namespace ostrel {
 
@@ -40,27 +39,29 @@ bool TRegistration::registerProduct(const Product& p, TInstallTransaction& trans
     const Root root = p.allUsers ? Root::LocalMachine : Root::CurrentUser;
     unregisterIn(p.allUsers ? Root::CurrentUser : Root::LocalMachine, p.productCode, p.title, transaction);
     const std::string program = p.cacheFolder + p.programName;
-    const std::string byTitle = std::string(uninstallKey) + p.title;
-    const std::tuple<std::string, const char*, std::string> values[] = {
-        {std::string(uninstallKey) + p.productCode, "UninstallString", program},
-        {byTitle, "DisplayIcon", program},
-        {byTitle, "DisplayName", p.title},
-        {byTitle, "UninstallString", "\"" + program + "\" REMOVE=TRUE MODIFY=FALSE"},
-        {byTitle, "ModifyPath", program},
-        {byTitle, "Publisher", p.company},
-        {byTitle, "Contact", p.publisher},
-        {byTitle, "HelpLink", p.infoUrl},
-        {byTitle, "URLUpdateInfo", p.updateUrl},
-        {byTitle, "Comments", p.legalNotice},
-        {byTitle, "InstallLocation", p.targetFolder},
-        {std::string(identCacheKey) + p.productCode, "", p.cacheFolder},
+    const std::string title = std::string(uninstallKey) + p.title;
+    const auto text = [](const std::string& key, const char* name, const std::string& value) {
+        return TRegistry::Write{key, name, {TRegistry::Type::String, value}};
     };
-    for (const auto& [key, name, value] : values) {
-        if (!transaction.setRegistry(root, key, name, {TRegistry::Type::String, value}, TRegistry::View::Bits64, error))
-            return false;
-        if (std::string(name) == "Contact") pauseForTest("registration");
-    }
-    return true;
+    const std::vector<TRegistry::Write> first = {
+        text(std::string(uninstallKey) + p.productCode, "UninstallString", program),
+        text(title, "DisplayIcon", program),
+        text(title, "DisplayName", p.title),
+        text(title, "UninstallString", "\"" + program + "\" REMOVE=TRUE MODIFY=FALSE"),
+        text(title, "ModifyPath", program),
+        text(title, "Publisher", p.company),
+        text(title, "Contact", p.publisher),
+    };
+    const std::vector<TRegistry::Write> rest = {
+        text(title, "HelpLink", p.infoUrl),
+        text(title, "URLUpdateInfo", p.updateUrl),
+        text(title, "Comments", p.legalNotice),
+        text(title, "InstallLocation", p.targetFolder),
+        text(std::string(identCacheKey) + p.productCode, "", p.cacheFolder),
+    };
+    if (!transaction.setRegistryValues(root, first, TRegistry::View::Bits64, error)) return false;
+    pauseForTest("registration");
+    return transaction.setRegistryValues(root, rest, TRegistry::View::Bits64, error);
 }
 
 void TRegistration::unregisterProduct(const std::string& productCode, const std::string& title, TInstallTransaction& transaction)

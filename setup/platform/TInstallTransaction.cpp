@@ -51,7 +51,10 @@ std::string lexicallyNormal(const std::string& path)
     return out.empty() ? "/" : out;
 }
 
-bool copyBytes(const std::string& from, const std::string& to, unsigned mode, std::string& error)
+// `durable` waits for the bytes to reach the disk. A new file that is renamed
+// into place need not: the file system writes a renamed file's data before
+// the rename, as it does for the files extracted from the cabinets.
+bool copyBytes(const std::string& from, const std::string& to, unsigned mode, std::string& error, bool durable = true)
 {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -64,9 +67,20 @@ bool copyBytes(const std::string& from, const std::string& to, unsigned mode, st
         ::close(in);
         return false;
     }
-    char buffer[1 << 16];
     bool ok = true;
+    // In the kernel where it can; the file system may even share the blocks.
     for (;;) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n > 0) continue;
+        if (n == 0) goto copied;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            ok = false;
+            goto copied;
+        }
+        break;
+    }
+    for (char buffer[1 << 16];;) {
         ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0 && errno == EINTR) continue;
@@ -75,7 +89,8 @@ bool copyBytes(const std::string& from, const std::string& to, unsigned mode, st
             break;
         }
     }
-    if (!ok || ::fsync(out) != 0) {
+copied:
+    if (!ok || (durable && ::fsync(out) != 0)) {
         ok = false;
         error = systemError("Cannot write", to);
     }
@@ -280,7 +295,13 @@ bool TInstallTransaction::ready(std::string& error) const
     return false;
 }
 
-bool TInstallTransaction::record(const std::vector<std::string>& fields, std::string& error)
+// A line reaches the disk before its change when a power cut after the change
+// could otherwise lose something: a file replaced or removed, a folder
+// removed, a registry value changed, and the commit. What is only created
+// (a folder, a new file, a temporary) at worst stays behind after a power
+// cut; the next line that must reach the disk takes it along. A kill alone
+// loses no written line.
+bool TInstallTransaction::record(const std::vector<std::string>& fields, std::string& error, bool sync)
 {
     if (fd_ < 0) {
         error = openError_.empty() ? "The installation journal is closed" : openError_;
@@ -289,7 +310,10 @@ bool TInstallTransaction::record(const std::vector<std::string>& fields, std::st
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + escape(fields[i]);
     line += '\n';
-    if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || ::fdatasync(fd_) != 0) {
+    const char kind = fields[0].size() == 1 ? fields[0][0] : '\0';
+    const bool durable = sync && (kind == kRemovedFile || kind == kRemovedFolder || kind == kRegistry ||
+                                  kind == kCommitted || (kind == kPlacedFile && fields.size() > 2 && !fields[2].empty()));
+    if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || (durable && ::fdatasync(fd_) != 0)) {
         error = systemError("Cannot write the installation journal", journalFile_);
         return false;
     }
@@ -440,7 +464,8 @@ bool TInstallTransaction::copyFile(const std::string& root, const std::string& s
 {
     if (!createFolder(root, folderOf(target), error)) return false;
     std::string temporary = asideName(target, "~new.");
-    if (!record({std::string(1, kTemporary), temporary}, error) || !copyBytes(source, temporary, mode, error)) return false;
+    if (!record({std::string(1, kTemporary), temporary}, error) || !copyBytes(source, temporary, mode, error, false))
+        return false;
     return placeFile(root, temporary, target, mode, error);
 }
 
@@ -507,6 +532,29 @@ bool TInstallTransaction::setRegistry(TRegistry::Root root, const std::string& k
     if (!record(registryEntry(root, view, key, name, s == TRegistry::Status::Found, old), error)) return false;
     if (!TRegistry::write(root, key, name, value, view)) {
         error = "Cannot write registry value " + key + "\\" + name;
+        return false;
+    }
+    return true;
+}
+
+bool TInstallTransaction::setRegistryValues(TRegistry::Root root, const std::vector<TRegistry::Write>& values,
+                                            TRegistry::View view, std::string& error)
+{
+    for (const TRegistry::Write& w : values) {
+        TRegistry::Value old;
+        TRegistry::Status s = TRegistry::lookup(root, w.key, w.name, old, view);
+        if (s == TRegistry::Status::ReadError) {
+            error = "The registry store " + TRegistry::storeFile(root) + " is damaged";
+            return false;
+        }
+        if (!record(registryEntry(root, view, w.key, w.name, s == TRegistry::Status::Found, old), error, false)) return false;
+    }
+    if (::fdatasync(fd_) != 0) {
+        error = systemError("Cannot write the installation journal", journalFile_);
+        return false;
+    }
+    if (!TRegistry::writeValues(root, values, view)) {
+        error = "Cannot write registry values under " + (values.empty() ? std::string() : values.front().key);
         return false;
     }
     return true;

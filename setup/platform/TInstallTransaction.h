@@ -62,6 +62,9 @@ public:
 
     bool setRegistry(TRegistry::Root root, const std::string& key, const std::string& name,
                      const TRegistry::Value& value, TRegistry::View view, std::string& error);
+    // Several values in one change of the store.
+    bool setRegistryValues(TRegistry::Root root, const std::vector<TRegistry::Write>& values, TRegistry::View view,
+                           std::string& error);
     void deleteRegistry(TRegistry::Root root, const std::string& key, const std::string& name, TRegistry::View view);
 
     // Folders this holder created (for the product's record).
@@ -83,7 +86,7 @@ public:
     static void recoverAbandoned();
 
 private:
-    bool record(const std::vector<std::string>& fields, std::string& error);
+    bool record(const std::vector<std::string>& fields, std::string& error, bool sync = true);
     bool setAside(const std::string& path, std::string& backup, bool keepInPlace, std::string& error);
     bool createRoot(const std::string& root, std::string& error);
     std::string asideName(const std::string& path, const char* kind);

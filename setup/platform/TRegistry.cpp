@@ -472,6 +472,14 @@ bool TRegistry::write(Root root, const std::string& key, const std::string& name
     });
 }
 
+bool TRegistry::writeValues(Root root, const std::vector<Write>& values, View view)
+{
+    return changeStore(root, [&](Store& store) {
+        for (const Write& w : values) store.put(normalKey(root, w.key, view), w.name, w.value);
+        return true;
+    });
+}
+
 bool TRegistry::createKey(Root root, const std::string& key, View view)
 {
     return changeStore(root, [&](Store& store) {
