@@ -4,6 +4,7 @@
 #include "../platform/TFileSystem.h"
 #include "../platform/TInstallTransaction.h"
 #include "../platform/TRegistry.h"
+#include "../platform/TSandbox.h"
 #include "TCommandTable.h"
 #include "TDialogHost.h"
 #include "TEngineCache.h"
@@ -163,12 +164,29 @@ void dropOtherScopesCache(const std::string& productCode, bool allUsers, const s
         throw TRuntimeError(error);
 }
 
+// Whoever an installation is for repairs and removes it with the setup copy
+// its entries name: for all users, every user must be able to start it. In a
+// sandbox its folder stands for the root.
+bool everyoneCanStart(const std::string& program)
+{
+    const std::string top = TSandbox::active() ? TSandbox::root() : "/";
+    struct stat st;
+    if (::stat(program.c_str(), &st) != 0 || (st.st_mode & (S_IROTH | S_IXOTH)) != (S_IROTH | S_IXOTH)) return false;
+    for (std::string f = folderOf(program); f.size() > top.size(); f = folderOf(f.substr(0, f.size() - 1)))
+        if (::stat(f.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+    return true;
+}
+
 void registerInstall(TInterpreter& run, const std::string& target, TInstallTransaction& transaction)
 {
     const std::string cache = TEngineCache::folder(run.variables(), run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"));
     const bool allUsers = textIsTrue(run.getVariable("ALLUSERS"));
     dropOtherScopesCache(run.getVariable("PRODUCTCODE"), allUsers, cache, transaction);
     fillEngineCache(run, cache, transaction);
+    const std::string program = cache + fileNameOf(run.context().programPath);
+    if (allUsers && !everyoneCanStart(program))
+        throw TRuntimeError("The setup copy " + program + " could not be started by every user the installation is for: "
+                            "choose a setup cache folder that every user can read");
     const TScriptLists& s = run.script();
     TRegistration::Product p{run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"), run.getVariable("TITLE"),
                              cache, fileNameOf(run.context().programPath), target, allUsers,

@@ -301,3 +301,23 @@ TEST_F(ProductSetup, ARelativeSandboxIsTakenFromTheCurrentFolder)
 }
 
 } // namespace
+
+namespace {
+
+// An all-users installation whose setup copy would lie where not every user
+// can read it (a private cache folder) is refused and undone.
+TEST_F(ProductSetup, AnAllUsersSetupCopyEveryUserCannotStartIsRefused)
+{
+    const std::string hidden = sandbox() + "/private";
+    makeFolders(hidden);
+    chmod(hidden.c_str(), 0700);
+    const Listing before = folderListing(sandbox());
+    last = runProcess(ZELVO_DIST "/ZelvoMapSetup", {"/s", "ALLUSERS=TRUE", "OVERRIDECACHE=" + hidden},
+                      {{"OSTREL_SANDBOX", sandbox()}}, 180);
+    EXPECT_EQ(last.exitCode, 1);
+    EXPECT_NE(last.err.find("could not be started by every user"), std::string::npos) << last.err;
+    const Listing after = folderListing(sandbox());
+    EXPECT_TRUE(after == before) << differences(before, after);
+}
+
+} // namespace
