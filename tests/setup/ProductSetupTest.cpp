@@ -131,18 +131,19 @@ TEST_F(ProductSetup, InstallsStartsMaintainsAndRemovesTheEditor)
     EXPECT_EQ(folderListing(t / "sandbox"), before);
 }
 
-// A system without one of the editor's packages: the package database says so
-// through dpkg-query, here one that knows nothing of libasound2.
+// A system without one of the editor's packages: the package database says
+// so, here a copy of this system's without libasound2.
 TEST_F(ProductSetup, AMissingPackageIsNamedAndNothingIsInstalled)
 {
-    const std::string bin = t / "bin";
-    makeFolders(bin);
-    writeFile(bin + "/dpkg-query", "#!/bin/sh\n"
-                                   "/usr/bin/dpkg-query \"$@\" | grep -v '^libasound2 '\n");
-    chmod((bin + "/dpkg-query").c_str(), 0755);
+    std::string status = readFile("/var/lib/dpkg/status");
+    const size_t stanza = status.find("Package: libasound2\n");
+    ASSERT_NE(stanza, std::string::npos) << "the editor needs libasound2";
+    status.erase(stanza, status.find("\n\n", stanza) + 2 - stanza);
+    makeFolders(t / "dpkg");
+    writeFile(t / "dpkg/status", status);
     const auto before = folderListing(t / "sandbox");
     last = runProcess(ZELVO_DIST "/ZelvoMapSetup", {"/s", "ALLUSERS=FALSE"},
-                      {{"OSTREL_SANDBOX", t / "sandbox"}, {"PATH", bin + ":" + std::getenv("PATH")}}, 180);
+                      {{"OSTREL_SANDBOX", t / "sandbox"}, {"DPKG_ADMINDIR", t / "dpkg"}}, 180);
     EXPECT_EQ(last.exitCode, 1) << last.err;
     EXPECT_NE(last.err.find("these Debian packages are installed: libasound2"), std::string::npos) << last.err;
     EXPECT_EQ(folderListing(t / "sandbox"), before);
