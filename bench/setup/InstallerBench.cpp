@@ -1,8 +1,11 @@
 // Installing the editor from its setup database, against msiextract of the
-// same database into an empty folder, in the same run. The figure that
-// matters is the ratio (target: within 1.5x of msiextract): the installer
-// also resolves folders and conditions, writes registry values, launchers and
-// its record, and journals every change so that it can be undone.
+// same database into an empty folder, in the same run. The figures that
+// matter are the ratios: the installer alone (target: within 1.5x of
+// msiextract) also resolves folders and conditions, writes registry values,
+// launchers and its record, and journals every change so that it can be
+// undone; the whole silent setup as a user starts it (target: within 3x)
+// also checks the editor's Debian packages, unpacks its resources, runs its
+// script and copies itself into its engine cache.
 #include "platform/TFileSystem.h"
 #include "platform/TInstaller.h"
 #include "platform/TMsiDatabase.h"
@@ -52,17 +55,26 @@ std::vector<std::pair<std::string, std::string>> recordedProperties(const std::s
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-bool msiextract(const std::string& package, const std::string& into)
+// Runs a program with its output discarded; true when it exits with 0.
+bool quietly(const std::vector<std::string>& arguments)
 {
-    const char* argv[] = {"msiextract", "-C", into.c_str(), package.c_str(), nullptr};
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    int failed = posix_spawnp(&pid, "msiextract", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     return failed == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool msiextract(const std::string& package, const std::string& into)
+{
+    return quietly({"msiextract", "-C", into, package});
 }
 
 void InstallEditorAgainstMsiextract(benchmark::State& state)
@@ -102,7 +114,41 @@ void InstallEditorAgainstMsiextract(benchmark::State& state)
     unsetenv("OSTREL_SANDBOX");
 }
 
+// The silent setup as a user runs it ("ZelvoMapSetup /s", per user), against
+// msiextract of its database, the two side by side in each iteration.
+void SilentSetupAgainstMsiextract(benchmark::State& state)
+{
+    const std::string dist = ZELVO_DIST;
+    char pattern[] = "/tmp/zelvo-setup-bench-XXXXXX";
+    const std::string root = ostrel::withTrailingSlash(mkdtemp(pattern));
+    setenv("OSTREL_SANDBOX", (root + "sandbox").c_str(), 1);
+    const std::string cache = root + "sandbox/home/.local/share/ostrel/{F1C0A5E2-7B3D-4C8E-9A16-2D5B7E9C0A12}/ZelvoMapSetup";
+    double extract = 0, setup = 0;
+    for (auto _ : state) {
+        const std::string into = root + "extracted";
+        ostrel::makeFolders(into);
+        auto a = Clock::now();
+        if (!msiextract(dist + "/ZelvoMapSetup.msi", into)) state.SkipWithError("msiextract failed (package msitools)");
+        auto b = Clock::now();
+        if (!quietly({dist + "/ZelvoMapSetup", "/s", "ALLUSERS=FALSE"})) state.SkipWithError("the silent setup failed");
+        auto c = Clock::now();
+        state.SetIterationTime(seconds(b, c));
+        extract += seconds(a, b);
+        setup += seconds(b, c);
+        state.PauseTiming();
+        if (!quietly({cache, "/s", "ALLUSERS=FALSE", "REMOVE=TRUE", "MODIFY=FALSE"})) state.SkipWithError("the removal failed");
+        ostrel::removeFolderTree(into);
+        state.ResumeTiming();
+    }
+    state.counters["msiextract_ms"] = extract * 1000 / double(state.iterations());
+    state.counters["setup_ms"] = setup * 1000 / double(state.iterations());
+    state.counters["setup_per_msiextract"] = setup / extract;
+    ostrel::removeFolderTree(root);
+    unsetenv("OSTREL_SANDBOX");
+}
+
 } // namespace
 
 BENCHMARK(InstallEditorAgainstMsiextract)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(SilentSetupAgainstMsiextract)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

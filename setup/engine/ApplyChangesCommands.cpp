@@ -2,6 +2,9 @@
 // installer worker; success registers the product and fills its engine cache,
 // a removal takes both away again.
 #include "../platform/TFileSystem.h"
+#include "../platform/TInstallTransaction.h"
+#include "../platform/TRegistry.h"
+#include "../platform/TSandbox.h"
 #include "TCommandTable.h"
 #include "TDialogHost.h"
 #include "TEngineCache.h"
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <thread>
@@ -119,48 +123,87 @@ int runWorker(TInterpreter& run, const std::string& pageName, TMSIThread::Job jo
 }
 
 // The cache keeps what a maintenance run needs: the program, its companions,
-// the installer library and what this run knew.
-void fillEngineCache(TInterpreter& run, const std::string& cache)
+// the installer library and what this run knew. Written through the
+// installation's transaction, so that it is there exactly when the product is.
+void fillEngineCache(TInterpreter& run, const std::string& cache, TInstallTransaction& transaction)
 {
     const TSetupContext& c = run.context();
-    makeFolders(cache, 0755);
+    std::string error;
+    auto check = [&error](bool ok) {
+        if (!ok) throw TRuntimeError(error);
+    };
+    check(transaction.createFolder(cache, cache, error));
     const std::string program = cache + fileNameOf(c.programPath);
     if (c.programPath != program) {
-        copyFileAtomically(c.programPath, program);
-        ::chmod(program.c_str(), 0755);
+        check(transaction.copyFile(cache, c.programPath, program, 0755, error));
         for (const std::string& name : {std::string("oqa.lib"), std::string(kInstallerLibrary), c.setupName + ".res"})
-            if (fileExists(c.setupFolder + name)) copyFileAtomically(c.setupFolder + name, cache + name);
-        if (fileExists(c.setupDatabase)) copyFileAtomically(c.setupDatabase, cache + fileNameOf(c.setupDatabase));
+            if (fileExists(c.setupFolder + name)) check(transaction.copyFile(cache, c.setupFolder + name, cache + name, 0644, error));
+        if (fileExists(c.setupDatabase))
+            check(transaction.copyFile(cache, c.setupDatabase, cache + fileNameOf(c.setupDatabase), 0644, error));
     }
     std::string parameters;
     for (const std::string& line : run.recorded().parameterRecords()) parameters += line + "\r\n";
-    writeFileAtomically(cache + c.setupName + ".par", parameters);
-    writeFileAtomically(cache + c.setupName + ".lan", run.getVariable("LANGUAGE") + "\r\n");
-    writeFileAtomically(cache + "instance.dat", run.getVariable("PRODUCTCODE") + "\r\n" + run.getVariable("REVISIONCODE") +
-                                                    "\r\n" + run.getVariable("TITLE") + "\r\n");
+    check(transaction.writeFile(cache, cache + c.setupName + ".par", parameters, 0644, error));
+    check(transaction.writeFile(cache, cache + c.setupName + ".lan", run.getVariable("LANGUAGE") + "\r\n", 0644, error));
+    check(transaction.writeFile(cache, cache + "instance.dat",
+                                run.getVariable("PRODUCTCODE") + "\r\n" + run.getVariable("REVISIONCODE") + "\r\n" +
+                                    run.getVariable("TITLE") + "\r\n",
+                                0644, error));
 }
 
-void registerInstall(TInterpreter& run, const std::string& target)
+// The engine cache another scope's registration names (an installation
+// converted between per user and all users) goes with that registration.
+void dropOtherScopesCache(const std::string& productCode, bool allUsers, const std::string& cache,
+                          TInstallTransaction& transaction)
+{
+    const auto other = allUsers ? TRegistry::Root::CurrentUser : TRegistry::Root::LocalMachine;
+    const std::string recorded = nativePath(TRegistry::readString(other, std::string(TRegistration::identCacheKey) + productCode, ""));
+    std::string error;
+    if (!recorded.empty() && withTrailingSlash(recorded) != cache && fileExists(withTrailingSlash(recorded) + "instance.dat") &&
+        !transaction.removeTree(recorded, error))
+        throw TRuntimeError(error);
+}
+
+// Whoever an installation is for repairs and removes it with the setup copy
+// its entries name: for all users, every user must be able to start it. In a
+// sandbox its folder stands for the root.
+bool everyoneCanStart(const std::string& program)
+{
+    const std::string top = TSandbox::active() ? TSandbox::root() : "/";
+    struct stat st;
+    if (::stat(program.c_str(), &st) != 0 || (st.st_mode & (S_IROTH | S_IXOTH)) != (S_IROTH | S_IXOTH)) return false;
+    for (std::string f = folderOf(program); f.size() > top.size(); f = folderOf(f.substr(0, f.size() - 1)))
+        if (::stat(f.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+    return true;
+}
+
+void registerInstall(TInterpreter& run, const std::string& target, TInstallTransaction& transaction)
 {
     const std::string cache = TEngineCache::folder(run.variables(), run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"));
-    fillEngineCache(run, cache);
+    const bool allUsers = textIsTrue(run.getVariable("ALLUSERS"));
+    dropOtherScopesCache(run.getVariable("PRODUCTCODE"), allUsers, cache, transaction);
+    fillEngineCache(run, cache, transaction);
+    const std::string program = cache + fileNameOf(run.context().programPath);
+    if (allUsers && !everyoneCanStart(program))
+        throw TRuntimeError("The setup copy " + program + " could not be started by every user the installation is for: "
+                            "choose a setup cache folder that every user can read");
     const TScriptLists& s = run.script();
     TRegistration::Product p{run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"), run.getVariable("TITLE"),
-                             cache, fileNameOf(run.context().programPath), target, textIsTrue(run.getVariable("ALLUSERS")),
+                             cache, fileNameOf(run.context().programPath), target, allUsers,
                              s.company, s.publisher, s.infoUrl, s.updateUrl, s.legalNotice};
-    if (!TRegistration::registerProduct(p)) throw TRuntimeError("Cannot register " + p.title + " for removal");
+    std::string error;
+    if (!TRegistration::registerProduct(p, transaction, error))
+        throw TRuntimeError("Cannot register " + p.title + " for removal: " + error);
 }
 
-void unregister(TInterpreter& run)
+void unregister(TInterpreter& run, TInstallTransaction& transaction)
 {
     const std::string cache = TEngineCache::folder(run.variables(), run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"));
-    TRegistration::unregisterProduct(run.getVariable("PRODUCTCODE"), run.getVariable("TITLE"));
-    // A scanner may hold a file for a moment: try again while the folder stays.
-    for (int attempt = 0; attempt < 10 && pathExists(cache); ++attempt) {
-        removeFolderTree(cache);
-        if (pathExists(cache)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    run.markRemoved();
+    TRegistration::unregisterProduct(run.getVariable("PRODUCTCODE"), run.getVariable("TITLE"), transaction);
+    std::string error;
+    if (pathExists(cache) && !transaction.removeTree(cache, error)) throw TRuntimeError(error);
+    // The data folder the cache lay in goes too when the setup left nothing else there.
+    transaction.removeEmptyFolder(folderOf(cache.substr(0, cache.size() - 1)));
 }
 
 void report(TInterpreter& run, size_t command, int code, const std::string& errorText)
@@ -177,6 +220,9 @@ void report(TInterpreter& run, size_t command, int code, const std::string& erro
         std::string text = errorText.empty() ? run.context().messages.text(TMessageTable::GeneralSetupFailure) : errorText;
         if (!text.empty() && text.back() == '.') text.pop_back();
         run.setVariable("LASTERROR", text, "Apply Changes");
+        // A silent run shows no message box: its reason goes where a
+        // script's runtime errors go.
+        if (run.silent()) std::fprintf(stderr, "%s\n", text.c_str());
     }
     if (!name.empty()) run.store(name, result, "Apply Changes");
 }
@@ -198,12 +244,16 @@ void applyChanges(TInterpreter& run, size_t command)
     job.properties.emplace_back("TARGETDIR", target);
     job.logFile = run.context().log.path();
     if (!job.logFile.empty()) job.logHeader = logHeader(run, job.package, job.commandLine);
+    job.transactional = true;
+    job.allUsers = textIsTrue(run.getVariable("ALLUSERS"));
+    job.rollback = run.getVariable("QELN_DISABLE_ROLLBACK") != "TRUE";
+    // Runs on the worker, inside the installation's transaction.
+    if (mode == Mode::Remove) job.finish = [&run](TInstallTransaction& t) { unregister(run, t); };
+    else job.finish = [&run, target](TInstallTransaction& t) { registerInstall(run, target, t); };
     std::string errorText;
     int code = runWorker(run, run.expand(run.param(command, 1)), job, errorText);
     report(run, command, code, errorText);
-    if (code != 0 && code != 1641 && code != 3010) return;
-    if (mode == Mode::Remove) unregister(run);
-    else registerInstall(run, target);
+    if (mode == Mode::Remove && (code == 0 || code == 1641 || code == 3010)) run.markRemoved();
 }
 
 void applyPatch(TInterpreter& run, size_t command)

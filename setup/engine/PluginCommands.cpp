@@ -3,6 +3,7 @@
 // it, or leaves it behind when the user cancels.
 #include "../platform/TFileSystem.h"
 #include "../platform/TMessageBox.h"
+#include "../platform/TTerminationSignals.h"
 #include "../plugins/OstrelPlugin.h"
 #include "TCommaText.h"
 #include "TCommandTable.h"
@@ -39,7 +40,9 @@ int progressCallback(int position, const char* text, void* data)
 {
     auto* state = static_cast<TScriptThreadState*>(data);
     std::lock_guard<std::mutex> guard(state->lock);
-    if (state->stop) return 0;
+    // A termination signal stops the plug-in as a cancel would: what it
+    // installs or removes is undone before the process ends.
+    if (state->stop || TTerminationSignals::requested()) return 0;
     state->progressVariables->set("QELN_thProgress", std::to_string(std::max(0, std::min(100, position))));
     state->progressVariables->set("QELN_thProgressText", text ? text : "");
     return 1;
@@ -50,6 +53,7 @@ void runScriptThread(std::shared_ptr<TScriptThreadState> state)
     using Outcome = TScriptThreadState::Outcome;
     Outcome outcome = Outcome::NoResult;
     std::string result;
+    TTerminationSignals::Hold hold;
     void* handle = dlopen(state->library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle) {
         auto execute = reinterpret_cast<OstrelRunTimeExecute>(dlsym(handle, "RunTimeExecute"));

@@ -26,13 +26,15 @@ std::string TEngineCache::folder(const TVariableManager& variables, const std::s
 {
     std::string overrideRoot = variables.get("OVERRIDECACHE");
     if (!overrideRoot.empty()) return withTrailingSlash(joinPath(nativePath(overrideRoot), revisionCode));
-    for (auto root : {TRegistry::Root::LocalMachine, TRegistry::Root::CurrentUser}) {
-        std::string recorded = TRegistry::readString(root, kIdentCache + productCode, "");
-        if (!recorded.empty() && equalsIgnoringCase(lastFolderName(recorded), revisionCode))
-            return withTrailingSlash(nativePath(recorded));
-    }
-    auto base = textIsTrue(variables.get("ALLUSERS")) ? TShellFolders::Folder::CommonAppData
-                                                      : TShellFolders::Folder::LocalAppData;
+    // Only the folder recorded in the run's own scope: an all-users entry
+    // must never lead into one user's private folders, nor a per-user one
+    // into a copy the user may not change.
+    const bool allUsers = textIsTrue(variables.get("ALLUSERS"));
+    const auto root = allUsers ? TRegistry::Root::LocalMachine : TRegistry::Root::CurrentUser;
+    std::string recorded = TRegistry::readString(root, kIdentCache + productCode, "");
+    if (!recorded.empty() && equalsIgnoringCase(lastFolderName(recorded), revisionCode))
+        return withTrailingSlash(nativePath(recorded));
+    auto base = allUsers ? TShellFolders::Folder::CommonAppData : TShellFolders::Folder::LocalAppData;
     return TShellFolders::path(base) + "ostrel/" + revisionCode + "/";
 }
 

@@ -255,11 +255,28 @@ void TInterpreter::bootstrap()
     defineVariable("DATADIR", context_.payloadFolder, origin);
     // Installed from this revision: maintenance; from another one: the old
     // version is removed first.
-    std::string installedCache;
-    auto installed = TRegistration::find(context_.title.empty() ? script_.title : context_.title, productCode,
-                                         revisionCode, installedCache);
-    defineVariable("NEEDSUPGRADE", truthText(installed == TRegistration::Installed::OtherRevision), origin);
-    defineVariable("MAINTENANCE", truthText(installed == TRegistration::Installed::ThisRevision), origin);
+    registered_ = TRegistration::find(context_.title.empty() ? script_.title : context_.title, productCode, revisionCode);
+    defineVariable("NEEDSUPGRADE", truthText(registered_.state == TRegistration::Installed::OtherRevision), origin);
+    defineVariable("MAINTENANCE", truthText(registered_.state == TRegistration::Installed::ThisRevision), origin);
+}
+
+// Maintenance works on the installation where it is: its registration, not a
+// default or the command line, says where it lies and for whom it was made,
+// so a repair can never move it. Only ALLUSERS given on the command line for
+// the other scope leaves maintenance: that run installs anew there and takes
+// the old installation and its registration away.
+void TInterpreter::keepRegisteredPlace()
+{
+    if (registered_.state != TRegistration::Installed::ThisRevision) return;
+    // Set past the command line's hold on these names.
+    if (overrideNames_.count("ALLUSERS") && textIsTrue(variables_.get("ALLUSERS")) != registered_.allUsers) {
+        variables_.set("MAINTENANCE", "FALSE");
+        return;
+    }
+    variables_.set("ALLUSERS", truthText(registered_.allUsers));
+    std::string location = nativePath(registered_.installLocation);
+    while (location.size() > 1 && location.back() == '/') location.pop_back();
+    if (!location.empty()) variables_.set("TARGETDIR", location);
 }
 
 void TInterpreter::applyOverrides()
@@ -405,6 +422,7 @@ TInterpreter::Outcome TInterpreter::run()
 
     for (const char* name : {"SILENT", "LOGGED", "TITLE", "OVERRIDECACHE", "LANGUAGE"}) variables_.watch(name);
     applyOverrides();
+    keepRegisteredPlace();
     // ALLUSERS or OVERRIDECACHE from the command line move the engine cache;
     // the removal link must point where the cache will be.
     const std::string cache = TEngineCache::folder(variables_, variables_.get("PRODUCTCODE"), variables_.get("REVISIONCODE"));

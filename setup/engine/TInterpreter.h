@@ -3,6 +3,7 @@
 #include "../platform/TRegistry.h"
 #include "TCommandTable.h"
 #include "TRecordedInstallation.h"
+#include "TRegistration.h"
 #include "TScriptLists.h"
 #include "TSetupContext.h"
 #include "TTranslations.h"
@@ -134,6 +135,7 @@ private:
     void predefine();
     void bootstrap();
     void applyOverrides();
+    void keepRegisteredPlace();
     void refreshFromVariables();
     void finish();
 
@@ -163,6 +165,7 @@ private:
     std::vector<long> matchingEnd_;
     std::unordered_map<std::string, size_t> labels_;
     std::unordered_set<std::string> overrideNames_;
+    TRegistration::Found registered_;
 
     size_t index_ = 0;
     int depth_ = 0;

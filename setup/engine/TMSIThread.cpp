@@ -1,6 +1,10 @@
 #include "TMSIThread.h"
 
 #include "../platform/OstrelInstaller.h"
+#include "../platform/TInstallTransaction.h"
+#include "../platform/TInstallerLock.h"
+#include "../platform/TTerminationSignals.h"
+#include "../platform/TInstaller.h"
 #include "TVariableManager.h"
 
 #include <atomic>
@@ -22,9 +26,10 @@ struct TMSIThread::State {
     bool done = false;
     int code = 0;
     std::string errorText;
+    std::string failure; // what the setup's own part of the transaction met
     std::FILE* log = nullptr;
 
-    bool cancelled() const { return variables->get("QELN_thCancelled") != "FALSE"; }
+    bool cancelled() const { return variables->get("QELN_thCancelled") != "FALSE" || TTerminationSignals::requested(); }
 };
 
 namespace {
@@ -57,6 +62,44 @@ template <typename F> F symbol(void* handle, const char* name, std::string& erro
     return f;
 }
 
+bool succeeded(int code) { return code == 0 || code == 1641 || code == 3010; }
+
+// The installer's run and the setup's part as one transaction, under the lock.
+int installTransaction(TMSIThread::State& s, OstrelInstallProductFunction product, std::vector<const char*> properties)
+{
+    TInstallerLock lock(s.job.allUsers);
+    if (!lock.held()) return 1618;
+    const std::string journal = TInstallTransaction::journalFile(s.job.allUsers);
+    TInstallTransaction::recover(journal);
+    TInstallTransaction transaction(journal, s.job.rollback);
+    if (!transaction.ready(s.failure)) return 1603;
+    properties.pop_back();
+    properties.push_back(TInstaller::journalProperty);
+    properties.push_back(journal.c_str());
+    properties.push_back(nullptr);
+    int code = product(s.job.package.c_str(), s.job.commandLine.c_str(), properties.data(), &onProgress, &onLog, &s);
+    if (!succeeded(code)) {
+        transaction.rollback();
+        return code;
+    }
+    try {
+        if (s.job.finish) s.job.finish(transaction);
+    } catch (const std::exception& e) {
+        transaction.rollback();
+        s.failure = e.what();
+        return 1603;
+    }
+    if (s.cancelled()) {
+        transaction.rollback();
+        return 1602;
+    }
+    if (!transaction.commit()) {
+        s.failure = "The installation could not be completed: its journal cannot be written";
+        return 1603;
+    }
+    return code;
+}
+
 int install(TMSIThread::State& s, void* handle)
 {
     std::string error;
@@ -75,9 +118,12 @@ int install(TMSIThread::State& s, void* handle)
     properties.push_back(nullptr);
     int code = 0;
     for (int attempt = 1;; ++attempt) {
-        code = s.job.patch ? patch(s.job.package.c_str(), s.job.commandLine.c_str(), &onProgress, &onLog, &s)
-                           : product(s.job.package.c_str(), s.job.commandLine.c_str(), properties.data(), &onProgress,
-                                     &onLog, &s);
+        if (s.job.patch) code = patch(s.job.package.c_str(), s.job.commandLine.c_str(), &onProgress, &onLog, &s);
+        else if (s.job.transactional) {
+            TTerminationSignals::Hold hold; // a signal waits for the undo
+            code = installTransaction(s, product, properties);
+        } else
+            code = product(s.job.package.c_str(), s.job.commandLine.c_str(), properties.data(), &onProgress, &onLog, &s);
         if (code != 1618 || s.cancelled()) break;
         s.variables->set("QELN_thProgress", s.variables->get("QELN_thMax"));
         s.variables->set("QELN_thProgressText", "Windows Installer" + std::string(size_t((attempt - 1) % 3 + 1), '.'));
@@ -87,6 +133,11 @@ int install(TMSIThread::State& s, void* handle)
     }
     char buffer[1024];
     if (code != 0 && text(code, buffer, sizeof buffer) > 0) s.errorText = buffer;
+    // A library that can say more names the file or database at fault.
+    std::string none;
+    auto failure = symbol<OstrelInstallerFailureTextFunction>(handle, "OstrelInstallerFailureText", none);
+    if (code != 0 && failure && failure(buffer, sizeof buffer) > 0) s.errorText = buffer;
+    if (code != 0 && !s.failure.empty()) s.errorText = s.failure;
     return code;
 }
 

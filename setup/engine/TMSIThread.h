@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 
 namespace ostrel {
 
+class TInstallTransaction;
 class TVariableManager;
 
 // The installer worker: runs one installation, removal or patch through the
@@ -26,6 +28,15 @@ public:
         std::vector<std::pair<std::string, std::string>> properties;
         std::string logFile;     // empty: no installer log
         std::string logHeader;   // written before the installer's own lines
+
+        // One transaction for the installer's changes and what `finish` adds
+        // after its success (the setup's own registration): both settle
+        // together under the installer lock of the scope, and a termination
+        // signal undoes both before the process ends.
+        bool transactional = false;
+        bool allUsers = false;
+        bool rollback = true;
+        std::function<void(TInstallTransaction&)> finish; // throws std::exception on failure
     };
 
     // Failures of the library itself (missing, or without an export) end the

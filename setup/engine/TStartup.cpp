@@ -2,7 +2,9 @@
 
 #include "../platform/ElfImage.h"
 #include "../platform/TFileSystem.h"
+#include "../platform/TInstallTransaction.h"
 #include "../platform/TMessageBox.h"
+#include "../platform/TSandbox.h"
 #include "../platform/TShellFolders.h"
 #include "../platform/TSystem.h"
 #include "../platform/TTerminationSignals.h"
@@ -14,7 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ostrel {
 
@@ -52,6 +57,20 @@ uint64_t fileSize(const std::string& path)
 
 } // namespace
 
+namespace {
+
+// Each run holds a lock on a file in its support folder while it lives, so
+// that a later run can tell the folder of a killed one from a live one.
+const char* const kRunMark = ".ostrel-run";
+
+bool isSupportFolderName(const std::string& name)
+{
+    return name.size() > 3 && name.compare(0, 3, "oqa") == 0 &&
+           std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
 std::string TStartup::createSupportFolder(const std::string& temporaryFolder)
 {
     for (unsigned n = 1; n < 100000; ++n) {
@@ -59,10 +78,29 @@ std::string TStartup::createSupportFolder(const std::string& temporaryFolder)
         if (pathExists(folder)) continue;
         // mkdir is exclusive: a name another user made in the meantime fails
         // here and the next number is tried.
-        if (mkdir(folder.c_str(), 0700) == 0) return folder + "/";
+        if (mkdir(folder.c_str(), 0700) == 0) {
+            // Held until the process ends, and never by a program it starts.
+            int mark = ::open((folder + "/" + kRunMark).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (mark >= 0) ::flock(mark, LOCK_EX);
+            return folder + "/";
+        }
         if (errno != EEXIST) return {};
     }
     return {};
+}
+
+void TStartup::removeAbandonedSupportFolders(const std::string& temporaryFolder)
+{
+    for (const std::string& name : listFolder(temporaryFolder)) {
+        if (!isSupportFolderName(name)) continue;
+        const std::string folder = temporaryFolder + name;
+        struct stat st;
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        int mark = ::open((folder + "/" + kRunMark).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (mark < 0) continue; // not a run's folder, or one just being made
+        if (::flock(mark, LOCK_EX | LOCK_NB) == 0) removeFolderTree(folder);
+        ::close(mark);
+    }
 }
 
 int TStartup::processExitStatus(int code)
@@ -93,6 +131,11 @@ void TStartup::offerLanguages(TSetupContext& c)
 int TStartup::run(const std::string& programPath, const std::vector<std::string>& arguments)
 {
     TSystem::restrictToFirstProcessor();
+    std::string sandboxError;
+    if (!TSandbox::settle(sandboxError)) {
+        std::fprintf(stderr, "%s\n", sandboxError.c_str());
+        return 1;
+    }
 
     TSetupContext c;
     c.programPath = programPath;
@@ -101,6 +144,10 @@ int TStartup::run(const std::string& programPath, const std::vector<std::string>
     size_t dot = fileName.rfind('.');
     c.setupName = (dot == std::string::npos || dot == 0) ? fileName : fileName.substr(0, dot);
     c.temporaryFolder = TShellFolders::path(TShellFolders::Folder::Temporary);
+    // A setup killed in the middle of its work left its journal and support
+    // folder: both are settled before this run looks at the system.
+    TInstallTransaction::recoverAbandoned();
+    removeAbandonedSupportFolders(c.temporaryFolder);
 
     // Engine texts, translated when oqa.lib carries a language tail. The tail
     // is read straight from the file: no fixed-name file in a shared folder.

@@ -37,6 +37,9 @@ public:
     // First free oqa<N> in `temporaryFolder`, created exclusively and
     // readable only by this user. Empty when none could be made.
     static std::string createSupportFolder(const std::string& temporaryFolder);
+    // Removes the support folders of this user's runs that ended without
+    // removing them (killed); those of live runs stay.
+    static void removeAbandonedSupportFolders(const std::string& temporaryFolder);
 
     // The process exit status for an exit code: a status keeps only eight
     // bits, so a non-zero code whose low eight bits are zero (256, 512,

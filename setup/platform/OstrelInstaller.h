@@ -21,4 +21,8 @@ typedef int (*OstrelQueryProductStateFunction)(const char* productCode);
 // Writes the message of a result code (with its terminating zero, cut to
 // `size`); returns the message length, 0 when there is none.
 typedef int (*OstrelInstallerErrorTextFunction)(int code, char* buffer, int size);
+// Writes what made the calling thread's last run fail, when there is more to
+// say than the code's message (a file in the way, a damaged database); the
+// same contract as the error text, 0 when there is nothing.
+typedef int (*OstrelInstallerFailureTextFunction)(char* buffer, int size);
 }

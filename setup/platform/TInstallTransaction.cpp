@@ -1,10 +1,14 @@
 #include "TInstallTransaction.h"
 
 #include "TFileSystem.h"
+#include "TInstallerLock.h"
+#include "TShellFolders.h"
+#include "TTestPause.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +17,13 @@
 namespace ostrel {
 
 namespace {
+
+const char* const kHeader = "ostrel transaction 1";
+const char* const kFinal = "final"; // a run without rollback: nothing to undo
+
+// One letter per kind of change.
+const char kCreatedFolder = 'F', kPlacedFile = 'P', kRemovedFile = 'R', kRemovedFolder = 'D', kEmptyAtCommit = 'A',
+           kTemporary = 'T', kRegistry = 'K', kCommitted = 'C';
 
 std::string systemError(const std::string& what, const std::string& path)
 {
@@ -40,7 +51,10 @@ std::string lexicallyNormal(const std::string& path)
     return out.empty() ? "/" : out;
 }
 
-bool copyBytes(const std::string& from, const std::string& to, unsigned mode, std::string& error)
+// `durable` waits for the bytes to reach the disk. A new file that is renamed
+// into place need not: the file system writes a renamed file's data before
+// the rename, as it does for the files extracted from the cabinets.
+bool copyBytes(const std::string& from, const std::string& to, unsigned mode, std::string& error, bool durable = true)
 {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -53,9 +67,20 @@ bool copyBytes(const std::string& from, const std::string& to, unsigned mode, st
         ::close(in);
         return false;
     }
-    char buffer[1 << 16];
     bool ok = true;
+    // In the kernel where it can; the file system may even share the blocks.
     for (;;) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n > 0) continue;
+        if (n == 0) goto copied;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            ok = false;
+            goto copied;
+        }
+        break;
+    }
+    for (char buffer[1 << 16];;) {
         ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0 && errno == EINTR) continue;
@@ -64,7 +89,8 @@ bool copyBytes(const std::string& from, const std::string& to, unsigned mode, st
             break;
         }
     }
-    if (!ok || ::fsync(out) != 0) {
+copied:
+    if (!ok || (durable && ::fsync(out) != 0)) {
         ok = false;
         error = systemError("Cannot write", to);
     }
@@ -77,6 +103,125 @@ bool copyBytes(const std::string& from, const std::string& to, unsigned mode, st
     return ok;
 }
 
+std::string escape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\t') fields.emplace_back();
+        else if (c == '\\' && i + 1 < line.size()) {
+            char n = line[++i];
+            fields.back() += n == 't' ? '\t' : n == 'n' ? '\n' : n;
+        } else fields.back() += c;
+    }
+    return fields;
+}
+
+bool present(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void removeAnything(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) removeFolderTree(path);
+    else ::unlink(path.c_str());
+}
+
+// A journal as read back: its entries in the order they were made. The last
+// line may have been cut by a kill while it was written: its change was
+// never made (every change waits for its line to reach the disk).
+struct Journal {
+    bool final = false, committed = false;
+    std::vector<std::vector<std::string>> entries;
+
+    static bool read(const std::string& file, Journal& out)
+    {
+        std::string text;
+        if (!readWholeFile(file, text)) return false;
+        size_t start = 0;
+        bool first = true;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::vector<std::string> f = fieldsOf(text.substr(start, end - start));
+            if (first) {
+                if (f[0] != kHeader) return false;
+                out.final = f.size() > 1 && f[1] == kFinal;
+                first = false;
+            } else if (f[0].size() == 1 && f[0][0] == kCommitted) out.committed = true;
+            else if (f[0].size() == 1) out.entries.push_back(std::move(f));
+        }
+        return !first;
+    }
+
+    void finishCommit() const
+    {
+        std::vector<std::string> emptyAtCommit;
+        for (const auto& e : entries) {
+            const char kind = e[0][0];
+            if ((kind == kPlacedFile || kind == kRemovedFile) && e.size() > 2 && !e[2].empty()) ::unlink(e[2].c_str());
+            else if (kind == kTemporary && e.size() > 1) removeAnything(e[1]);
+            else if (kind == kEmptyAtCommit && e.size() > 1) emptyAtCommit.push_back(e[1]);
+        }
+        std::sort(emptyAtCommit.begin(), emptyAtCommit.end(),
+                  [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        for (const std::string& f : emptyAtCommit) ::rmdir(f.c_str());
+    }
+
+    // Each undo holds whether or not its change was made: a line is written
+    // before its change, and a run may undo what another holder already undid.
+    void undo() const
+    {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            const std::vector<std::string>& e = *it;
+            const std::string path = e.size() > 1 ? e[1] : std::string();
+            switch (e[0][0]) {
+            case kCreatedFolder: ::rmdir(path.c_str()); break;
+            case kPlacedFile:
+                if (e.size() > 2 && !e[2].empty()) {
+                    // One rename puts the old file back over the new one.
+                    if (present(e[2])) ::rename(e[2].c_str(), path.c_str());
+                } else ::unlink(path.c_str());
+                break;
+            case kRemovedFile:
+                if (e.size() > 2 && present(e[2])) ::rename(e[2].c_str(), path.c_str());
+                break;
+            case kRemovedFolder: ::mkdir(path.c_str(), 0755); break;
+            case kTemporary: removeAnything(path); break;
+            case kRegistry: undoRegistry(e); break;
+            default: break;
+            }
+        }
+    }
+
+    static void undoRegistry(const std::vector<std::string>& e)
+    {
+        if (e.size() != 8) return;
+        const auto root = static_cast<TRegistry::Root>(std::atoi(e[1].c_str()));
+        const auto view = e[2] == "32" ? TRegistry::View::Bits32 : TRegistry::View::Bits64;
+        if (e[5] == "1") {
+            TRegistry::write(root, e[3], e[4], {static_cast<TRegistry::Type>(std::atoi(e[6].c_str())), e[7]}, view);
+        } else {
+            TRegistry::deleteValue(root, e[3], e[4], view);
+            TRegistry::deleteEmptyKeys(root, e[3], view);
+        }
+    }
+};
+
 } // namespace
 
 bool pathIsInside(const std::string& path, const std::string& root)
@@ -86,11 +231,93 @@ bool pathIsInside(const std::string& path, const std::string& root)
     return p == r || (p.size() > r.size() && p.compare(0, r.size(), r) == 0 && p[r.size()] == '/');
 }
 
-TInstallTransaction::TInstallTransaction(bool rollbackEnabled) : rollbackEnabled_(rollbackEnabled) {}
+std::string TInstallTransaction::journalFile(bool allUsers)
+{
+    auto base = allUsers ? TShellFolders::Folder::CommonAppData : TShellFolders::Folder::LocalAppData;
+    return TShellFolders::path(base) + "ostrel/installer.journal";
+}
+
+void TInstallTransaction::recover(const std::string& journalFile)
+{
+    if (!present(journalFile)) return;
+    Journal j;
+    if (Journal::read(journalFile, j)) {
+        if (j.committed || j.final) j.finishCommit();
+        else {
+            j.undo();
+            j.finishCommit(); // only the temporaries are left to go
+        }
+    }
+    ::unlink(journalFile.c_str());
+    ::rmdir(folderOf(journalFile).c_str()); // only when nothing else lives there
+}
+
+void TInstallTransaction::recoverAbandoned()
+{
+    for (bool allUsers : {false, true}) {
+        // A killed holder leaves its lock file too; taking and letting go of
+        // the lock removes it.
+        if (!present(journalFile(allUsers)) && !present(TInstallerLock::lockFile(allUsers))) continue;
+        TInstallerLock lock(allUsers);
+        if (lock.held()) recover(journalFile(allUsers));
+    }
+}
+
+TInstallTransaction::TInstallTransaction(std::string journalFile, bool rollbackEnabled, bool continueJournal)
+    : journalFile_(std::move(journalFile)), rollbackEnabled_(rollbackEnabled)
+{
+    if (!continueJournal && !makeFolders(folderOf(journalFile_), 0755)) {
+        openError_ = systemError("Cannot create folder", folderOf(journalFile_));
+        return;
+    }
+    int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (continueJournal ? 0 : O_TRUNC);
+    fd_ = ::open(journalFile_.c_str(), flags, 0600);
+    if (fd_ < 0) {
+        openError_ = systemError("Cannot write the installation journal", journalFile_);
+        return;
+    }
+    if (!continueJournal && !record({kHeader, rollbackEnabled_ ? "" : kFinal}, openError_)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
 
 TInstallTransaction::~TInstallTransaction()
 {
     if (!finished_) rollback();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool TInstallTransaction::ready(std::string& error) const
+{
+    if (fd_ >= 0) return true;
+    error = openError_;
+    return false;
+}
+
+// A line reaches the disk before its change when a power cut after the change
+// could otherwise lose something: a file replaced or removed, a folder
+// removed, a registry value changed, and the commit. What is only created
+// (a folder, a new file, a temporary) at worst stays behind after a power
+// cut; the next line that must reach the disk takes it along. A kill alone
+// loses no written line.
+bool TInstallTransaction::record(const std::vector<std::string>& fields, std::string& error, bool sync)
+{
+    if (fd_ < 0) {
+        error = openError_.empty() ? "The installation journal is closed" : openError_;
+        return false;
+    }
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + escape(fields[i]);
+    line += '\n';
+    const char kind = fields[0].size() == 1 ? fields[0][0] : '\0';
+    const bool durable = sync && (kind == kRemovedFile || kind == kRemovedFolder || kind == kRegistry ||
+                                  kind == kCommitted || (kind == kPlacedFile && fields.size() > 2 && !fields[2].empty()));
+    if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || (durable && ::fdatasync(fd_) != 0)) {
+        error = systemError("Cannot write the installation journal", journalFile_);
+        return false;
+    }
+    return true;
 }
 
 bool TInstallTransaction::createFolder(const std::string& root, const std::string& folder, std::string& error)
@@ -121,11 +348,12 @@ bool TInstallTransaction::createFolder(const std::string& root, const std::strin
             }
             continue;
         }
+        if (!record({std::string(1, kCreatedFolder), current}, error)) return false;
         if (::mkdir(current.c_str(), 0755) != 0) {
             error = systemError("Cannot create folder", current);
             return false;
         }
-        journal_.push_back({Kind::CreatedFolder, current, {}});
+        ::chmod(current.c_str(), 0755); // whatever the umask: everyone the installation is for reads it
         createdFolders_.push_back(current);
     }
     return true;
@@ -140,11 +368,12 @@ bool TInstallTransaction::createRoot(const std::string& root, std::string& error
     for (std::string p = root; p.size() > 1 && ::stat(p.c_str(), &st) != 0; p = p.substr(0, p.rfind('/')))
         missing.push_back(p);
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!record({std::string(1, kCreatedFolder), *it}, error)) return false;
         if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST) {
             error = systemError("Cannot create folder", *it);
             return false;
         }
-        journal_.push_back({Kind::CreatedFolder, *it});
+        ::chmod(it->c_str(), 0755);
         createdFolders_.push_back(*it);
     }
     if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -154,7 +383,19 @@ bool TInstallTransaction::createRoot(const std::string& root, std::string& error
     return true;
 }
 
-bool TInstallTransaction::setAside(const std::string& path, std::string& backup, std::string& error)
+// A hidden name beside `path` that nothing uses yet.
+std::string TInstallTransaction::asideName(const std::string& path, const char* kind)
+{
+    std::string name;
+    do {
+        name = folderOf(path) + "." + kind + fileNameOf(path) + "." + std::to_string(::getpid()) + "." + std::to_string(++counter_);
+    } while (present(name));
+    return name;
+}
+
+// The old file stays under a hidden name until commit. `keepInPlace` links
+// it there, so that the file about to be renamed over it never leaves a gap.
+bool TInstallTransaction::setAside(const std::string& path, std::string& backup, bool keepInPlace, std::string& error)
 {
     backup.clear();
     struct stat st;
@@ -164,29 +405,28 @@ bool TInstallTransaction::setAside(const std::string& path, std::string& backup,
         return false;
     }
     if (!rollbackEnabled_) {
-        if (::unlink(path.c_str()) != 0) {
+        if (!keepInPlace && ::unlink(path.c_str()) != 0) {
             error = systemError("Cannot replace", path);
             return false;
         }
         return true;
     }
-    backup = folderOf(path) + ".~" + fileNameOf(path) + "." + std::to_string(::getpid()) + "." +
-             std::to_string(++counter_);
-    if (::rename(path.c_str(), backup.c_str()) != 0) {
-        error = systemError("Cannot replace", path);
-        backup.clear();
-        return false;
-    }
+    backup = asideName(path, "~");
     return true;
 }
 
 bool TInstallTransaction::placeFile(const std::string& root, const std::string& source, const std::string& target,
-                                    unsigned mode, std::string& error)
+                                    unsigned mode, std::string& error, const char* pauseStep)
 {
     if (!createFolder(root, folderOf(target), error)) return false;
     std::string backup;
-    if (!setAside(target, backup, error)) return false;
-    journal_.push_back({Kind::PlacedFile, target, backup});
+    if (!setAside(target, backup, true, error)) return false;
+    if (!record({std::string(1, kPlacedFile), target, backup}, error)) return false;
+    if (!backup.empty() && ::link(target.c_str(), backup.c_str()) != 0 && ::rename(target.c_str(), backup.c_str()) != 0) {
+        error = systemError("Cannot replace", target);
+        return false;
+    }
+    if (pauseStep) pauseForTest(pauseStep);
     if (::rename(source.c_str(), target.c_str()) == 0) {
         ::chmod(target.c_str(), mode);
         return true;
@@ -195,118 +435,162 @@ bool TInstallTransaction::placeFile(const std::string& root, const std::string& 
         error = systemError("Cannot install", target);
         return false;
     }
-    return copyBytes(source, target, mode, error);
+    // Another file system: a copy beside the target, then the same rename.
+    const std::string copy = asideName(target, "~new.");
+    if (!record({std::string(1, kTemporary), copy}, error) || !copyBytes(source, copy, mode, error)) return false;
+    if (::rename(copy.c_str(), target.c_str()) != 0) {
+        error = systemError("Cannot install", target);
+        return false;
+    }
+    return true;
 }
 
 bool TInstallTransaction::writeFile(const std::string& root, const std::string& target, const std::string& bytes,
                                     unsigned mode, std::string& error)
 {
     if (!createFolder(root, folderOf(target), error)) return false;
-    std::string temporary = folderOf(target) + ".~new." + fileNameOf(target) + "." + std::to_string(::getpid());
+    std::string temporary = asideName(target, "~new.");
+    if (!record({std::string(1, kTemporary), temporary}, error)) return false;
     if (!writeFileAtomically(temporary, bytes, mode)) {
         ::unlink(temporary.c_str());
         error = systemError("Cannot write", target);
         return false;
     }
-    bool ok = placeFile(root, temporary, target, mode, error);
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    return placeFile(root, temporary, target, mode, error);
+}
+
+bool TInstallTransaction::copyFile(const std::string& root, const std::string& source, const std::string& target,
+                                   unsigned mode, std::string& error)
+{
+    if (!createFolder(root, folderOf(target), error)) return false;
+    std::string temporary = asideName(target, "~new.");
+    if (!record({std::string(1, kTemporary), temporary}, error) || !copyBytes(source, temporary, mode, error, false))
+        return false;
+    return placeFile(root, temporary, target, mode, error);
 }
 
 bool TInstallTransaction::removeFile(const std::string& path, std::string& error)
 {
     std::string backup;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return true;
-    if (!setAside(path, backup, error)) return false;
-    if (!backup.empty()) journal_.push_back({Kind::RemovedFile, path, backup});
+    if (!present(path)) return true;
+    if (!setAside(path, backup, false, error)) return false;
+    if (backup.empty()) return true;
+    if (!record({std::string(1, kRemovedFile), path, backup}, error)) return false;
+    if (::rename(path.c_str(), backup.c_str()) != 0) {
+        error = systemError("Cannot remove", path);
+        return false;
+    }
+    return true;
+}
+
+bool TInstallTransaction::removeTree(const std::string& folder, std::string& error)
+{
+    const std::string f = withTrailingSlash(folder);
+    for (const std::string& name : listFolder(f)) {
+        struct stat st;
+        if (::lstat((f + name).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode) ? !removeTree(f + name, error) : !removeFile(f + name, error)) return false;
+    }
+    removeEmptyFolder(f);
     return true;
 }
 
 void TInstallTransaction::removeEmptyFolder(const std::string& folder)
 {
-    std::string f = lexicallyNormal(folder);
-    if (::rmdir(f.c_str()) == 0) journal_.push_back({Kind::RemovedFolder, f, {}});
+    std::string f = lexicallyNormal(folder), error;
+    if (!record({std::string(1, kRemovedFolder), f}, error)) return;
+    if (::rmdir(f.c_str()) == 0) return;
     // Files set aside in it keep it until the run commits.
-    else if (errno == ENOTEMPTY || errno == EEXIST) emptyAtCommit_.push_back(f);
+    if (errno == ENOTEMPTY || errno == EEXIST) record({std::string(1, kEmptyAtCommit), f}, error);
 }
+
+bool TInstallTransaction::addTemporary(const std::string& path, std::string& error)
+{
+    return record({std::string(1, kTemporary), path}, error);
+}
+
+namespace {
+
+std::vector<std::string> registryEntry(TRegistry::Root root, TRegistry::View view, const std::string& key,
+                                       const std::string& name, bool hadValue, const TRegistry::Value& old)
+{
+    return {std::string(1, kRegistry), std::to_string(static_cast<int>(root)), view == TRegistry::View::Bits32 ? "32" : "64",
+            key, name, hadValue ? "1" : "0", std::to_string(static_cast<int>(old.type)), old.data};
+}
+
+} // namespace
 
 bool TInstallTransaction::setRegistry(TRegistry::Root root, const std::string& key, const std::string& name,
                                       const TRegistry::Value& value, TRegistry::View view, std::string& error)
 {
-    Entry e{Kind::Registry, {}, {}};
-    e.root = root;
-    e.view = view;
-    e.key = key;
-    e.name = name;
-    TRegistry::Status s = TRegistry::lookup(root, key, name, e.old, view);
+    TRegistry::Value old;
+    TRegistry::Status s = TRegistry::lookup(root, key, name, old, view);
     if (s == TRegistry::Status::ReadError) {
         error = "The registry store " + TRegistry::storeFile(root) + " is damaged";
         return false;
     }
-    e.hadValue = s == TRegistry::Status::Found;
+    if (!record(registryEntry(root, view, key, name, s == TRegistry::Status::Found, old), error)) return false;
     if (!TRegistry::write(root, key, name, value, view)) {
         error = "Cannot write registry value " + key + "\\" + name;
         return false;
     }
-    journal_.push_back(e);
+    return true;
+}
+
+bool TInstallTransaction::setRegistryValues(TRegistry::Root root, const std::vector<TRegistry::Write>& values,
+                                            TRegistry::View view, std::string& error)
+{
+    for (const TRegistry::Write& w : values) {
+        TRegistry::Value old;
+        TRegistry::Status s = TRegistry::lookup(root, w.key, w.name, old, view);
+        if (s == TRegistry::Status::ReadError) {
+            error = "The registry store " + TRegistry::storeFile(root) + " is damaged";
+            return false;
+        }
+        if (!record(registryEntry(root, view, w.key, w.name, s == TRegistry::Status::Found, old), error, false)) return false;
+    }
+    if (::fdatasync(fd_) != 0) {
+        error = systemError("Cannot write the installation journal", journalFile_);
+        return false;
+    }
+    if (!TRegistry::writeValues(root, values, view)) {
+        error = "Cannot write registry values under " + (values.empty() ? std::string() : values.front().key);
+        return false;
+    }
     return true;
 }
 
 void TInstallTransaction::deleteRegistry(TRegistry::Root root, const std::string& key, const std::string& name,
                                          TRegistry::View view)
 {
-    Entry e{Kind::Registry, {}, {}};
-    e.root = root;
-    e.view = view;
-    e.key = key;
-    e.name = name;
-    if (TRegistry::lookup(root, key, name, e.old, view) != TRegistry::Status::Found) return;
-    e.hadValue = true;
-    if (TRegistry::deleteValue(root, key, name, view)) {
-        // Undoing a deletion writes the old value back.
-        journal_.push_back(e);
-    }
+    TRegistry::Value old;
+    std::string error;
+    if (TRegistry::lookup(root, key, name, old, view) != TRegistry::Status::Found) return;
+    if (record(registryEntry(root, view, key, name, true, old), error)) TRegistry::deleteValue(root, key, name, view);
 }
 
-void TInstallTransaction::commit()
+bool TInstallTransaction::commit()
 {
-    for (const Entry& e : journal_)
-        if (!e.backup.empty()) ::unlink(e.backup.c_str());
-    std::sort(emptyAtCommit_.begin(), emptyAtCommit_.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& f : emptyAtCommit_) ::rmdir(f.c_str());
-    journal_.clear();
     finished_ = true;
+    std::string error;
+    // Once this line is on the disk the run counts as done, also for a
+    // setup that finds the journal after a kill.
+    const bool committed = record({std::string(1, kCommitted)}, error);
+    recover(journalFile_);
+    return committed;
 }
 
 void TInstallTransaction::rollback()
 {
     finished_ = true;
-    if (!rollbackEnabled_) {
-        journal_.clear();
-        return;
-    }
-    for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
-        const Entry& e = *it;
-        switch (e.kind) {
-        case Kind::CreatedFolder: ::rmdir(e.path.c_str()); break;
-        case Kind::PlacedFile:
-            ::unlink(e.path.c_str());
-            if (!e.backup.empty()) ::rename(e.backup.c_str(), e.path.c_str());
-            break;
-        case Kind::RemovedFile: ::rename(e.backup.c_str(), e.path.c_str()); break;
-        case Kind::RemovedFolder: ::mkdir(e.path.c_str(), 0755); break;
-        case Kind::Registry:
-            if (e.hadValue) TRegistry::write(e.root, e.key, e.name, e.old, e.view);
-            else {
-                TRegistry::deleteValue(e.root, e.key, e.name, e.view);
-                TRegistry::deleteEmptyKeys(e.root, e.key, e.view);
-            }
-            break;
-        }
-    }
-    journal_.clear();
+    recover(journalFile_);
+}
+
+void TInstallTransaction::handOver()
+{
+    finished_ = true;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 } // namespace ostrel

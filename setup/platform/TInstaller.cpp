@@ -7,6 +7,7 @@
 #include "TInstallerLock.h"
 #include "TInstallerPlan.h"
 #include "TMsiDatabase.h"
+#include "TTestPause.h"
 
 #include <libgcab.h>
 
@@ -23,10 +24,15 @@ namespace ostrel {
 namespace {
 
 // A failure that ends the run with a code; the transaction undoes the rest.
+// `shown` is the one line the user reads; the code's own text when empty.
 struct Stop {
     int code;
     std::string message;
+    std::string shown = {};
 };
+
+// The line that explains the last failed run on this thread.
+thread_local std::string lastFailure;
 
 template <typename T> struct Unref {
     void operator()(T* p) const
@@ -72,7 +78,7 @@ public:
             return perform();
         } catch (const Stop& s) {
             if (!s.message.empty()) observer_.log(s.message);
-            cleanStaging(); // it lies in a folder the rollback removes
+            lastFailure = s.shown;
             if (transaction_) {
                 observer_.log("Rolling back the changes of this run");
                 transaction_->rollback();
@@ -85,6 +91,8 @@ private:
     int perform();
     void load();
     void plan();
+    void checkTargets();
+    std::string launcherPath(const TMsiDatabase::Row& row);
     void takeAwayOld();
     void installFiles();
     void extractCabinet(const std::string& cabinet, const std::vector<const TInstallerPlan::File*>& wanted);
@@ -99,6 +107,11 @@ private:
         if (observer_.cancelRequested()) throw Stop{TInstaller::Cancelled, "The installation was cancelled"};
     }
     void fail(const std::string& message) { throw Stop{TInstaller::Failed, message}; }
+    // The database or its cabinets cannot be read as they must be.
+    [[noreturn]] void damaged(int code, const std::string& message)
+    {
+        throw Stop{code, message, "setup database damaged: " + fileNameOf(request_.package)};
+    }
     void step(const std::string& text)
     {
         observer_.progress(position_, maximum_, text);
@@ -116,11 +129,6 @@ private:
         if (f == plan_.folders.end()) fail("Unknown folder " + directory);
         return f->second.root;
     }
-    void cleanStaging()
-    {
-        if (!staging_.empty()) removeFolderTree(staging_);
-        staging_.clear();
-    }
 
     const TInstaller::Request& request_;
     TInstallerObserver& observer_;
@@ -133,6 +141,7 @@ private:
     std::unique_ptr<TInstallTransaction> transaction_;
     std::string staging_;
     std::map<std::string, std::string> staged_; // file key -> staged path
+    std::set<std::string> targets_;              // every file this run writes
     long long position_ = 0, maximum_ = 1;
 };
 
@@ -140,11 +149,22 @@ int Run::perform()
 {
     load();
     const bool allUsers = plan_.propertyIsTrue("ALLUSERS");
-    lock_ = std::make_unique<TInstallerLock>(allUsers);
-    if (!lock_->held())
-        throw Stop{TInstaller::AnotherInstallation, "Another installation is in progress (" + TInstallerLock::lockFile(allUsers) + ")"};
+    // A caller that continues the journal holds the lock and settles the run.
+    const std::string sharedJournal = plan_.property(TInstaller::journalProperty);
+    if (sharedJournal.empty()) {
+        lock_ = std::make_unique<TInstallerLock>(allUsers);
+        if (!lock_->held())
+            throw Stop{TInstaller::AnotherInstallation,
+                       "Another installation is in progress (" + TInstallerLock::lockFile(allUsers) + ")"};
+        TInstallTransaction::recover(TInstallTransaction::journalFile(allUsers));
+    }
     plan();
-    transaction_ = std::make_unique<TInstallTransaction>(plan_.property("DISABLEROLLBACK") != "1");
+    checkTargets();
+    transaction_ = std::make_unique<TInstallTransaction>(
+        sharedJournal.empty() ? TInstallTransaction::journalFile(allUsers) : sharedJournal,
+        plan_.property("DISABLEROLLBACK") != "1", !sharedJournal.empty());
+    std::string error;
+    if (!transaction_->ready(error)) fail(error);
     takeAwayOld();
     removeFiles();
     installFiles();
@@ -154,8 +174,8 @@ int Run::perform()
     removeOldFolders();
     writeRecord();
     checkCancel();
-    transaction_->commit();
-    cleanStaging();
+    if (!sharedJournal.empty()) transaction_->handOver();
+    else if (!transaction_->commit()) throw Stop{TInstaller::Failed, "The installation could not be completed: its journal cannot be written"};
     observer_.progress(maximum_, maximum_, "");
     observer_.log(next_.components.empty() && !next_.advertised ? "Removal completed successfully"
                                                                  : "Installation completed successfully");
@@ -171,8 +191,8 @@ void Run::load()
     // A removal may go by the product's record alone when its database is gone.
     if (!request_.package.empty()) {
         db_ = TMsiDatabase::open(request_.package, false, error);
-        if (!db_) throw Stop{TInstaller::BadPackage, error};
-        if (!plan_.load(*db_, error)) fail("The setup database is damaged: " + error);
+        if (!db_) damaged(TInstaller::BadPackage, error);
+        if (!plan_.load(*db_, error)) damaged(TInstaller::Failed, "The setup database is damaged: " + error);
     }
     std::vector<std::pair<std::string, std::string>> overrides = request_.properties;
     overrides.insert(overrides.end(), commandLine_.begin(), commandLine_.end());
@@ -213,19 +233,53 @@ void Run::plan()
                   " " + std::to_string(next_.components.size()) + " components");
 }
 
-// Whatever the last run put on the system is taken away first (kept aside
-// until commit); this run's own files then take its place. Reinstalls,
-// changes of features and removals are all this one motion.
+std::string Run::launcherPath(const TMsiDatabase::Row& row)
+{
+    auto folder = plan_.folders.find(row[1]);
+    if (folder == plan_.folders.end()) fail("Shortcut " + row[0] + " names the unknown folder " + row[1]);
+    std::string name, error;
+    if (!TInstallerPlan::longName(row[2], name, error)) fail(error);
+    return folder->second.path + name + ".desktop";
+}
+
+// Whatever this run writes may only replace what the product itself put
+// there. A file of the user's in the way stops the run before anything is
+// changed: it is neither overwritten now nor taken away by a later removal.
+void Run::checkTargets()
+{
+    if (!next_.advertised)
+        for (const auto& f : plan_.files)
+            if (plan_.chosenComponents.count(f.component)) targets_.insert(f.target);
+    for (const auto& row : plan_.shortcutRows)
+        if (plan_.chosenComponents.count(row[3])) targets_.insert(launcherPath(row));
+    std::set<std::string> owned(old_.files.begin(), old_.files.end());
+    owned.insert(old_.launchers.begin(), old_.launchers.end());
+    for (const std::string& path : targets_) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || owned.count(path)) continue;
+        const std::string shown = "The file " + path + " was not installed by this setup and is left as it is: " +
+                                  "move it away and run the setup again";
+        throw Stop{TInstaller::Failed, shown, shown};
+    }
+}
+
+// Whatever the last run put on the system and this run does not write again
+// is taken away (kept aside until commit). What this run writes again is
+// replaced in place, so a repair never leaves the program or a launcher
+// missing, not even for an instant. Reinstalls, changes of features and
+// removals are all this one motion.
 void Run::takeAwayOld()
 {
     std::string error;
     for (const std::string& path : old_.files) {
         ++position_;
         step("Removing files: " + fileNameOf(path));
+        if (targets_.count(path)) continue;
         if (!transaction_->removeFile(path, error)) fail(error);
+        pauseForTest("removing");
     }
     for (const std::string& path : old_.launchers)
-        if (!transaction_->removeFile(path, error)) fail(error);
+        if (!targets_.count(path) && !transaction_->removeFile(path, error)) fail(error);
     step("Removing system registry values");
     for (const auto& r : old_.registry) transaction_->deleteRegistry(r.root, r.key, r.name, r.view);
     for (const auto& r : old_.registry) TRegistry::deleteEmptyKeys(r.root, r.key, r.view);
@@ -250,15 +304,17 @@ void Run::installFiles()
     std::string root = rootOf(plan_.components.at(first.component).directory);
     if (!transaction_->createFolder(root, folderOf(first.target), error)) fail(error);
     staging_ = folderOf(first.target) + ".~ostrel-stage." + std::to_string(::getpid()) + "/";
+    if (!transaction_->addTemporary(staging_, error)) fail(error);
     if (!makeFolders(staging_, 0700)) fail("Cannot create " + staging_);
     for (const auto& [cabinet, wanted] : byCabinet) extractCabinet(cabinet, wanted);
+    pauseForTest("staged");
     for (const auto& [cabinet, wanted] : byCabinet)
         for (const TInstallerPlan::File* f : wanted) {
             position_ += 1;
             step("Copying new files: " + fileNameOf(f->target));
             const std::string& staged = staged_.at(f->key);
             if (!transaction_->placeFile(rootOf(plan_.components.at(f->component).directory), staged, f->target,
-                                         modeFor(staged), error))
+                                         modeFor(staged), error, "copying"))
                 fail(error);
             next_.files.push_back(f->target);
         }
@@ -304,7 +360,7 @@ void Run::extractCabinet(const std::string& cabinet, const std::vector<const TIn
     if (!gcab_cabinet_load(cab.get(), in.get(), nullptr, &e)) {
         std::string m = e ? e->message : "";
         g_clear_error(&e);
-        fail("The cabinet " + cabinet + " is damaged: " + m);
+        damaged(TInstaller::Failed, "The cabinet " + cabinet + " is damaged: " + m);
     }
     // Every wanted file must be there with the size the File table gives.
     std::map<std::string, guint32> sizes;
@@ -317,9 +373,9 @@ void Run::extractCabinet(const std::string& cabinet, const std::vector<const TIn
     std::map<std::string, std::string> names;
     for (const TInstallerPlan::File* f : wanted) {
         auto s = sizes.find(f->key);
-        if (s == sizes.end()) fail("The file " + f->key + " is missing from the cabinet " + cabinet);
+        if (s == sizes.end()) damaged(TInstaller::Failed, "The file " + f->key + " is missing from the cabinet " + cabinet);
         if (static_cast<long long>(s->second) != f->size)
-            fail("The file " + f->key + " in the cabinet " + cabinet + " has " + std::to_string(s->second) +
+            damaged(TInstaller::Failed, "The file " + f->key + " in the cabinet " + cabinet + " has " + std::to_string(s->second) +
                  " bytes where the setup database says " + std::to_string(f->size));
         names[f->key] = std::to_string(staged_.size() + names.size());
     }
@@ -331,12 +387,12 @@ void Run::extractCabinet(const std::string& cabinet, const std::vector<const TIn
     std::string m = e ? e->message : "";
     g_clear_error(&e);
     if (state.cancelled) throw Stop{TInstaller::Cancelled, "The installation was cancelled"};
-    if (!ok) fail("Extracting the cabinet " + cabinet + " failed: " + m);
+    if (!ok) damaged(TInstaller::Failed, "Extracting the cabinet " + cabinet + " failed: " + m);
     for (const TInstallerPlan::File* f : wanted) {
         std::string path = staging_ + names[f->key];
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != f->size)
-            fail("The file " + f->key + " came out of the cabinet " + cabinet + " damaged");
+            damaged(TInstaller::Failed, "The file " + f->key + " came out of the cabinet " + cabinet + " damaged");
         staged_[f->key] = path;
         position_ += f->size;
         observer_.progress(position_, maximum_, "Copying new files: " + fileNameOf(f->target));
@@ -432,10 +488,10 @@ void Run::createLaunchers()
         if (!plan_.chosenComponents.count(component)) continue;
         ++position_;
         step("Creating shortcuts");
+        const std::string path = launcherPath(row);
         auto folder = plan_.folders.find(row[1]);
-        if (folder == plan_.folders.end()) fail("Shortcut " + row[0] + " names the unknown folder " + row[1]);
-        std::string name;
-        if (!TInstallerPlan::longName(row[2], name, error)) fail(error);
+        std::string name = fileNameOf(path);
+        name.resize(name.size() - std::string(".desktop").size());
         TDesktopEntry entry;
         entry.name = name;
         entry.comment = formatted(row[6]);
@@ -447,9 +503,9 @@ void Run::createLaunchers()
         // The database names the launchers' theme icon and menu categories once for all.
         entry.icon = plan_.property("LAUNCHERICON");
         entry.categories = plan_.property("LAUNCHERCATEGORIES");
-        std::string path = folder->second.path + name + ".desktop";
         if (!transaction_->writeFile(folder->second.root, path, entry.text(), 0755, error)) fail(error);
         next_.launchers.push_back(path);
+        pauseForTest("launchers");
     }
 }
 
@@ -485,8 +541,11 @@ void Run::writeRecord()
 
 int TInstaller::run(const Request& request, TInstallerObserver& observer)
 {
+    lastFailure.clear();
     return Run(request, observer).execute();
 }
+
+std::string TInstaller::failureText() { return lastFailure; }
 
 int TInstaller::applyPatch(const std::string& patch, const std::string&, TInstallerObserver& observer)
 {

@@ -58,6 +58,14 @@ public:
 
     // The message of a result code; empty for success and unknown codes.
     static std::string errorText(int code);
+    // What made the last run on this thread fail, as one line for the user
+    // when there is more to say than the code's message; empty otherwise.
+    static std::string failureText();
+
+    // Handed over with the package: the journal of a transaction the caller
+    // started and will settle (it holds the installer lock). The run adds
+    // its changes to it and leaves commit and rollback of success to it.
+    static constexpr const char* journalProperty = "OSTREL_JOURNAL";
 
     // Installed or advertised in either scope.
     static bool isInstalled(const std::string& productCode, bool* advertised = nullptr);

@@ -4,8 +4,31 @@
 
 #include <algorithm>
 #include <cstring>
+#include <glib.h>
 
 namespace {
+
+int copyText(const std::string& text, char* buffer, int size)
+{
+    if (buffer && size > 0) {
+        size_t n = std::min(text.size(), size_t(size - 1));
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    return static_cast<int>(text.size());
+}
+
+// The database libraries complain on standard error about what they cannot
+// read (a damaged setup database makes libgsf assert); the run reports such
+// a database itself, once, in its own words.
+void quietLibraries()
+{
+    static const bool quiet = [] {
+        g_log_set_default_handler([](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        return true;
+    }();
+    (void)quiet;
+}
 
 class CallbackObserver : public ostrel::TInstallerObserver {
 public:
@@ -39,6 +62,7 @@ extern "C" __attribute__((visibility("default"))) int OstrelInstallProduct(const
                                                                           OstrelInstallerProgress progress,
                                                                           OstrelInstallerLog log, void* data)
 {
+    quietLibraries();
     try {
         ostrel::TInstaller::Request r;
         r.package = package ? package : "";
@@ -56,6 +80,7 @@ extern "C" __attribute__((visibility("default"))) int OstrelApplyPatch(const cha
                                                                       OstrelInstallerProgress progress,
                                                                       OstrelInstallerLog log, void* data)
 {
+    quietLibraries();
     try {
         CallbackObserver o(progress, log, data);
         return ostrel::TInstaller::applyPatch(patch ? patch : "", commandLine ? commandLine : "", o);
@@ -73,11 +98,10 @@ extern "C" __attribute__((visibility("default"))) int OstrelQueryProductState(co
 
 extern "C" __attribute__((visibility("default"))) int OstrelInstallerErrorText(int code, char* buffer, int size)
 {
-    std::string text = ostrel::TInstaller::errorText(code);
-    if (buffer && size > 0) {
-        size_t n = std::min(text.size(), size_t(size - 1));
-        std::memcpy(buffer, text.data(), n);
-        buffer[n] = '\0';
-    }
-    return static_cast<int>(text.size());
+    return copyText(ostrel::TInstaller::errorText(code), buffer, size);
+}
+
+extern "C" __attribute__((visibility("default"))) int OstrelInstallerFailureText(char* buffer, int size)
+{
+    return copyText(ostrel::TInstaller::failureText(), buffer, size);
 }

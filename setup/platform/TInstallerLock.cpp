@@ -21,7 +21,9 @@ TInstallerLock::TInstallerLock(bool allUsers) : path_(lockFile(allUsers))
     // A holder unlinks the file before closing it; a lock taken on such an
     // unlinked file is no lock, so take it again on the file now there.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        makeFolders(folderOf(path_), 0755);
+        // The folder also holds the all-users setup copies: every user must
+        // get through it, whatever the umask of the setup that made it.
+        if (makeFolders(folderOf(path_), 0755)) ::chmod(folderOf(path_).c_str(), 0755);
         int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0) continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

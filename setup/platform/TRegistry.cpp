@@ -317,14 +317,26 @@ StoreCache& cache()
     return *c;
 }
 
-// Serialises read-modify-write cycles of concurrent setups on one root.
+// Serialises read-modify-write cycles of concurrent setups on one root. The
+// holder that empties a store removes the lock file with it; a lock taken on
+// such a removed file is no lock, so it is taken again on the file now there.
 class FileLock {
 public:
-    explicit FileLock(const std::string& file)
+    explicit FileLock(const std::string& file) : path_(file + ".lock")
     {
-        fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-        if (fd_ >= 0) flock(fd_, LOCK_EX);
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+            if (fd_ < 0) return;
+            flock(fd_, LOCK_EX);
+            struct stat a, b;
+            if (::fstat(fd_, &a) == 0 && ::stat(path_.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev)
+                return;
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
+    // Removes the lock file while it is held (the store went with it).
+    void removeFile() { ::unlink(path_.c_str()); }
     ~FileLock()
     {
         if (fd_ >= 0) ::close(fd_);
@@ -332,6 +344,7 @@ public:
     bool held() const { return fd_ >= 0; }
 
 private:
+    std::string path_;
     int fd_ = -1;
 };
 
@@ -388,6 +401,15 @@ bool changeStore(TRegistry::Root root, Change change)
     if (loaded == LoadResult::Missing && root == TRegistry::Root::LocalMachine) seedMachine(*store);
     const bool changed = change(*store);
     if (!changed && loaded == LoadResult::Loaded) return false;
+    // A user's store emptied by a removal goes with its folders: a removed
+    // product leaves no registry files behind. The machine root keeps its seeds.
+    if (store->keys.empty() && root != TRegistry::Root::LocalMachine) {
+        ::unlink(file.c_str());
+        lock.removeFile();
+        cache().forget(file);
+        if (::rmdir(folderOf(file).c_str()) == 0) ::rmdir(folderOf(folderOf(file).substr(0, folderOf(file).size() - 1)).c_str());
+        return changed;
+    }
     if (!save(file, *store)) {
         cache().forget(file);
         return false;
@@ -450,6 +472,14 @@ bool TRegistry::write(Root root, const std::string& key, const std::string& name
     });
 }
 
+bool TRegistry::writeValues(Root root, const std::vector<Write>& values, View view)
+{
+    return changeStore(root, [&](Store& store) {
+        for (const Write& w : values) store.put(normalKey(root, w.key, view), w.name, w.value);
+        return true;
+    });
+}
+
 bool TRegistry::createKey(Root root, const std::string& key, View view)
 {
     return changeStore(root, [&](Store& store) {
@@ -485,6 +515,18 @@ bool eraseKey(Store& store, const std::string& key, bool onlyIfEmpty)
 }
 
 } // namespace
+
+std::vector<std::string> TRegistry::valueNames(Root root, const std::string& key, View view)
+{
+    std::vector<std::string> names;
+    std::lock_guard<std::mutex> guard(cache().lock());
+    Store* store = nullptr;
+    if (cache().current(storeFile(root), store) != LoadResult::Loaded) return names;
+    auto k = store->keys.find(upperCased(normalKey(root, key, view)));
+    if (k != store->keys.end())
+        for (const auto& v : k->second.values) names.push_back(v.second.name);
+    return names;
+}
 
 bool TRegistry::deleteKey(Root root, const std::string& key, View view)
 {

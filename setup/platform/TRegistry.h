@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
@@ -36,8 +37,16 @@ public:
     // store cannot be written or its file is damaged (a damaged file is left
     // as it is, for whoever repairs it).
     static bool write(Root root, const std::string& key, const std::string& name, const Value& value, View view = View::Bits64);
+    struct Write {
+        std::string key, name;
+        Value value;
+    };
+    // Several values in one change of the store.
+    static bool writeValues(Root root, const std::vector<Write>& values, View view = View::Bits64);
     static bool deleteValue(Root root, const std::string& key, const std::string& name, View view = View::Bits64);
     static bool createKey(Root root, const std::string& key, View view = View::Bits64);
+    // The names of a key's values, as first written; none for a missing key.
+    static std::vector<std::string> valueNames(Root root, const std::string& key, View view = View::Bits64);
     // Deletes a key with its values and sub-keys.
     static bool deleteKey(Root root, const std::string& key, View view = View::Bits64);
     // Deletes a key that holds nothing, then each parent left empty by it, so

@@ -13,6 +13,10 @@ public:
     static std::string root();
     // A folder inside the sandbox, created on demand.
     static std::string folder(const std::string& relative);
+    // Makes a relative OSTREL_SANDBOX absolute (from the current folder), once
+    // at start: the setup changes its current folder while it runs. False
+    // with the reason when it cannot be.
+    static bool settle(std::string& error);
 };
 
 } // namespace ostrel

@@ -19,6 +19,7 @@
 #include "../platform/TFileSystem.h"
 #include "../platform/TInstalledProduct.h"
 #include "../platform/TInstaller.h"
+#include "../platform/TInstallerLock.h"
 #include "../platform/TRegistry.h"
 #include "OstrelPlugin.h"
 
@@ -67,13 +68,31 @@ std::string variable(const std::vector<std::string>& table, const std::string& n
 }
 
 // The older setup's own entries go with its product: cache and keys.
-void forgetOlderSetup(const std::string& productCode, const std::string& title)
+void forgetOlderSetup(const std::string& productCode, const std::string& title, TInstallTransaction& transaction)
 {
+    std::string error;
     for (auto root : {TRegistry::Root::CurrentUser, TRegistry::Root::LocalMachine}) {
         std::string cache = TRegistry::readString(root, std::string(TRegistration::identCacheKey) + productCode, "");
-        if (!cache.empty() && fileExists(withTrailingSlash(cache) + "instance.dat")) removeFolderTree(cache);
+        if (!cache.empty() && fileExists(withTrailingSlash(cache) + "instance.dat")) transaction.removeTree(cache, error);
     }
-    TRegistration::unregisterProduct(productCode, title);
+    TRegistration::unregisterProduct(productCode, title, transaction);
+}
+
+// A removal of the older product and of its setup's entries is one
+// transaction: a failure or a kill in between leaves the older version whole.
+int removeOlder(TInstaller::Request request, bool allUsers, TInstallerObserver& observer, const std::string& productCode,
+                const std::string& title)
+{
+    TInstallerLock lock(allUsers);
+    if (!lock.held()) return TInstaller::AnotherInstallation;
+    const std::string journal = TInstallTransaction::journalFile(allUsers);
+    TInstallTransaction::recover(journal);
+    TInstallTransaction transaction(journal);
+    request.properties.emplace_back(TInstaller::journalProperty, journal);
+    int code = TInstaller::run(request, observer);
+    if (code != 0 && code != TInstaller::RestartRequired && code != TInstaller::RestartStarted) return code;
+    forgetOlderSetup(productCode, title, transaction);
+    return transaction.commit() ? code : TInstaller::Failed;
 }
 
 std::string run(const char* variables, const char* parameters, OstrelPluginProgress progress, void* data)
@@ -86,8 +105,8 @@ std::string run(const char* variables, const char* parameters, OstrelPluginProgr
     TInstaller::Request request;
     request.commandLine = commandLine;
     request.package = field(f, 4);
+    TInstalledProduct installed;
     if (byProduct) {
-        TInstalledProduct installed;
         if (!TInstalledProduct::find(productCode, installed)) {
             if (missingIsFine) return joinCommaText({outcomeName, "", errorName, ""});
             return joinCommaText({outcomeName, "ERROR", errorName, TInstaller::errorText(TInstaller::UnknownProduct)});
@@ -97,11 +116,10 @@ std::string run(const char* variables, const char* parameters, OstrelPluginProgr
         request.properties.emplace_back("ALLUSERS", installed.allUsers ? "1" : "");
     }
     PluginObserver observer(progress, data, field(f, 5));
-    int code = TInstaller::run(request, observer);
+    int code = byProduct && commandLine.find("REMOVE=") != std::string::npos
+                   ? removeOlder(request, installed.allUsers, observer, productCode, variable(table, "TITLE"))
+                   : TInstaller::run(request, observer);
     if (code == TInstaller::UnknownProduct && missingIsFine) code = 0;
-    if (byProduct && (code == 0 || code == TInstaller::RestartRequired || code == TInstaller::RestartStarted) &&
-        commandLine.find("REMOVE=") != std::string::npos)
-        forgetOlderSetup(productCode, variable(table, "TITLE"));
     if (code == 0) return joinCommaText({outcomeName, "", errorName, ""});
     if (code == TInstaller::RestartRequired || code == TInstaller::RestartStarted)
         return joinCommaText({outcomeName, "REBOOT", errorName, ""});

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -136,6 +138,26 @@ TEST_F(ApplyChanges, ANewRevisionRemovesTheOldOneThroughThePlugin)
                                   "Write to Text File | $OUT$ | old removed: [$REMOVEOLD$] [$ERROROLD$]\n"
                                   "End\n";
     SetupFolder next = setup("new", script(kRevision2, removeOld));
+    // Stopped while the old version goes and signalled, the new setup leaves
+    // the old version whole: undone before it ends, or by the next setup
+    // that starts after a kill.
+    SetupFolder idle = setup("idle", "@title Idle\nWrite to Text File | $OUT$ | idle\n");
+    for (int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        const auto before = folderListing(t / "sandbox");
+        int pid = startProcess(next.program, {"/s", "OUT=" + t / "out.txt", "ALLUSERS=FALSE"},
+                               {{"OSTREL_SANDBOX", t / "sandbox"}, {"OSTREL_PAUSE_AT", "removing"}});
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        EXPECT_FALSE(fileExists(installed())) << "stopped after the old program was taken away";
+        kill(pid, sig);
+        kill(pid, SIGCONT);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        if (sig == SIGKILL) EXPECT_EQ(run(idle.program), std::vector<std::string>{"idle"}) << last.err;
+        EXPECT_TRUE(folderListing(t / "sandbox") == before);
+    }
     std::vector<std::string> out = run(next.program);
     ASSERT_EQ(out, (std::vector<std::string>{"old removed: [] []", "FALSE TRUE COMPLETE []"})) << last.err;
     const std::string oldCache = TShellFolders::path(TShellFolders::Folder::LocalAppData) + "ostrel/" + kRevision1 + "/";
@@ -171,7 +193,7 @@ TEST_F(ApplyChanges, FailuresReachTheResultVariable)
         std::string expected;
     };
     const Case cases[] = {
-        {"damaged database", "", "database", "FALSE FALSE ERROR [This installation package could not be opened. Verify that it is a valid setup package]"},
+        {"damaged database", "", "database", "FALSE FALSE ERROR [setup database damaged: setup.msi]"},
         {"removal of what is not installed", "REMOVE=TRUE", "",
          "FALSE FALSE ERROR [This action is only valid for products that are currently installed]"},
     };

@@ -241,9 +241,9 @@ TEST_F(Installer, FailuresLeaveNothingBehind)
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string package = msi(c.statements, "case" + std::to_string(n++));
-        // A file of the user stands where the install writes: it must come back.
+        // A file of the user's beside the installation must be left alone.
         makeFolders(installDir());
-        writeFile(installDir() + "demo", "the user's own file");
+        writeFile(installDir() + "notes.txt", "the user's own file");
         makeFolders(t / "sandbox/elsewhere");
         writeFile(t / "sandbox/elsewhere/precious.txt", "not the installer's");
         const auto before = folderListing(sandbox());
@@ -254,6 +254,45 @@ TEST_F(Installer, FailuresLeaveNothingBehind)
         EXPECT_FALSE(TInstaller::isInstalled(kProductCode));
         removeFolderTree(TShellFolders::path(TShellFolders::Folder::ProgramFiles) + "Tervanis/");
     }
+}
+
+// A path the installation writes that holds something the product did not
+// put there stops the run before it changes anything, and says which path.
+TEST_F(Installer, WhatTheProductDoesNotOwnStopsTheRunBeforeAnyChange)
+{
+    const std::string package = msi();
+    struct Case {
+        const char* name;
+        std::string path;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"the user's file where the program goes", installDir() + "demo", false},
+        {"the user's file where a launcher goes", menuDir() + "Launch Demo.desktop", false},
+        {"a folder where a data file goes", installDir() + "data.bin", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folder) makeFolders(c.path);
+        else {
+            makeFolders(folderOf(c.path));
+            writeFile(c.path, "the user's own");
+        }
+        const auto before = folderListing(sandbox());
+        RecordingObserver o;
+        EXPECT_EQ(run(package, "ADDLOCAL=ALL", o), TInstaller::Failed);
+        EXPECT_NE(TInstaller::failureText().find("The file " + c.path + " was not installed by this setup"), std::string::npos)
+            << TInstaller::failureText();
+        EXPECT_EQ(folderListing(sandbox()), before);
+        EXPECT_FALSE(TInstaller::isInstalled(kProductCode));
+        removeFolderTree(installDir());
+        removeFolderTree(menuDir());
+    }
+    // The product's own files, changed since, are replaced as before.
+    ASSERT_EQ(run(package, "ADDLOCAL=ALL"), 0) << log;
+    writeFile(installDir() + "demo", "changed");
+    ASSERT_EQ(run(buildMsi(t / "v2", productWxs("2.0.0"), {{"demo", kProgram}, {"data.bin", data}}), "ADDLOCAL=ALL"), 0) << log;
+    EXPECT_EQ(readFile(installDir() + "demo"), kProgram);
 }
 
 TEST_F(Installer, DamagedDatabasesAndCabinetsFail)
@@ -289,6 +328,7 @@ TEST_F(Installer, DamagedDatabasesAndCabinetsFail)
         if (d.code == TInstaller::BadPackage) EXPECT_TRUE(code == TInstaller::BadPackage || code == TInstaller::Failed) << code;
         else EXPECT_EQ(code, d.code) << o.allLines();
         EXPECT_FALSE(o.lines.empty());
+        EXPECT_EQ(TInstaller::failureText(), "setup database damaged: damaged.msi") << o.allLines();
         EXPECT_EQ(folderListing(sandbox()), before);
     }
 }
@@ -311,20 +351,26 @@ TEST_F(Installer, ALinkInsideTheTargetIsNeverFollowedOut)
 TEST_F(Installer, CancelAtEveryProgressStepUndoesTheInstall)
 {
     const std::string package = msi();
-    makeFolders(installDir());
-    writeFile(installDir() + "data.bin", "the user's data, replaced by the install");
-    const auto before = folderListing(sandbox());
-    RecordingObserver full;
-    ASSERT_EQ(run(package, "ADDLOCAL=ALL", full), 0);
-    ASSERT_EQ(run(package, "REMOVE=ALL"), 0) << log;
-    writeFile(installDir() + "data.bin", "the user's data, replaced by the install");
-    ASSERT_EQ(folderListing(sandbox()), before);
-    ASSERT_GE(full.progressCalls, 6);
-    for (int at = 1; at < full.progressCalls; ++at) {
-        SCOPED_TRACE("cancel at progress call " + std::to_string(at));
-        RecordingObserver o(at);
-        EXPECT_EQ(run(package, "ADDLOCAL=ALL", o), TInstaller::Cancelled);
-        EXPECT_EQ(folderListing(sandbox()), before);
+    // A first install, and a reinstall over a program file changed since.
+    for (bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "reinstall" : "first install");
+        if (installed) {
+            ASSERT_EQ(run(package, "ADDLOCAL=ALL"), 0) << log;
+            writeFile(installDir() + "data.bin", "changed since the install: a reinstall replaces it");
+        }
+        const auto before = folderListing(sandbox());
+        RecordingObserver full;
+        ASSERT_EQ(run(package, "ADDLOCAL=ALL", full), 0);
+        if (installed) writeFile(installDir() + "data.bin", "changed since the install: a reinstall replaces it");
+        else ASSERT_EQ(run(package, "REMOVE=ALL"), 0) << log;
+        ASSERT_EQ(folderListing(sandbox()), before);
+        ASSERT_GE(full.progressCalls, 6);
+        for (int at = 1; at < full.progressCalls; ++at) {
+            SCOPED_TRACE("cancel at progress call " + std::to_string(at));
+            RecordingObserver o(at);
+            EXPECT_EQ(run(package, "ADDLOCAL=ALL", o), TInstaller::Cancelled);
+            EXPECT_EQ(folderListing(sandbox()), before);
+        }
     }
 }
 

@@ -136,18 +136,19 @@ TEST_F(ProductSetup, InstallsStartsMaintainsAndRemovesTheEditor)
     EXPECT_EQ(after, before);
 }
 
-// A system without one of the editor's packages: the package database says so
-// through dpkg-query, here one that reports libasound2 as not installed.
+// A system without one of the editor's packages: the package database says
+// so, here a copy of this system's without libasound2.
 TEST_F(ProductSetup, AMissingPackageIsNamedAndNothingIsInstalled)
 {
-    const std::string bin = t / "bin";
-    makeFolders(bin);
-    writeFile(bin + "/dpkg-query", "#!/bin/sh\n"
-                                   "/usr/bin/dpkg-query \"$@\" | grep -v '^libasound2 '\n");
-    chmod((bin + "/dpkg-query").c_str(), 0755);
+    std::string status = readFile("/var/lib/dpkg/status");
+    const size_t stanza = status.find("Package: libasound2\n");
+    ASSERT_NE(stanza, std::string::npos) << "the editor needs libasound2";
+    status.erase(stanza, status.find("\n\n", stanza) + 2 - stanza);
+    makeFolders(t / "dpkg");
+    writeFile(t / "dpkg/status", status);
     const auto before = folderListing(t / "sandbox");
     last = runProcess(ZELVO_DIST "/ZelvoMapSetup", {"/s", "ALLUSERS=FALSE"},
-                      {{"OSTREL_SANDBOX", t / "sandbox"}, {"PATH", bin + ":" + std::getenv("PATH")}}, 180);
+                      {{"OSTREL_SANDBOX", t / "sandbox"}, {"DPKG_ADMINDIR", t / "dpkg"}}, 180);
     EXPECT_EQ(last.exitCode, 1) << last.err;
     EXPECT_NE(last.err.find("these Debian packages are installed: libasound2"), std::string::npos) << last.err;
     EXPECT_EQ(folderListing(t / "sandbox"), before);
@@ -160,6 +161,169 @@ TEST_F(ProductSetup, TheArchiveHoldsTheWholeSetupFolder)
     for (const char* name : {"dist/ZelvoMapSetup", "dist/oqa.lib", "dist/libostrelinstaller.so", "dist/ZelvoMapSetup.res",
                              "dist/ZelvoMapSetup.msi", "dist/data/"})
         EXPECT_NE(r.out.find(name), std::string::npos) << name;
+}
+
+} // namespace
+
+namespace {
+
+using Listing = std::map<std::string, std::string>;
+
+// The paths where two listings differ (their contents would flood the log).
+std::string differences(const Listing& a, const Listing& b)
+{
+    std::string out;
+    for (const auto& [path, what] : a) {
+        auto other = b.find(path);
+        if (other == b.end()) out += "  only before: " + path + "\n";
+        else if (other->second != what) out += "  changed: " + path + "\n";
+    }
+    for (const auto& [path, what] : b)
+        if (!a.count(path)) out += "  only after: " + path + "\n";
+    return out;
+}
+
+std::string profile() { return TShellFolders::path(TShellFolders::Folder::Profile); }
+std::string userCache() { return TShellFolders::path(TShellFolders::Folder::LocalAppData) + "ostrel/" + kRevision + "/"; }
+
+TEST_F(ProductSetup, RepairKeepsACustomFolderInstallationWhereItIs)
+{
+    const std::string custom = profile() + "Music/ZM";
+    ASSERT_EQ(setup(ZELVO_DIST "/ZelvoMapSetup", {"TARGETDIR=" + custom}), 0) << last.err;
+    ASSERT_TRUE(fileExists(custom + "/ZelvoMap"));
+    const std::string launcher = TShellFolders::path(TShellFolders::Folder::Programs) + "Launch ZelvoMap.desktop";
+    // Run again from the setup folder and from the engine cache, as the
+    // maintenance entry would: each time a repair in the same place.
+    for (const std::string& program : {std::string(ZELVO_DIST "/ZelvoMapSetup"), userCache() + "ZelvoMapSetup"}) {
+        SCOPED_TRACE(program);
+        writeFile(custom + "/ZelvoMap", "damaged");
+        ASSERT_EQ(setup(program, {}), 0) << last.err;
+        EXPECT_NE(readFile(custom + "/ZelvoMap"), "damaged");
+        EXPECT_FALSE(pathExists(profile() + ".local/opt")) << "the editor went to the default folder";
+        EXPECT_EQ(execOf(launcher), std::vector<std::string>{custom + "/ZelvoMap"});
+        EXPECT_EQ(uninstall("InstallLocation"), custom + "/");
+    }
+    ASSERT_EQ(setup(userCache() + "ZelvoMapSetup", {"REMOVE=TRUE", "MODIFY=FALSE"}), 0) << last.err;
+    EXPECT_FALSE(pathExists(custom));
+}
+
+TEST_F(ProductSetup, AUsersFileInTheWaySurvivesWithTheSetupsMessage)
+{
+    const std::string program = profile() + ".local/opt/Tervanis/ZelvoMap/ZelvoMap";
+    makeFolders(folderOf(program));
+    writeFile(program, "the user's own program");
+    const Listing before = folderListing(sandbox());
+    EXPECT_EQ(setup(ZELVO_DIST "/ZelvoMapSetup", {}), 1);
+    EXPECT_EQ(last.err, "The file " + program + " was not installed by this setup and is left as it is: move it away and "
+                        "run the setup again\n");
+    EXPECT_EQ(readFile(program), "the user's own program");
+    const Listing after = folderListing(sandbox());
+    EXPECT_TRUE(after == before) << differences(before, after);
+}
+
+// A home in use (its XDG folders there, no trace of the setup yet) is, after
+// an install and a removal, exactly as it was: registry files included.
+TEST_F(ProductSetup, AHomeIsAsItWasAfterInstallAndRemove)
+{
+    removeFolderTree(TShellFolders::path(TShellFolders::Folder::LocalAppData) + "ostrel");
+    for (const char* folder : {".local/share/applications", ".config", "Desktop", "Music"}) makeFolders(profile() + folder);
+    writeFile(profile() + "Music/song.wav", "the user's");
+    const Listing before = folderListing(profile());
+    ASSERT_EQ(setup(ZELVO_DIST "/ZelvoMapSetup", {}), 0) << last.err;
+    ASSERT_TRUE(pathExists(TRegistry::storeFile(TRegistry::Root::CurrentUser)));
+    ASSERT_EQ(setup(userCache() + "ZelvoMapSetup", {"REMOVE=TRUE", "MODIFY=FALSE"}), 0) << last.err;
+    const Listing after = folderListing(profile());
+    EXPECT_TRUE(after == before) << differences(before, after);
+}
+
+// Per user, then for all users: one installation, one registration, one
+// setup copy, in the machine's folders; and back.
+TEST_F(ProductSetup, ConvertingBetweenPerUserAndAllUsersKeepsOneRegistration)
+{
+    using R = TRegistry::Root;
+    const std::string machineCache = TShellFolders::path(TShellFolders::Folder::CommonAppData) + "ostrel/" + kRevision + "/";
+    const std::string userProgram = profile() + ".local/opt/Tervanis/ZelvoMap/ZelvoMap";
+    const std::string machineProgram = sandbox() + "/opt/Tervanis/ZelvoMap/ZelvoMap";
+    auto entry = [](R root) {
+        return TRegistry::readString(root, std::string(TRegistration::uninstallKey) + "ZelvoMap", "UninstallString");
+    };
+    ASSERT_EQ(setup(ZELVO_DIST "/ZelvoMapSetup", {}), 0) << last.err;
+    ASSERT_EQ(runProcess(ZELVO_DIST "/ZelvoMapSetup", {"/s", "ALLUSERS=TRUE"}, {{"OSTREL_SANDBOX", sandbox()}}, 180).exitCode, 0);
+    EXPECT_TRUE(fileExists(machineProgram));
+    EXPECT_FALSE(pathExists(userProgram));
+    EXPECT_EQ(entry(R::CurrentUser), "");
+    EXPECT_EQ(entry(R::LocalMachine), "\"" + machineCache + "ZelvoMapSetup\" REMOVE=TRUE MODIFY=FALSE");
+    EXPECT_FALSE(pathExists(userCache()));
+    // Everyone it is for can read and run the setup copy the entry names.
+    struct stat st;
+    ASSERT_EQ(stat((machineCache + "ZelvoMapSetup").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0555, 0555u);
+    ASSERT_EQ(stat(machineCache.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0555, 0555u);
+
+    ASSERT_EQ(setup(ZELVO_DIST "/ZelvoMapSetup", {}), 0) << last.err; // ALLUSERS=FALSE: back to per user
+    EXPECT_TRUE(fileExists(userProgram));
+    EXPECT_FALSE(pathExists(machineProgram));
+    EXPECT_EQ(entry(R::LocalMachine), "");
+    EXPECT_EQ(entry(R::CurrentUser), "\"" + userCache() + "ZelvoMapSetup\" REMOVE=TRUE MODIFY=FALSE");
+    EXPECT_FALSE(pathExists(machineCache));
+}
+
+// A damaged setup database: one line that says so, exit code 1, nothing of
+// the database libraries' own complaints, and nothing installed.
+TEST_F(ProductSetup, ADamagedSetupDatabaseIsOneClearLine)
+{
+    const std::string good = readFile(ZELVO_DIST "/ZelvoMapSetup.msi");
+    std::string flipped = good;
+    for (size_t i = good.size() / 3; i < good.size(); i += 4099) flipped[i] = char(flipped[i] ^ 0xA5);
+    std::string zeroed = good;
+    std::fill(zeroed.begin() + long(good.size() / 2), zeroed.end(), '\0');
+    const std::pair<const char*, std::string> damage[] = {
+        {"cut in half", good.substr(0, good.size() / 2)}, {"second half zeroed", zeroed},
+        {"bytes flipped", flipped}, {"not a database", "hello"}};
+    const std::string dist = t / "dist";
+    makeFolders(dist + "/data");
+    for (const char* f : {"ZelvoMapSetup", "oqa.lib", "libostrelinstaller.so", "ZelvoMapSetup.res"})
+        ASSERT_TRUE(copyFileAtomically(std::string(ZELVO_DIST "/") + f, dist + "/" + f));
+    chmod((dist + "/ZelvoMapSetup").c_str(), 0755);
+    for (const auto& [name, bytes] : damage) {
+        SCOPED_TRACE(name);
+        writeFile(dist + "/ZelvoMapSetup.msi", bytes);
+        const Listing before = folderListing(sandbox());
+        EXPECT_EQ(setup(dist + "/ZelvoMapSetup", {}), 1);
+        EXPECT_EQ(last.err, "setup database damaged: ZelvoMapSetup.msi\n");
+        const Listing after = folderListing(sandbox());
+        EXPECT_TRUE(after == before) << differences(before, after);
+    }
+}
+
+TEST_F(ProductSetup, ARelativeSandboxIsTakenFromTheCurrentFolder)
+{
+    makeFolders(t / "work");
+    last = runProcess("/bin/sh", {"-c", "cd '" + t / "work" + "' && exec '" ZELVO_DIST "/ZelvoMapSetup' /s ALLUSERS=FALSE"},
+                      {{"OSTREL_SANDBOX", "relative-box"}}, 180);
+    EXPECT_EQ(last.exitCode, 0) << last.err;
+    EXPECT_TRUE(fileExists(t / "work/relative-box/home/.local/opt/Tervanis/ZelvoMap/ZelvoMap"));
+}
+
+} // namespace
+
+namespace {
+
+// An all-users installation whose setup copy would lie where not every user
+// can read it (a private cache folder) is refused and undone.
+TEST_F(ProductSetup, AnAllUsersSetupCopyEveryUserCannotStartIsRefused)
+{
+    const std::string hidden = sandbox() + "/private";
+    makeFolders(hidden);
+    chmod(hidden.c_str(), 0700);
+    const Listing before = folderListing(sandbox());
+    last = runProcess(ZELVO_DIST "/ZelvoMapSetup", {"/s", "ALLUSERS=TRUE", "OVERRIDECACHE=" + hidden},
+                      {{"OSTREL_SANDBOX", sandbox()}}, 180);
+    EXPECT_EQ(last.exitCode, 1);
+    EXPECT_NE(last.err.find("could not be started by every user"), std::string::npos) << last.err;
+    const Listing after = folderListing(sandbox());
+    EXPECT_TRUE(after == before) << differences(before, after);
 }
 
 } // namespace

@@ -139,6 +139,18 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
     ASSERT_EQ(runSetup(maintain, boxes), 0);
     EXPECT_EQ(maintain.shown, (std::vector<std::string>{"maintenance", "progress", "progress", "finish"}));
     EXPECT_NE(readFile(program), "damaged");
+    // Repair chosen on the page: in the folder chosen at install time too.
+    writeFile(program, "damaged");
+    SetupRun repair{"repair", {}, {}, {}};
+    repair.actions["maintenance"] = {[](TPoolTemplate& p) {
+        click(p, "Repair");
+        click(p, "Next");
+    }};
+    repair.actions["finish"] = {[](TPoolTemplate& p) { click(p, "Next"); }};
+    ASSERT_EQ(runSetup(repair, boxes), 0);
+    EXPECT_NE(readFile(program), "damaged");
+    EXPECT_FALSE(pathExists(profile + ".local/opt")) << "maintenance moved the editor to the default folder";
+    EXPECT_EQ(TRegistry::readString(TRegistry::Root::CurrentUser, uninstallKey, "InstallLocation"), location);
 
     // Removal: Remove, then Next; the sandbox is as it was.
     SetupRun removal{"remove", {}, {}, {}};

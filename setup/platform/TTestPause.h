@@ -1,0 +1,14 @@
+#pragma once
+
+namespace ostrel {
+
+// Tests signal a setup at a named step of its work: with OSTREL_SANDBOX set
+// and OSTREL_PAUSE_AT naming the step, the process stops itself (SIGSTOP)
+// the first time it reaches that step, and goes on when it is continued.
+// Steps: "staged" (the new files extracted beside the target), "copying"
+// (the program being put in place), "launchers" (the first launcher
+// written), "removing" (the first file of a removal taken away),
+// "registration" (the setup's uninstall entries half written).
+void pauseForTest(const char* step);
+
+} // namespace ostrel
