@@ -40,10 +40,14 @@ MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
     mixer.addInputSource (&preview->getTransport(), false);
     player.setSource (&mixer);
     deviceManager.addAudioCallback (&player);
+
+    recentFiles.setMaxNumberOfItems (maxRecentFiles);
+    getDocument().addChangeListener (this);
 }
 
 MainComponent::~MainComponent()
 {
+    getDocument().removeChangeListener (this);
     // Detach from the device first so that no callback reaches a half-destroyed engine.
     player.setSource (nullptr);
     deviceManager.removeMidiInputDeviceCallback ({}, &harness.getMidiCollector());
@@ -97,7 +101,7 @@ void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
         case CommandIDs::fileSaveAs:
             info.setInfo ("Save As", "Save file as...", category, 0);
             info.addDefaultKeypress ('s', ModifierKeys::commandModifier | ModifierKeys::shiftModifier);
-            info.setActive (changed);
+            // A copy under another name is worth making whether or not anything changed.
             break;
         case CommandIDs::fileImport:
             info.setInfo ("Import", "Import existing file.", category, 0);
@@ -132,11 +136,74 @@ bool MainComponent::perform (const InvocationInfo& info)
         case CommandIDs::audioMidiSettings: showAudioMidiSettings(); return true;
         case CommandIDs::fileExit:
             if (doc.saveIfNeededAndUserAgrees() == juce::FileBasedDocument::savedOk)
-                juce::JUCEApplication::getInstance()->systemRequestedQuit();
+            {
+                if (onQuitRequested != nullptr)
+                    onQuitRequested();
+                else if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            }
             return true;
         default:
             return false;
     }
+}
+
+juce::String MainComponent::getWindowTitle()
+{
+    auto& doc = getDocument();
+    const auto file = doc.getFile();
+    return (file == juce::File() ? juce::String ("Untitled") : file.getFileName())
+         + (doc.hasChangedSinceSaved() ? "*" : "") + " - ZelvoMap";
+}
+
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Every load, save, New and edit passes here: the title follows, and a file
+    // that was opened or saved heads the recent list.
+    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+        window->setName (getWindowTitle());
+    noteRecentFile (getDocument().getFile());
+}
+
+void MainComponent::setSettingsStore (juce::PropertiesFile* store)
+{
+    recentStore = store;
+    mapPanel->onMiddleCOctaveChosen = nullptr;
+    if (recentStore == nullptr)
+        return;
+
+    recentFiles.restoreFromString (recentStore->getValue (recentFilesKey));
+    mapPanel->setMiddleCOctave (recentStore->getIntValue (middleCKey, AutoMapper::defaultMiddleCOctave));
+    mapPanel->onMiddleCOctaveChosen = [this] (int octave)
+    {
+        if (recentStore != nullptr)
+            recentStore->setValue (middleCKey, octave);
+    };
+}
+
+void MainComponent::noteRecentFile (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile()
+        || (recentFiles.getNumFiles() > 0 && recentFiles.getFile (0) == file))
+        return;
+    recentFiles.addFile (file);
+    if (recentStore != nullptr)
+        recentStore->setValue (recentFilesKey, recentFiles.toString());
+}
+
+void MainComponent::openRecent (int index)
+{
+    const auto file = recentFiles.getFile (index);
+    auto& doc = getDocument();
+    if (file == juce::File() || doc.saveIfNeededAndUserAgrees() != juce::FileBasedDocument::savedOk)
+        return;
+    doc.loadFrom (file, true);
+}
+
+void MainComponent::menuItemSelected (int menuItemID, int)
+{
+    if (juce::isPositiveAndBelow (menuItemID - recentFileBaseId, maxRecentFiles))
+        openRecent (menuItemID - recentFileBaseId);
 }
 
 void MainComponent::newInstrument()
@@ -144,8 +211,7 @@ void MainComponent::newInstrument()
     auto& doc = getDocument();
     if (doc.saveIfNeededAndUserAgrees() != juce::FileBasedDocument::savedOk)
         return;
-    getGrid().clearMap();
-    doc.setChangedFlag (false);
+    doc.startNew();
 }
 
 void MainComponent::openInstrument()
@@ -172,6 +238,9 @@ juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::Strin
     {
         menu.addCommandItem (cm, CommandIDs::fileNew);
         menu.addCommandItem (cm, CommandIDs::fileOpen);
+        juce::PopupMenu recent;
+        recentFiles.createPopupMenuItems (recent, recentFileBaseId, false, true);
+        menu.addSubMenu ("Open Recent", recent, recent.getNumItems() > 0);
         menu.addCommandItem (cm, CommandIDs::fileSave);
         menu.addCommandItem (cm, CommandIDs::fileSaveAs);
         menu.addSeparator();
@@ -190,8 +259,11 @@ juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::Strin
         menu.addCommandItem (cm, CommandIDs::editCopy);
         menu.addCommandItem (cm, CommandIDs::editPaste);
         menu.addCommandItem (cm, CommandIDs::editDelete);
+        menu.addCommandItem (cm, CommandIDs::editSelectAll);
         menu.addSeparator();
         menu.addCommandItem (cm, CommandIDs::editAutoMap);
+        menu.addCommandItem (cm, CommandIDs::editMiddleCIsC3);
+        menu.addCommandItem (cm, CommandIDs::editMiddleCIsC4);
     }
     return menu;
 }

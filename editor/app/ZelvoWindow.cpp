@@ -1,5 +1,6 @@
 #include "ZelvoWindow.h"
 #include "MainComponent.h"
+#include "CommandIDs.h"
 
 namespace
 {
@@ -35,6 +36,7 @@ ZelvoWindow::ZelvoWindow (juce::AudioDeviceManager& deviceManager)
     setContentOwned (content, true);
     setResizable (false, false);
 
+    setName (content->getWindowTitle());
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
 }
@@ -50,7 +52,9 @@ ZelvoWindow::~ZelvoWindow()
 
 void ZelvoWindow::closeButtonPressed()
 {
-    juce::JUCEApplication::quit();
+    // The close box is Exit: unsaved changes are asked about first.
+    if (commandManager != nullptr)
+        commandManager->invokeDirectly (CommandIDs::fileExit, false);
 }
 
 MainComponent* ZelvoWindow::getMainComponent() const

@@ -24,6 +24,7 @@ bool DeleteZoneUndoableAction::perform()
         grid.parkZone (z);
     }
     grid.repaint();
+    grid.getDocument().changed();
     return true;
 }
 
@@ -40,5 +41,6 @@ bool DeleteZoneUndoableAction::undo()
         grid.addToSelection (z);
         grid.updateZoneBounds (z);
     }
+    grid.getDocument().changed();
     return true;
 }

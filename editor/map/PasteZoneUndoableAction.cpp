@@ -21,6 +21,7 @@ bool PasteZoneUndoableAction::perform()
             created.add (copy);
         }
     }
+    grid.getDocument().changed();
     return true;
 }
 
@@ -35,5 +36,6 @@ bool PasteZoneUndoableAction::undo()
         grid.takeZone (z);     // the copy is gone for good; a redo makes new ones
     }
     created.clear();
+    grid.getDocument().changed();
     return true;
 }

@@ -93,6 +93,31 @@ const ZoneParameters* SampleMapGrid::addRegion (const juce::XmlElement& region)
     return sound != nullptr ? &sound->getParameters() : nullptr;
 }
 
+void SampleMapGrid::regionsLoaded()
+{
+    deselectAll();
+    finishUnreadableReport();
+}
+
+void SampleMapGrid::beginUnreadableReport()
+{
+    unreadable.clear();
+    collectingUnreadable = true;
+}
+
+juce::String SampleMapGrid::finishUnreadableReport()
+{
+    collectingUnreadable = false;
+    lastUnreadableReport = unreadable.createReport();
+    unreadable.clear();
+
+    // Shown only in the editor itself: the command line prints the report, tests read it.
+    if (lastUnreadableReport.isNotEmpty() && juce::JUCEApplicationBase::getInstance() != nullptr)
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, UnreadableSamples::title,
+                                                lastUnreadableReport);
+    return lastUnreadableReport;
+}
+
 //==============================================================================
 void SampleMapGrid::zoneCountChanged (int count)
 {
@@ -111,6 +136,8 @@ void SampleMapGrid::zoneAdded (int, SampleZone* zone)
     {
         // The zone stays on the map, silent, and the tree does not list it.
         zone->releaseSound();
+        if (collectingUnreadable && ! addingPreviews)
+            unreadable.add (zone->getName());
         return;
     }
 
@@ -205,8 +232,11 @@ void SampleMapGrid::updateZoneBounds (int index)
 
 void SampleMapGrid::clearMap()
 {
+    // No undo step may reach back into the previous document.
+    undoManager.clearUndoHistory();
     deselectAll();
     removeAllZones();
+    deleteParkedZones();
 }
 
 //==============================================================================
@@ -234,12 +264,22 @@ void SampleMapGrid::deleteSelected()
     undoManager.perform (new DeleteZoneUndoableAction (*this, getItemArray()), DeleteZoneUndoableAction::description);
 }
 
+void SampleMapGrid::selectAllZones()
+{
+    for (auto* z : getZones())
+        if (z->isVisible() && ! isSelected (z))
+            addToSelection (z);
+}
+
 int SampleMapGrid::autoMap (const juce::Array<SampleZone*>& zonesToPlace)
 {
     std::vector<AutoMapper::SampleFacts> facts;
     for (auto* z : zonesToPlace)
-        facts.push_back (AutoMapper::readFacts (z->getSampleFile(), formats));
+        facts.push_back (AutoMapper::readFacts (z->getSampleFile(), formats, middleCOctave));
+    const auto setAside = AutoMapper::setAsideUniformChunks (facts);
     const auto placements = AutoMapper::place (facts);
+    lastAutoMap = AutoMapper::summarise (facts, placements);
+    lastAutoMap.setAsideUnityNote = setAside;
 
     juce::Array<SampleZone*> placed;
     std::vector<AutoMapper::Placement> where;
@@ -661,7 +701,7 @@ juce::StringArray SampleMapGrid::splitDragDescription (const juce::String& descr
 
 bool SampleMapGrid::isSampleFile (const juce::String& path)
 {
-    return juce::File::createFileWithoutCheckingPath (path).hasFileExtension ("wav;wave;aif;aiff;aifc");
+    return juce::File::createFileWithoutCheckingPath (path).hasFileExtension ("wav;wave;aif;aiff;aifc;flac");
 }
 
 void SampleMapGrid::takeLoopFromSample (SampleZone& zone)
@@ -687,6 +727,7 @@ int SampleMapGrid::keyAt (int x) const
 void SampleMapGrid::beginPreview (const juce::StringArray& paths, int x)
 {
     endPreview();
+    const juce::ScopedValueSetter<bool> previewing (addingPreviews, true);
     const int k = keyAt (x);
     for (int i = 0; i < paths.size(); ++i)
     {
@@ -730,8 +771,10 @@ void SampleMapGrid::dropPreview()
     if (dropped.empty())
         return;
 
+    beginUnreadableReport();
     undoManager.beginNewTransaction();
     undoManager.perform (new DropZoneUndoableAction (*this, std::move (dropped)), DropZoneUndoableAction::description);
+    finishUnreadableReport();
     if (isShowing())
         grabKeyboardFocus();
 }

@@ -23,8 +23,9 @@ SampleMapPanel::SampleMapPanel (juce::Synthesiser& synth, juce::MidiKeyboardStat
     keyboard->setScrollButtonsVisible (false);
     keyboard->addMouseListener (this, false);
     keyboard->setVelocity (0.5f, false);
-    // Key 60 is C4, as auto-map reads note names in file names and SFZ files name keys.
-    keyboard->setOctaveForMiddleC (4);
+    // Key 60 is C4, as auto-map reads note names in file names and SFZ files name
+    // keys, until the user picks C3 for auto-map.
+    keyboard->setOctaveForMiddleC (AutoMapper::defaultMiddleCOctave);
 }
 
 SampleMapPanel::~SampleMapPanel()
@@ -49,7 +50,8 @@ juce::ApplicationCommandTarget* SampleMapPanel::getNextCommandTarget()
 void SampleMapPanel::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     commands.addArray ({ CommandIDs::editUndo, CommandIDs::editRedo, CommandIDs::editCopy,
-                         CommandIDs::editPaste, CommandIDs::editDelete, CommandIDs::editAutoMap });
+                         CommandIDs::editPaste, CommandIDs::editDelete, CommandIDs::editSelectAll,
+                         CommandIDs::editAutoMap, CommandIDs::editMiddleCIsC3, CommandIDs::editMiddleCIsC4 });
 }
 
 void SampleMapPanel::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
@@ -85,14 +87,35 @@ void SampleMapPanel::getCommandInfo (juce::CommandID id, juce::ApplicationComman
             info.addDefaultKeypress (juce::KeyPress::deleteKey, ModifierKeys::noModifiers);
             info.setActive (grid->getNumSelected() > 0);
             break;
+        case CommandIDs::editSelectAll:
+            info.setInfo ("Select All", "Select every zone on the map.", category, 0);
+            info.addDefaultKeypress ('a', ModifierKeys::commandModifier);
+            info.setActive (grid->getNumZones() > 0);
+            break;
         case CommandIDs::editAutoMap:
             info.setInfo ("Auto-map", "Place the selected zones by the root keys and layers of their samples.", category, 0);
             info.addDefaultKeypress ('m', ModifierKeys::commandModifier);
             info.setActive (grid->getNumSelected() > 0);
             break;
+        case CommandIDs::editMiddleCIsC3:
+        case CommandIDs::editMiddleCIsC4:
+        {
+            const int octave = id == CommandIDs::editMiddleCIsC3 ? 3 : 4;
+            info.setInfo (octave == 3 ? "Note Names: Middle C is C3" : "Note Names: Middle C is C4",
+                          "How auto-map reads octaves in sample names: key 60 is C" + juce::String (octave) + ".",
+                          category, 0);
+            info.setTicked (grid->getMiddleCOctave() == octave);
+            break;
+        }
         default:
             break;
     }
+}
+
+void SampleMapPanel::setMiddleCOctave (int octave)
+{
+    grid->setMiddleCOctave (octave);
+    keyboard->setOctaveForMiddleC (grid->getMiddleCOctave());
 }
 
 bool SampleMapPanel::perform (const InvocationInfo& info)
@@ -105,7 +128,20 @@ bool SampleMapPanel::perform (const InvocationInfo& info)
         case CommandIDs::editCopy:   grid->copy(); break;
         case CommandIDs::editPaste:  grid->paste(); break;
         case CommandIDs::editDelete: grid->deleteSelected(); break;
-        case CommandIDs::editAutoMap: grid->autoMap (grid->getItemArray()); break;
+        case CommandIDs::editSelectAll: grid->selectAllZones(); break;
+        case CommandIDs::editAutoMap:
+            grid->autoMap (grid->getItemArray());
+            // The editor tells the user what happened; tests read the summary.
+            if (juce::JUCEApplicationBase::getInstance() != nullptr)
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Auto-map",
+                                                        grid->getLastAutoMapSummary().describe());
+            break;
+        case CommandIDs::editMiddleCIsC3:
+        case CommandIDs::editMiddleCIsC4:
+            setMiddleCOctave (info.commandID == CommandIDs::editMiddleCIsC3 ? 3 : 4);
+            if (onMiddleCOctaveChosen != nullptr)
+                onMiddleCOctaveChosen (grid->getMiddleCOctave());
+            break;
         default: break;
     }
     return true;

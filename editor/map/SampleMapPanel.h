@@ -23,6 +23,12 @@ public:
     RootKeyIndicatorComponent& getMarker() noexcept     { return *marker; }
     bool isMarkerDragArmed() const noexcept             { return markerDragArmed; }
 
+    /** Auto-map's reading of note names: key 60 is C3 or C4 (octave 3 or 4); the
+        keyboard's labels follow. */
+    void setMiddleCOctave (int octave);
+    /** Told when the user picks the other convention, so that it can be kept. */
+    std::function<void (int octave)> onMiddleCOctaveChosen;
+
     /** Registers the edit commands with a command manager (the window's). */
     void registerCommands (juce::ApplicationCommandManager&);
 

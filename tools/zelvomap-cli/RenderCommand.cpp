@@ -206,9 +206,7 @@ int runRenderCommand (const juce::StringArray& args)
         return renderFail (loaded.getErrorMessage());
     SamplerEngine engine;
     engine.useLoadersStartedOnDemand();
-    instrument.addSoundsTo (engine);
-    for (auto& path : instrument.getUnreadableSamples())
-        std::cerr << "zelvomap-cli render: cannot read the sample " << path << "; its zones stay silent\n";
+    instrument.addSoundsTo (engine);   // the load has named the samples it could not read
 
     const int blockSize = (int) settings.block.value;
     engine.prepareToPlay (blockSize, rate);
