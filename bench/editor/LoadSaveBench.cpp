@@ -198,8 +198,7 @@ namespace
         const Case cases[] = { { "one group of 1,000", 1000, 1 },
                                { "one group of 10,000", 10000, 1 },
                                { "100 groups of 100", 10000, 100 } };
-        std::cout << "
-grouped instruments, with the instrument tree (best of three loads; target 1.2 x):" << std::endl;
+        std::cout << "\ngrouped instruments, with the instrument tree (best of three loads; target 1.2 x):" << std::endl;
         for (auto& c : cases)
         {
             const auto plain = loadWithTree (makeGroupedInstrument (cache, c.zones, 0), c.zones);

@@ -61,23 +61,26 @@ TEST (LostWorkOnScreen, NewThenSaveAsksForANameAndTheCloseBoxAsksAboutTheDrop)
     editor.xdotool ({ "key", "--delay", "150", "Down", "Down", "Down", "Right", "Return" });
     editor.settle (1500);
     editor.screenshot ("03-opened-recent");
-    EXPECT_TRUE (editor.title().startsWith ("saxophone.sml")) << editor.title();
+    EXPECT_EQ (editor.waitForTitle ("saxophone.sml - ZelvoMap"), "saxophone.sml - ZelvoMap");
 
     // File > New (nothing changed, so nothing to ask), then a sample from the browser onto the map.
     editor.key ("ctrl+n");
-    EXPECT_EQ (editor.title(), "Untitled - ZelvoMap");
+    EXPECT_EQ (editor.waitForTitle ("Untitled - ZelvoMap"), "Untitled - ZelvoMap");
     editor.screenshot ("04-new");
 
-    const auto browserRow = juce::Point<int> (frame.getX() + 60, frame.getY() + 18 + 24 + 62);
-    const auto onMap = juce::Point<int> (frame.getX() + 256 + 400, frame.getY() + 18 + 24 + 200);
-    editor.drag (browserRow, onMap);
-    editor.screenshot ("05-dropped");
-    EXPECT_EQ (editor.title(), "Untitled* - ZelvoMap") << "the drop is an unsaved change";
+    // The browser's Desktop button (fourth above the file list), then its first file onto the map.
+    const auto content = frame.getPosition() + juce::Point<int> (0, 18 + 24);
+    editor.click (content + juce::Point<int> (224, 28));
+    editor.screenshot ("05-desktop-listed");
+    editor.drag (content + juce::Point<int> (60, 74), content + juce::Point<int> (256 + 400, 200));
+    editor.screenshot ("06-dropped");
+    EXPECT_EQ (editor.waitForTitle ("Untitled* - ZelvoMap"), "Untitled* - ZelvoMap")
+        << "the drop is an unsaved change; window at " << frame.toString();
 
     // Ctrl+S has no file to write to: it asks for one. Escape cancels the dialog.
     editor.key ("ctrl+s");
     const auto saveDialog = editor.waitForWindow ("Save Instrument", 5000);
-    editor.screenshot ("06-save-asks-for-a-name");
+    editor.screenshot ("07-save-asks-for-a-name");
     EXPECT_FALSE (saveDialog.isEmpty()) << "Ctrl+S after New must ask for a name";
     if (saveDialog.isNotEmpty())
     {
@@ -90,7 +93,7 @@ TEST (LostWorkOnScreen, NewThenSaveAsksForANameAndTheCloseBoxAsksAboutTheDrop)
     const juce::Point<int> closeBox (frame.getRight() - 10, frame.getY() + 9);
     editor.click (closeBox);
     const auto prompt = editor.waitForWindow ("Closing document", 5000);
-    editor.screenshot ("07-close-box-asks");
+    editor.screenshot ("08-close-box-asks");
     EXPECT_FALSE (prompt.isEmpty()) << "the close box must ask about unsaved changes";
     if (prompt.isNotEmpty())
     {
@@ -99,7 +102,7 @@ TEST (LostWorkOnScreen, NewThenSaveAsksForANameAndTheCloseBoxAsksAboutTheDrop)
         EXPECT_TRUE (editor.windowGone ("Closing document"));
     }
     EXPECT_TRUE (editor.isRunning());
-    editor.screenshot ("08-still-running");
+    editor.screenshot ("09-still-running");
 
     juce::MemoryBlock after;
     ASSERT_TRUE (previous.loadFileAsData (after));

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 #include "TestFixtures.h"
-#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace zelvotest
 {
@@ -111,6 +111,18 @@ namespace zelvotest
 
         /** The main window's name as the window system has it. */
         juce::String title()  { return xdotool ({ "getwindowname", window }); }
+
+        /** The title once it reads as expected (it follows the document a moment later). */
+        juce::String waitForTitle (const juce::String& expected, int timeoutMs = 3000)
+        {
+            auto t = title();
+            for (int waited = 0; waited < timeoutMs && t != expected; waited += 100)
+            {
+                juce::Thread::sleep (100);
+                t = title();
+            }
+            return t;
+        }
 
         /** The main window's frame on screen. */
         juce::Rectangle<int> frame()
