@@ -129,11 +129,16 @@ namespace
 
         P anyPoint()  { return { random.nextInt (1152), random.nextInt (508) }; }
 
+        int groupingsDone = 0;
+
         void pressIfEnabled (const juce::String& name)
         {
             auto& button = host.tree->getButton (name);
             if (button.isEnabled())
+            {
                 host.tree->buttonClicked (&button);
+                ++groupingsDone;
+            }
         }
 
         void step()
@@ -268,7 +273,8 @@ namespace
             }
         }
         std::cout << "seed " << seed << ": " << steps << " steps, " << host.grid().getNumZones() << " zones on the map at the end"
-                  << (withTree ? ", " + juce::String (host.tree->getNumGroups()) + " groups" : juce::String()) << "\n";
+                  << (withTree ? ", " + juce::String (host.tree->getNumGroups()) + " groups, "
+                                   + juce::String (fuzz.groupingsDone) + " groupings and ungroupings done" : juce::String()) << "\n";
     }
 }
 
