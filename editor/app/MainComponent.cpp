@@ -28,6 +28,9 @@ MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
     addAndMakeVisible (*preview);
     browser->getFileTree().addListener (preview.get());
 
+    inspector = std::make_unique<ZoneInspector> (getGrid());
+    addAndMakeVisible (*inspector);
+
     controlPanel = std::make_unique<SamplerSoundControlPanel>();
     addAndMakeVisible (*controlPanel);
     for (auto& control : createParameterControls (getGrid()))
@@ -58,6 +61,7 @@ MainComponent::~MainComponent()
     // but the tree stops listening to the map first.
     browser->getFileTree().removeListener (preview.get());
     controlPanel = nullptr;   // the controls follow the map's selection
+    inspector = nullptr;
     tree->setGrid (nullptr);
     mapPanel = nullptr;
     preview = nullptr;
@@ -321,4 +325,5 @@ void MainComponent::resized()
     preview->setBounds (0, browser->getBottom(), sideColumnWidth, keyboard.getHeight() / 2);
     tree->setBounds (0, preview->getBottom(), preview->getWidth(), h - preview->getBottom() - (bottomBarHeight + 1));
     controlPanel->setBounds (getParameterPanelArea());
+    inspector->setBounds (0, h - bottomBarHeight, w, bottomBarHeight);
 }

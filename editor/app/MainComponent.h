@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 #include "../map/SampleMapPanel.h"
+#include "../map/ZoneInspector.h"
 #include "../engine/TestHarness.h"
 #include "../browser/MapperFileBrowserComponent.h"
 #include "../browser/SamplePreviewComponent.h"
@@ -46,6 +47,7 @@ public:
     SampleMapGrid& getGrid() noexcept              { return mapPanel->getGrid(); }
     SampleMapGridFile& getDocument() noexcept      { return getGrid().getDocument(); }
     SamplerSoundControlPanel& getControlPanel() noexcept  { return *controlPanel; }
+    ZoneInspector& getInspector() noexcept         { return *inspector; }
     TestHarness& getAuditionEngine() noexcept      { return harness; }
     juce::Synthesiser& getSynthesiser() noexcept   { return harness; }
     juce::MidiKeyboardState& getKeyboardState() noexcept  { return harness.getKeyboardState(); }
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<MapperFileBrowserComponent> browser;
     std::unique_ptr<SamplePreviewComponent> preview;
     std::unique_ptr<SamplerSoundControlPanel> controlPanel;
+    std::unique_ptr<ZoneInspector> inspector;
     juce::AudioDeviceSelectorComponent* audioSettingsSelector = nullptr;
 
     juce::RecentlyOpenedFilesList recentFiles;
