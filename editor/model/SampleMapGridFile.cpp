@@ -17,6 +17,9 @@ SampleMapGridFile::~SampleMapGridFile() = default;
 
 juce::String SampleMapGridFile::getDocumentTitle()
 {
+    // Once saved under a name, the prompts speak of that file, not of "Untitled".
+    if (title == "Untitled" && getFile() != juce::File())
+        return getFile().getFileName();
     return title;
 }
 

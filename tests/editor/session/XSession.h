@@ -143,7 +143,9 @@ namespace zelvotest
 
         void click (juce::Point<int> screen)
         {
+            // The pointer arrives first and rests, as a hand's does, before the press.
             xdotool ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
+            juce::Thread::sleep (150);
             xdotool ({ "click", "1" });
             settle();
         }
