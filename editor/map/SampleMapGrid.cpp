@@ -505,6 +505,33 @@ void SampleMapGrid::mouseUp (const juce::MouseEvent& e)
         frameUp (e.eventComponent, e);
 }
 
+std::optional<std::pair<int, int>> SampleMapGrid::keyAndVelocityAt (juce::Point<int> p) const
+{
+    if (! getLocalBounds().contains (p) || ! MapGeometry::isUsable (coordinateSystem))
+        return {};
+    double x = p.x, y = p.y;
+    coordinateSystem.pixelToValue (x, y);
+    // Key k spans x from k to k + 1, velocity v spans y from v - 1 to v.
+    return std::make_pair (juce::jlimit (0, 127, (int) std::floor (x)), juce::jlimit (1, 127, (int) std::floor (y) + 1));
+}
+
+void SampleMapGrid::mouseMove (const juce::MouseEvent& e)
+{
+    if (onPointerMoved == nullptr)
+        return;
+    if (const auto kv = keyAndVelocityAt (e.getEventRelativeTo (this).getPosition()))
+        onPointerMoved (kv->first, kv->second);
+    else
+        onPointerMoved (-1, -1);
+}
+
+void SampleMapGrid::mouseExit (const juce::MouseEvent& e)
+{
+    // A zone's exit is often the map's own entry: only leaving the map clears.
+    if (onPointerMoved != nullptr && ! getLocalBounds().contains (e.getEventRelativeTo (this).getPosition()))
+        onPointerMoved (-1, -1);
+}
+
 void SampleMapGrid::recordBounds (juce::Array<juce::Rectangle<int>>& list)
 {
     list.clear();

@@ -112,6 +112,15 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+
+    /** The key and velocity under the pointer (in the map's own coordinates), or
+        none when the point is off the map. */
+    std::optional<std::pair<int, int>> keyAndVelocityAt (juce::Point<int>) const;
+    /** Told the key and velocity under the pointer as it moves over the map; -1
+        for both when it leaves. */
+    std::function<void (int key, int velocity)> onPointerMoved;
 
     void zoneChanged (juce::ChangeBroadcaster*) override;
 

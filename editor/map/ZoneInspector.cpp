@@ -26,7 +26,7 @@ ZoneInspector::ZoneInspector (SampleMapGrid& g) : grid (g)
         f.addListener (this);
         addAndMakeVisible (f);
     }
-    for (auto* l : { &sampleCaption, &sampleLabel, &groupCaption, &groupLabel, &overlapLabel })
+    for (auto* l : { &sampleCaption, &sampleLabel, &groupCaption, &groupLabel, &overlapLabel, &pointerLabel })
     {
         l->setColour (juce::Label::textColourId, juce::Colours::black);
         addAndMakeVisible (*l);
@@ -36,6 +36,11 @@ ZoneInspector::ZoneInspector (SampleMapGrid& g) : grid (g)
     nextOverlapButton.onClick = [this] { stepToNextOverlap(); };
     addAndMakeVisible (nextOverlapButton);
 
+    grid.onPointerMoved = [this] (int key, int velocity)
+    {
+        pointerLabel.setText (key < 0 ? juce::String() : "Pointer: " + keyText (key) + ", velocity " + juce::String (velocity),
+                              juce::dontSendNotification);
+    };
     grid.addChangeListener (this);
     // Drags, undo and auto-map change the numbers without changing the selection.
     startTimer (250);
@@ -44,6 +49,7 @@ ZoneInspector::ZoneInspector (SampleMapGrid& g) : grid (g)
 
 ZoneInspector::~ZoneInspector()
 {
+    grid.onPointerMoved = nullptr;
     grid.removeChangeListener (this);
 }
 
@@ -223,6 +229,7 @@ void ZoneInspector::resized()
     sampleLabel.setBounds (top.removeFromLeft (juce::jmax (0, top.getWidth() - 10)));
     groupCaption.setBounds (bottom.removeFromLeft (50));
     groupLabel.setBounds (bottom.removeFromLeft (160));
+    pointerLabel.setBounds (bottom.removeFromLeft (260));
     nextOverlapButton.setBounds (bottom.removeFromRight (100).reduced (2, 1));
     overlapLabel.setBounds (bottom.removeFromRight (100));
 }

@@ -34,6 +34,8 @@ public:
     /** The zones overlapping the selected ones, in map order. */
     juce::Array<SampleZone*> findOverlaps() const;
     juce::String getOverlapText() const  { return overlapLabel.getText(); }
+    /** "Pointer: C4 (60), velocity 64" while the pointer is over the map. */
+    juce::String getPointerText() const  { return pointerLabel.getText(); }
     /** Selects the next overlapping zone (after the one stepped to last). */
     void stepToNextOverlap();
 
@@ -49,7 +51,7 @@ public:
 private:
     SampleMapGrid& grid;
     juce::Label captions[numFields], fields[numFields];
-    juce::Label sampleCaption, sampleLabel, groupCaption, groupLabel, overlapLabel;
+    juce::Label sampleCaption, sampleLabel, groupCaption, groupLabel, overlapLabel, pointerLabel;
     juce::TextButton nextOverlapButton { "Next overlap" };
     int overlapStep = -1;
 

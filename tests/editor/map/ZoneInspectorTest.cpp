@@ -116,3 +116,24 @@ TEST_F (Inspector, OverlapsAreListedAndSteppedThrough)
     inspector.stepToNextOverlap();
     EXPECT_EQ (g.getItemArray(), juce::Array<SampleZone*> ({ up }));
 }
+
+TEST_F (Inspector, ShowsKeyAndVelocityUnderThePointer)
+{
+    auto& g = host.grid();
+    host.add (55, 65, 1, 127);
+    struct Case { double key, velocity; const char* shown; };
+    const Case cases[] = {
+        { 60.5, 63.5, "Pointer: C4 (60), velocity 64" },     // over a zone: the zone passes it on
+        { 20.5, 0.5,  "Pointer: G#0 (20), velocity 1" },
+        { 127.5, 126.5, "Pointer: G9 (127), velocity 127" },
+    };
+    for (auto& c : cases)
+    {
+        double x = c.key, y = c.velocity;
+        g.getCoordinateSystem().valueToPixel (x, y);
+        const juce::Point<int> p (juce::roundToInt (std::floor (x)), juce::roundToInt (std::floor (y)));
+        host.move (g, p);     // the window delivers it to whatever lies there
+        pumpMessages (5);
+        EXPECT_EQ (inspector.getPointerText(), c.shown) << c.key << " / " << c.velocity;
+    }
+}
