@@ -6,7 +6,8 @@
 namespace
 {
     constexpr int sideColumnWidth = 256;
-    constexpr int mapPanelHeight = 450;
+    constexpr int mapPanelHeight = 450;       // at the window's first size, 1152 x 768
+    constexpr int defaultHeight = 768;
     constexpr int bottomBarHeight = 45;
 }
 #include "../controls/ParameterControls.h"
@@ -316,7 +317,10 @@ juce::Rectangle<int> MainComponent::getParameterPanelArea() const
 void MainComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    mapPanel->setBounds (sideColumnWidth, 0, w - sideColumnWidth, mapPanelHeight);
+    // Height beyond (or short of) the first size goes to the map, down to a third
+    // of what it had; the panels below keep theirs.
+    const int mapHeight = juce::jmax (mapPanelHeight / 3, mapPanelHeight + h - defaultHeight);
+    mapPanel->setBounds (sideColumnWidth, 0, w - sideColumnWidth, mapHeight);
 
     // The browser ends where the map's keyboard strip begins; the preview is
     // half as tall as that strip, whatever the zoom gives it.

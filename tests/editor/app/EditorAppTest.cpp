@@ -51,7 +51,7 @@ TEST (EditorApp, WindowMenusAndSaveEnablement)
     EXPECT_TRUE (window->isVisible());
     EXPECT_EQ (window->getName(), "Untitled - ZelvoMap");
     EXPECT_EQ (window->getTitleBarHeight(), 18);
-    EXPECT_FALSE (window->isResizable());
+    EXPECT_TRUE (window->isResizable());
     EXPECT_FALSE (window->isUsingNativeTitleBar());
     EXPECT_NE (window->getCloseButton(), nullptr);
     EXPECT_NE (window->getMinimiseButton(), nullptr);
@@ -253,4 +253,23 @@ TEST (EditorApp, TitleShowsTheDocumentAndOpenRecentKeepsTheLastTen)
     EXPECT_EQ (main->getGrid().getZone (0)->getLowKey(), 8);
     pumpMessages();
     EXPECT_EQ (session.getWindow()->getName(), "instrument 8.sml - ZelvoMap");
+}
+
+TEST (EditorApp, AResizedWindowGivesTheMapTheHeightAndKeepsThePanels)
+{
+    SettingsHome home;
+    EditorSession session;
+    auto* main = session.getWindow()->getMainComponent();
+    struct Case { int w, h, mapHeight; };
+    const Case cases[] = { { 1152, 768, 450 }, { 1500, 950, 632 }, { 900, 600, 282 }, { 800, 400, 150 } };
+    for (auto& c : cases)
+    {
+        main->setSize (c.w, c.h);
+        const auto label = juce::String (c.w) + " x " + juce::String (c.h);
+        EXPECT_EQ (main->getMapPanel().getBounds(), juce::Rectangle<int> (256, 0, c.w - 256, c.mapHeight)) << label;
+        EXPECT_EQ (main->getControlPanel().getBounds(), juce::Rectangle<int> (256, c.mapHeight, c.w - 256, c.h - c.mapHeight - 45)) << label;
+        EXPECT_EQ (main->getInspector().getBounds(), juce::Rectangle<int> (0, c.h - 45, c.w, 45)) << label;
+        EXPECT_EQ (main->getTree().getBottom(), c.h - 46) << label;
+        EXPECT_EQ (main->getBrowser().getBottom(), main->getMapPanel().getKeyboard().getY()) << label;
+    }
 }

@@ -27,6 +27,10 @@ TEST (TwoLayerInstrumentOnScreen, AutoMapWithC3InspectSaveNewOpenRecent)
     const auto frame = editor.frame();
     const auto content = frame.getPosition() + juce::Point<int> (0, 18 + 24);
     auto at = [&] (int x, int y) { return content + juce::Point<int> (x, y); };
+    // The window fits the display: its content is what the frame (title bar,
+    // menu bar, a pixel of border each side) leaves, and the map takes the difference.
+    const int contentHeight = frame.getHeight() - 18 - 24 - 2;
+    const int inspectorRow = contentHeight - 45 + 33;
 
     // The four files of the Desktop, chosen with a click and a shift-click, onto the map.
     editor.click (at (224, 28));
@@ -59,12 +63,12 @@ TEST (TwoLayerInstrumentOnScreen, AutoMapWithC3InspectSaveNewOpenRecent)
 
     // The soft C3 zone (keys 0-66, velocities 1-63): a click low on the map at key 30.
     // The map shows from key 100 / 9 pixels on, three pixels a velocity step.
-    const int mapLeft = 256 - 100, gridHeight = 381;
+    const int mapLeft = 256 - 100, gridHeight = 127 * ((450 + contentHeight - 768) / 127);
     editor.click (at (mapLeft + 30 * 9 + 4, gridHeight - 30 * 3));
     editor.screenshot ("t03-soft-zone-inspected");
 
     // Its root key, typed into the inspector: "D3" is key 62 with middle C as C3.
-    editor.click (at (174 + 62 + 50, 768 - 45 + 33));
+    editor.click (at (174 + 62 + 50, inspectorRow));
     editor.xdotool ({ "key", "ctrl+a" });
     editor.xdotool ({ "type", "--delay", "60", "D3" });
     editor.xdotool ({ "key", "Return" });
@@ -88,7 +92,7 @@ TEST (TwoLayerInstrumentOnScreen, AutoMapWithC3InspectSaveNewOpenRecent)
     const auto savedText = saved.loadFileAsString();
 
     // One more change (the root key back to C3), then New: it asks; the change is discarded.
-    editor.click (at (174 + 62 + 50, 768 - 45 + 33));
+    editor.click (at (174 + 62 + 50, inspectorRow));
     editor.xdotool ({ "key", "ctrl+a" });
     editor.xdotool ({ "type", "--delay", "60", "C3" });
     editor.xdotool ({ "key", "Return" });
