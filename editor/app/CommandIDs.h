@@ -22,6 +22,9 @@ namespace CommandIDs
         editAutoMap = 0x2006,
         editSelectAll = 0x2007,
         editMiddleCIsC3 = 0x2008,
-        editMiddleCIsC4 = 0x2009
+        editMiddleCIsC4 = 0x2009,
+        viewZoomIn = 0x2010,
+        viewZoomOut = 0x2011,
+        viewZoomToFit = 0x2012
     };
 }

@@ -229,7 +229,7 @@ void MainComponent::openInstrument()
 
 juce::StringArray MainComponent::getMenuBarNames()
 {
-    return { "File", "Edit" };
+    return { "File", "Edit", "View" };
 }
 
 juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::String&)
@@ -269,6 +269,12 @@ juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::Strin
         menu.addCommandItem (cm, CommandIDs::editAutoMap);
         menu.addCommandItem (cm, CommandIDs::editMiddleCIsC3);
         menu.addCommandItem (cm, CommandIDs::editMiddleCIsC4);
+    }
+    else if (menuIndex == 2)
+    {
+        menu.addCommandItem (cm, CommandIDs::viewZoomIn);
+        menu.addCommandItem (cm, CommandIDs::viewZoomOut);
+        menu.addCommandItem (cm, CommandIDs::viewZoomToFit);
     }
     return menu;
 }
@@ -322,10 +328,11 @@ void MainComponent::resized()
     const int mapHeight = juce::jmax (mapPanelHeight / 3, mapPanelHeight + h - defaultHeight);
     mapPanel->setBounds (sideColumnWidth, 0, w - sideColumnWidth, mapHeight);
 
-    // The browser ends where the map's keyboard strip begins; the preview is
-    // half as tall as that strip, whatever the zoom gives it.
+    // The browser ends where the map's keyboard strip begins at zoom 1 (a map
+    // zoomed on velocities scrolls its strip away); the preview is half as tall
+    // as that strip.
     auto& keyboard = mapPanel->getKeyboard();
-    browser->setBounds (0, 0, sideColumnWidth, keyboard.getY());
+    browser->setBounds (0, 0, sideColumnWidth, 127 * (mapPanel->getHeight() / 127));
     preview->setBounds (0, browser->getBottom(), sideColumnWidth, keyboard.getHeight() / 2);
     tree->setBounds (0, preview->getBottom(), preview->getWidth(), h - preview->getBottom() - (bottomBarHeight + 1));
     controlPanel->setBounds (getParameterPanelArea());

@@ -525,6 +525,15 @@ void SampleMapGrid::mouseMove (const juce::MouseEvent& e)
         onPointerMoved (-1, -1);
 }
 
+void SampleMapGrid::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const float delta = std::abs (wheel.deltaY) >= std::abs (wheel.deltaX) ? wheel.deltaY : wheel.deltaX;
+    if (e.mods.isCommandDown() && onZoomWheel != nullptr && delta != 0.0f)
+        onZoomWheel (delta, e.mods.isShiftDown());
+    else
+        Component::mouseWheelMove (e, wheel);
+}
+
 void SampleMapGrid::mouseExit (const juce::MouseEvent& e)
 {
     // A zone's exit is often the map's own entry: only leaving the map clears.

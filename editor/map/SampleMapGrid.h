@@ -113,6 +113,10 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
+    /** With Ctrl the wheel zooms (onZoomWheel); without it the view scrolls. */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    /** Told the wheel's movement while Ctrl is held; velocities with Shift, keys without. */
+    std::function<void (float delta, bool velocities)> onZoomWheel;
     void mouseExit (const juce::MouseEvent&) override;
 
     /** The key and velocity under the pointer (in the map's own coordinates), or

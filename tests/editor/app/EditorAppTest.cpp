@@ -64,7 +64,7 @@ TEST (EditorApp, WindowMenusAndSaveEnablement)
     EXPECT_EQ (main->getHeight(), 768);
     EXPECT_EQ (window->getMenuBarComponent()->getHeight(), 24);
 
-    EXPECT_EQ (main->getMenuBarNames(), juce::StringArray ({ "File", "Edit" }));
+    EXPECT_EQ (main->getMenuBarNames(), juce::StringArray ({ "File", "Edit", "View" }));
     EXPECT_EQ (itemNames (main->getMenuForIndex (0, "File")),
                juce::StringArray ({ "New", "Open", "Open Recent", "Save", "Save As", "-", "Import", "Export SFZ...", "-",
                                     "Audio MIDI Settings", "-", "Exit" }));

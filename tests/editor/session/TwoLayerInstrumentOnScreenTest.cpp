@@ -1,7 +1,7 @@
 // A sound designer's session through the real program, by X input only: four
 // note-named samples (two notes, soft and loud, named with middle C as "C3")
 // dragged from the browser, "Middle C is C3" chosen and auto-map run, the split
-// checked and one root key changed in the zone inspector, saved under a name,
+// checked and one root key changed in the zone inspector, the map zoomed, saved under a name,
 // New (which asks about the change made since), File > Open Recent, and the
 // numbers checked again. The saved file is the judge; the screenshots show it.
 #include "XSession.h"
@@ -74,6 +74,11 @@ TEST (TwoLayerInstrumentOnScreen, AutoMapWithC3InspectSaveNewOpenRecent)
     editor.xdotool ({ "key", "Return" });
     editor.settle();
     editor.screenshot ("t04-root-key-changed");
+
+    // Zoomed in on both axes around the middle of the view, and out again.
+    editor.key ("ctrl+equal");
+    editor.screenshot ("t04b-zoomed-in");
+    editor.key ("ctrl+minus");
 
     // Saved under a name: Ctrl+S asks for one.
     editor.key ("ctrl+s");
