@@ -39,13 +39,12 @@ namespace
             return fail ("cannot load " + in.getFullPathName() + ": " + loaded.getErrorMessage());
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
-        const int placed = grid.autoMap (juce::Array<SampleZone*> (grid.getZones().begin(), grid.getZones().size()));
+        grid.autoMap (juce::Array<SampleZone*> (grid.getZones().begin(), grid.getZones().size()));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
         auto saved = grid.getDocument().saveAs (out, false, false, false, false);
         if (saved != juce::FileBasedDocument::savedOk)
             return fail ("cannot write " + out.getFullPathName() + ": " + SampleMapGridFile::saveErrorText);
-        juce::ignoreUnused (placed);
         std::cout << grid.getLastAutoMapSummary().describe() << "\n";
         return 0;
     }
