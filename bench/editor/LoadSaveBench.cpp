@@ -162,12 +162,13 @@ namespace
         double loadMs = -1, undoDeleteMs = -1;
     };
 
-    /** Best of three loads into a fresh map with its tree, then the undo of a
-        delete of the first 256 zones (-1 when a zone goes missing). */
-    TreeFigures loadWithTree (const juce::File& instrumentFile, int expectedZones)
+    /** Best of three loads into a fresh map with its tree, each followed by the
+        undo of a delete of the first 256 zones (best of three too; -1 when a
+        zone goes missing). */
+    TreeFigures loadWithTree (const juce::File& instrumentFile, int expectedZones, int runs)
     {
         TreeFigures f;
-        for (int run = 0; run < 3; ++run)
+        for (int run = 0; run < runs; ++run)
         {
             MapWithTree map;
             const auto t0 = juce::Time::getMillisecondCounterHiRes();
@@ -177,17 +178,15 @@ namespace
                 return {};
             f.loadMs = f.loadMs < 0.0 ? ms : juce::jmin (f.loadMs, ms);
 
-            if (run == 0)
-            {
-                for (int i = 0; i < juce::jmin (256, expectedZones); ++i)
-                    map.grid->addToSelection (map.grid->getZone (i));
-                map.grid->deleteSelected();
-                const auto t1 = juce::Time::getMillisecondCounterHiRes();
-                map.grid->getUndoManager().undo();
-                f.undoDeleteMs = juce::Time::getMillisecondCounterHiRes() - t1;
-                if (map.grid->getNumZones() != expectedZones)
-                    return {};
-            }
+            for (int i = 0; i < juce::jmin (256, expectedZones); ++i)
+                map.grid->addToSelection (map.grid->getZone (i));
+            map.grid->deleteSelected();
+            const auto t1 = juce::Time::getMillisecondCounterHiRes();
+            map.grid->getUndoManager().undo();
+            const double undoMs = juce::Time::getMillisecondCounterHiRes() - t1;
+            f.undoDeleteMs = f.undoDeleteMs < 0.0 ? undoMs : juce::jmin (f.undoDeleteMs, undoMs);
+            if (map.grid->getNumZones() != expectedZones)
+                return {};
         }
         return f;
     }
@@ -198,16 +197,28 @@ namespace
         const Case cases[] = { { "one group of 1,000", 1000, 1 },
                                { "one group of 10,000", 10000, 1 },
                                { "100 groups of 100", 10000, 100 } };
-        std::cout << "\ngrouped instruments, with the instrument tree (best of three loads; target 1.2 x):" << std::endl;
+        std::cout << "\ngrouped instruments, with the instrument tree (best of three; target 1.2 x):" << std::endl;
         for (auto& c : cases)
         {
-            const auto plain = loadWithTree (makeGroupedInstrument (cache, c.zones, 0), c.zones);
-            const auto grouped = loadWithTree (makeGroupedInstrument (cache, c.zones, c.groups), c.zones);
-            if (plain.loadMs < 0.0 || grouped.loadMs < 0.0)
+            // Taken in turns, so that a busy moment of the machine falls on both alike.
+            const auto plainFile = makeGroupedInstrument (cache, c.zones, 0);
+            const auto groupedFile = makeGroupedInstrument (cache, c.zones, c.groups);
+            TreeFigures plain, grouped;
+            auto keepBest = [] (TreeFigures& best, const TreeFigures& f)
             {
-                std::cerr << "load of " << c.name << " failed\n";
-                return 1;
-            }
+                if (f.loadMs < 0.0)
+                    return false;
+                best.loadMs = best.loadMs < 0.0 ? f.loadMs : juce::jmin (best.loadMs, f.loadMs);
+                best.undoDeleteMs = best.undoDeleteMs < 0.0 ? f.undoDeleteMs : juce::jmin (best.undoDeleteMs, f.undoDeleteMs);
+                return true;
+            };
+            for (int run = 0; run < 3; ++run)
+                if (! keepBest (plain, loadWithTree (plainFile, c.zones, 1))
+                    || ! keepBest (grouped, loadWithTree (groupedFile, c.zones, 1)))
+                {
+                    std::cerr << "load of " << c.name << " failed\n";
+                    return 1;
+                }
             std::cout << c.name << ":\n"
                       << "  load:                " << juce::String (grouped.loadMs, 1) << " ms against "
                       << juce::String (plain.loadMs, 1) << " ms without groups ("
