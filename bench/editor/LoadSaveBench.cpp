@@ -9,15 +9,21 @@
 // their time per region against the 1,408-zone piano's and each other's shows
 // whether loading grows faster than the number of regions.
 //
+// Then grouped instruments (one group of 1,000 and of 10,000 zones, 100 groups of
+// 100) through the editor's own instrument tree, each against the same zones
+// without groups, and the undo of a delete of 256 grouped zones against 256
+// ungrouped ones: the grouped figures as ratios to the ungrouped (target 1.2x).
+//
 // Baseline, measured in the same run: opening every sample with the framework's
 // reader and reading the frames the load preloads (the disk and decoding work no
 // load can avoid). The sample files are generated once into a cache folder.
 //
-//   bench_load_save [CACHE_FOLDER]
+//   bench_load_save [CACHE_FOLDER] [--grouped-only]
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "map/SampleMapGrid.h"
 #include "map/SfzImport.h"
+#include "browser/SampleTreeView.h"
 #include "model/SfzReader.h"
 #include "model/SfzWriter.h"
 #include "TestFixtures.h"
@@ -101,6 +107,127 @@ namespace
         auto file = folder.getChildFile ("shared-" + juce::String (count) + ".sml");
         root.writeTo (file);
         return file;
+    }
+
+    /** count regions on one sample, in groupCount groups of equal size (none when
+        groupCount is 0), laid out as in makeSharedSampleInstrument. */
+    juce::File makeGroupedInstrument (const juce::File& folder, int count, int groupCount)
+    {
+        juce::XmlElement root ("Instrument");
+        const auto sample = sampleFile (folder, 60, 0).getFullPathName();
+        auto groupId = [] (int g) { return juce::String::toHexString (g).paddedLeft ('0', 32); };
+        for (int g = 0; g < groupCount; ++g)
+        {
+            auto* e = root.createNewChildElement ("Group");
+            e->setAttribute ("GROUP_NAME", "Group " + juce::String (g + 1));
+            e->setAttribute ("GROUP_ID", groupId (g));
+        }
+        const int perGroup = groupCount > 0 ? count / groupCount : count;
+        for (int i = 0; i < count; ++i)
+        {
+            const int key = i % 128, layer = (i / 128) % 127;
+            auto r = createDefaultRegion (sample, key, key, layer + 1, layer + 1, key);
+            if (groupCount > 0)
+                r->setAttribute ("GROUP_ID", groupId (i / perGroup));
+            root.addChildElement (r.release());
+        }
+        auto file = folder.getChildFile ("grouped-" + juce::String (count) + "-" + juce::String (groupCount) + ".sml");
+        root.writeTo (file);
+        return file;
+    }
+
+    /** A map with the editor's instrument tree beside it, as the main window has. */
+    struct MapWithTree
+    {
+        SamplerEngine synth;
+        juce::MidiKeyboardState keyboard;
+        SampleTreeView tree;
+        std::unique_ptr<SampleMapGrid> grid = std::make_unique<SampleMapGrid> (synth, keyboard, &tree);
+
+        MapWithTree()
+        {
+            grid->setSize (1152, 127 * 4);
+            tree.setSize (256, 300);
+            tree.setGrid (grid.get());
+        }
+        ~MapWithTree()
+        {
+            grid->clearMap();
+            tree.setGrid (nullptr);
+        }
+    };
+
+    struct TreeFigures
+    {
+        double loadMs = -1, undoDeleteMs = -1;
+    };
+
+    /** Best of three loads into a fresh map with its tree, each followed by the
+        undo of a delete of the first 256 zones (best of three too; -1 when a
+        zone goes missing). */
+    TreeFigures loadWithTree (const juce::File& instrumentFile, int expectedZones, int runs)
+    {
+        TreeFigures f;
+        for (int run = 0; run < runs; ++run)
+        {
+            MapWithTree map;
+            const auto t0 = juce::Time::getMillisecondCounterHiRes();
+            const bool ok = map.grid->getDocument().loadFrom (instrumentFile, false, false).wasOk();
+            const double ms = juce::Time::getMillisecondCounterHiRes() - t0;
+            if (! ok || map.grid->getNumZones() != expectedZones)
+                return {};
+            f.loadMs = f.loadMs < 0.0 ? ms : juce::jmin (f.loadMs, ms);
+
+            for (int i = 0; i < juce::jmin (256, expectedZones); ++i)
+                map.grid->addToSelection (map.grid->getZone (i));
+            map.grid->deleteSelected();
+            const auto t1 = juce::Time::getMillisecondCounterHiRes();
+            map.grid->getUndoManager().undo();
+            const double undoMs = juce::Time::getMillisecondCounterHiRes() - t1;
+            f.undoDeleteMs = f.undoDeleteMs < 0.0 ? undoMs : juce::jmin (f.undoDeleteMs, undoMs);
+            if (map.grid->getNumZones() != expectedZones)
+                return {};
+        }
+        return f;
+    }
+
+    int runGrouped (const juce::File& cache)
+    {
+        struct Case { const char* name; int zones, groups; };
+        const Case cases[] = { { "one group of 1,000", 1000, 1 },
+                               { "one group of 10,000", 10000, 1 },
+                               { "100 groups of 100", 10000, 100 } };
+        std::cout << "\ngrouped instruments, with the instrument tree (best of three; target 1.2 x):" << std::endl;
+        for (auto& c : cases)
+        {
+            // Taken in turns, so that a busy moment of the machine falls on both alike.
+            const auto plainFile = makeGroupedInstrument (cache, c.zones, 0);
+            const auto groupedFile = makeGroupedInstrument (cache, c.zones, c.groups);
+            TreeFigures plain, grouped;
+            auto keepBest = [] (TreeFigures& best, const TreeFigures& f)
+            {
+                if (f.loadMs < 0.0)
+                    return false;
+                best.loadMs = best.loadMs < 0.0 ? f.loadMs : juce::jmin (best.loadMs, f.loadMs);
+                best.undoDeleteMs = best.undoDeleteMs < 0.0 ? f.undoDeleteMs : juce::jmin (best.undoDeleteMs, f.undoDeleteMs);
+                return true;
+            };
+            for (int run = 0; run < 3; ++run)
+                if (! keepBest (plain, loadWithTree (plainFile, c.zones, 1))
+                    || ! keepBest (grouped, loadWithTree (groupedFile, c.zones, 1)))
+                {
+                    std::cerr << "load of " << c.name << " failed\n";
+                    return 1;
+                }
+            std::cout << c.name << ":\n"
+                      << "  load:                " << juce::String (grouped.loadMs, 1) << " ms against "
+                      << juce::String (plain.loadMs, 1) << " ms without groups ("
+                      << juce::String (grouped.loadMs / plain.loadMs, 2) << " x)\n"
+                      << "  undo of a delete of 256: " << juce::String (grouped.undoDeleteMs, 1) << " ms against "
+                      << juce::String (plain.undoDeleteMs, 1) << " ms without groups ("
+                      << juce::String (grouped.undoDeleteMs / plain.undoDeleteMs, 2) << " x)" << std::endl;
+        }
+        return 0;
     }
 
     struct LoadFigures
@@ -264,7 +391,7 @@ namespace
                       << juce::String (f.saveMs * 1000.0 / count, 1) << " us per region\n"
                       << "resident after load:   " << juce::String (f.residentMb, 1) << " MB" << std::endl;
         }
-        return 0;
+        return runGrouped (cache);
     }
 }
 
@@ -273,7 +400,10 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInit;
     const juce::File cache = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
                                       : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelvomap-bench-samples");
-    const int rc = run (cache);
+    const bool groupedOnly = argc > 2 && juce::String (argv[2]) == "--grouped-only";
+    if (groupedOnly)
+        makeSamples (cache);
+    const int rc = groupedOnly ? runGrouped (cache) : run (cache);
     juce::DeletedAtShutdown::deleteAll();
     return rc;
 }

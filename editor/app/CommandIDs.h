@@ -19,6 +19,12 @@ namespace CommandIDs
         editCopy   = 0x2003,
         editPaste  = 0x2004,
         editDelete = 0x2005,
-        editAutoMap = 0x2006
+        editAutoMap = 0x2006,
+        editSelectAll = 0x2007,
+        editMiddleCIsC3 = 0x2008,
+        editMiddleCIsC4 = 0x2009,
+        viewZoomIn = 0x2010,
+        viewZoomOut = 0x2011,
+        viewZoomToFit = 0x2012
     };
 }

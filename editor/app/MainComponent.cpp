@@ -6,7 +6,8 @@
 namespace
 {
     constexpr int sideColumnWidth = 256;
-    constexpr int mapPanelHeight = 450;
+    constexpr int mapPanelHeight = 450;       // at the window's first size, 1152 x 768
+    constexpr int defaultHeight = 768;
     constexpr int bottomBarHeight = 45;
 }
 #include "../controls/ParameterControls.h"
@@ -28,6 +29,9 @@ MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
     addAndMakeVisible (*preview);
     browser->getFileTree().addListener (preview.get());
 
+    inspector = std::make_unique<ZoneInspector> (getGrid());
+    addAndMakeVisible (*inspector);
+
     controlPanel = std::make_unique<SamplerSoundControlPanel>();
     addAndMakeVisible (*controlPanel);
     for (auto& control : createParameterControls (getGrid()))
@@ -43,10 +47,14 @@ MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
     mixer.addInputSource (&preview->getTransport(), false);
     player.setSource (&mixer);
     deviceManager.addAudioCallback (&player);
+
+    recentFiles.setMaxNumberOfItems (maxRecentFiles);
+    getDocument().addChangeListener (this);
 }
 
 MainComponent::~MainComponent()
 {
+    getDocument().removeChangeListener (this);
     // Detach from the device first so that no callback reaches a half-destroyed engine.
     player.setSource (nullptr);
     deviceManager.removeMidiInputDeviceCallback ({}, &harness.getMidiInput());
@@ -57,6 +65,7 @@ MainComponent::~MainComponent()
     // but the tree stops listening to the map first.
     browser->getFileTree().removeListener (preview.get());
     controlPanel = nullptr;   // the controls follow the map's selection
+    inspector = nullptr;
     tree->setGrid (nullptr);
     mapPanel = nullptr;
     preview = nullptr;
@@ -100,7 +109,7 @@ void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
         case CommandIDs::fileSaveAs:
             info.setInfo ("Save As", "Save file as...", category, 0);
             info.addDefaultKeypress ('s', ModifierKeys::commandModifier | ModifierKeys::shiftModifier);
-            info.setActive (changed);
+            // A copy under another name is worth making whether or not anything changed.
             break;
         case CommandIDs::fileImport:
             info.setInfo ("Import", "Import existing file.", category, 0);
@@ -135,11 +144,74 @@ bool MainComponent::perform (const InvocationInfo& info)
         case CommandIDs::audioMidiSettings: showAudioMidiSettings(); return true;
         case CommandIDs::fileExit:
             if (doc.saveIfNeededAndUserAgrees() == juce::FileBasedDocument::savedOk)
-                juce::JUCEApplication::getInstance()->systemRequestedQuit();
+            {
+                if (onQuitRequested != nullptr)
+                    onQuitRequested();
+                else if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            }
             return true;
         default:
             return false;
     }
+}
+
+juce::String MainComponent::getWindowTitle()
+{
+    auto& doc = getDocument();
+    const auto file = doc.getFile();
+    return (file == juce::File() ? juce::String ("Untitled") : file.getFileName())
+         + (doc.hasChangedSinceSaved() ? "*" : "") + " - ZelvoMap";
+}
+
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Every load, save, New and edit passes here: the title follows, and a file
+    // that was opened or saved heads the recent list.
+    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+        window->setName (getWindowTitle());
+    noteRecentFile (getDocument().getFile());
+}
+
+void MainComponent::setSettingsStore (juce::PropertiesFile* store)
+{
+    recentStore = store;
+    mapPanel->onMiddleCOctaveChosen = nullptr;
+    if (recentStore == nullptr)
+        return;
+
+    recentFiles.restoreFromString (recentStore->getValue (recentFilesKey));
+    mapPanel->setMiddleCOctave (recentStore->getIntValue (middleCKey, AutoMapper::defaultMiddleCOctave));
+    mapPanel->onMiddleCOctaveChosen = [this] (int octave)
+    {
+        if (recentStore != nullptr)
+            recentStore->setValue (middleCKey, octave);
+    };
+}
+
+void MainComponent::noteRecentFile (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile()
+        || (recentFiles.getNumFiles() > 0 && recentFiles.getFile (0) == file))
+        return;
+    recentFiles.addFile (file);
+    if (recentStore != nullptr)
+        recentStore->setValue (recentFilesKey, recentFiles.toString());
+}
+
+void MainComponent::openRecent (int index)
+{
+    const auto file = recentFiles.getFile (index);
+    auto& doc = getDocument();
+    if (file == juce::File() || doc.saveIfNeededAndUserAgrees() != juce::FileBasedDocument::savedOk)
+        return;
+    doc.loadFrom (file, true);
+}
+
+void MainComponent::menuItemSelected (int menuItemID, int)
+{
+    if (juce::isPositiveAndBelow (menuItemID - recentFileBaseId, maxRecentFiles))
+        openRecent (menuItemID - recentFileBaseId);
 }
 
 void MainComponent::newInstrument()
@@ -147,8 +219,7 @@ void MainComponent::newInstrument()
     auto& doc = getDocument();
     if (doc.saveIfNeededAndUserAgrees() != juce::FileBasedDocument::savedOk)
         return;
-    getGrid().clearMap();
-    doc.setChangedFlag (false);
+    doc.startNew();
 }
 
 void MainComponent::openInstrument()
@@ -161,7 +232,7 @@ void MainComponent::openInstrument()
 
 juce::StringArray MainComponent::getMenuBarNames()
 {
-    return { "File", "Edit" };
+    return { "File", "Edit", "View" };
 }
 
 juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::String&)
@@ -175,6 +246,9 @@ juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::Strin
     {
         menu.addCommandItem (cm, CommandIDs::fileNew);
         menu.addCommandItem (cm, CommandIDs::fileOpen);
+        juce::PopupMenu recent;
+        recentFiles.createPopupMenuItems (recent, recentFileBaseId, false, true);
+        menu.addSubMenu ("Open Recent", recent, recent.getNumItems() > 0);
         menu.addCommandItem (cm, CommandIDs::fileSave);
         menu.addCommandItem (cm, CommandIDs::fileSaveAs);
         menu.addSeparator();
@@ -193,8 +267,17 @@ juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::Strin
         menu.addCommandItem (cm, CommandIDs::editCopy);
         menu.addCommandItem (cm, CommandIDs::editPaste);
         menu.addCommandItem (cm, CommandIDs::editDelete);
+        menu.addCommandItem (cm, CommandIDs::editSelectAll);
         menu.addSeparator();
         menu.addCommandItem (cm, CommandIDs::editAutoMap);
+        menu.addCommandItem (cm, CommandIDs::editMiddleCIsC3);
+        menu.addCommandItem (cm, CommandIDs::editMiddleCIsC4);
+    }
+    else if (menuIndex == 2)
+    {
+        menu.addCommandItem (cm, CommandIDs::viewZoomIn);
+        menu.addCommandItem (cm, CommandIDs::viewZoomOut);
+        menu.addCommandItem (cm, CommandIDs::viewZoomToFit);
     }
     return menu;
 }
@@ -243,13 +326,18 @@ juce::Rectangle<int> MainComponent::getParameterPanelArea() const
 void MainComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    mapPanel->setBounds (sideColumnWidth, 0, w - sideColumnWidth, mapPanelHeight);
+    // Height beyond (or short of) the first size goes to the map, down to a third
+    // of what it had; the panels below keep theirs.
+    const int mapHeight = juce::jmax (mapPanelHeight / 3, mapPanelHeight + h - defaultHeight);
+    mapPanel->setBounds (sideColumnWidth, 0, w - sideColumnWidth, mapHeight);
 
-    // The browser ends where the map's keyboard strip begins; the preview is
-    // half as tall as that strip, whatever the zoom gives it.
+    // The browser ends where the map's keyboard strip begins at zoom 1 (a map
+    // zoomed on velocities scrolls its strip away); the preview is half as tall
+    // as that strip.
     auto& keyboard = mapPanel->getKeyboard();
-    browser->setBounds (0, 0, sideColumnWidth, keyboard.getY());
+    browser->setBounds (0, 0, sideColumnWidth, 127 * (mapPanel->getHeight() / 127));
     preview->setBounds (0, browser->getBottom(), sideColumnWidth, keyboard.getHeight() / 2);
     tree->setBounds (0, preview->getBottom(), preview->getWidth(), h - preview->getBottom() - (bottomBarHeight + 1));
     controlPanel->setBounds (getParameterPanelArea());
+    inspector->setBounds (0, h - bottomBarHeight, w, bottomBarHeight);
 }

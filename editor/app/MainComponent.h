@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 #include "../map/SampleMapPanel.h"
+#include "../map/ZoneInspector.h"
 #include "../engine/TestHarness.h"
 #include "../browser/MapperFileBrowserComponent.h"
 #include "../browser/SamplePreviewComponent.h"
@@ -14,7 +15,8 @@
 class MainComponent : public juce::Component,
                       public juce::MenuBarModel,
                       public juce::ApplicationCommandTarget,
-                      public juce::DragAndDropContainer
+                      public juce::DragAndDropContainer,
+                      private juce::ChangeListener
 {
 public:
     explicit MainComponent (juce::AudioDeviceManager&);
@@ -29,7 +31,7 @@ public:
     // MenuBarModel
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String& menuName) override;
-    void menuItemSelected (int, int) override {}
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -45,11 +47,32 @@ public:
     SampleMapGrid& getGrid() noexcept              { return mapPanel->getGrid(); }
     SampleMapGridFile& getDocument() noexcept      { return getGrid().getDocument(); }
     SamplerSoundControlPanel& getControlPanel() noexcept  { return *controlPanel; }
+    ZoneInspector& getInspector() noexcept         { return *inspector; }
     TestHarness& getAuditionEngine() noexcept      { return harness; }
     SamplerEngine& getSynthesiser() noexcept       { return harness; }
     juce::MidiKeyboardState& getKeyboardState() noexcept  { return harness.getKeyboardState(); }
 
     void showAudioMidiSettings();
+
+    /** The window's title: the document's file name (or "Untitled"), a "*" while
+        it has unsaved changes, then the program's name. */
+    juce::String getWindowTitle();
+
+    /** Where File > Open Recent keeps its list and auto-map its note-name
+        convention (the user's settings); null keeps them for this run only. */
+    void setSettingsStore (juce::PropertiesFile*);
+    const juce::RecentlyOpenedFilesList& getRecentFiles() const noexcept  { return recentFiles; }
+    /** Opens the recent file at this index, asking about unsaved changes first. */
+    void openRecent (int index);
+
+    static constexpr int maxRecentFiles = 10;
+    static constexpr int recentFileBaseId = 0x1100;
+    static constexpr const char* recentFilesKey = "RecentFiles";
+    static constexpr const char* middleCKey = "AutoMapMiddleC";
+
+    /** What Exit and the window's close box do once unsaved changes are dealt
+        with; by default the application quits. */
+    std::function<void()> onQuitRequested;
 
 private:
     juce::AudioDeviceManager& deviceManager;
@@ -65,10 +88,16 @@ private:
     std::unique_ptr<MapperFileBrowserComponent> browser;
     std::unique_ptr<SamplePreviewComponent> preview;
     std::unique_ptr<SamplerSoundControlPanel> controlPanel;
+    std::unique_ptr<ZoneInspector> inspector;
     juce::AudioDeviceSelectorComponent* audioSettingsSelector = nullptr;
+
+    juce::RecentlyOpenedFilesList recentFiles;
+    juce::PropertiesFile* recentStore = nullptr;
 
     void newInstrument();
     void openInstrument();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void noteRecentFile (const juce::File&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -4,6 +4,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include "EditorSettings.h"
 #include "ZelvoWindow.h"
+#include "InstanceLock.h"
 
 /** Start-up and shut-down of the editor, kept apart from the framework's
     application object so that tests can run them in-process. */
@@ -27,12 +28,15 @@ private:
     std::unique_ptr<ZelvoWindow> window;
 };
 
-class ZelvoMapApplication : public juce::JUCEApplication
+class ZelvoMapApplication : public juce::JUCEApplication,
+                           private juce::Timer
 {
 public:
     const juce::String getApplicationName() override     { return "ZelvoMap"; }
     const juce::String getApplicationVersion() override  { return "1.0"; }
-    bool moreThanOneInstanceAllowed() override           { return false; }
+    // One editor per user and display (InstanceLock); the framework's own lock is
+    // one per machine.
+    bool moreThanOneInstanceAllowed() override           { return true; }
 
     void initialise (const juce::String&) override;
     void shutdown() override;
@@ -40,5 +44,8 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
 
 private:
+    std::unique_ptr<InstanceLock> instanceLock;
     std::unique_ptr<EditorSession> session;
+
+    void timerCallback() override;
 };

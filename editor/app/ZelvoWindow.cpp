@@ -1,5 +1,6 @@
 #include "ZelvoWindow.h"
 #include "MainComponent.h"
+#include "CommandIDs.h"
 
 namespace
 {
@@ -33,8 +34,15 @@ ZelvoWindow::ZelvoWindow (juce::AudioDeviceManager& deviceManager)
 
     content->setSize (1152, 768);
     setContentOwned (content, true);
-    setResizable (false, false);
+    setResizable (true, false);
+    setResizeLimits (800, 560, 16384, 16384);
 
+    // A display smaller than the first size gets a window that fits it.
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        setSize (juce::jlimit (800, juce::jmax (800, display->userArea.getWidth()), getWidth()),
+                 juce::jlimit (560, juce::jmax (560, display->userArea.getHeight()), getHeight()));
+
+    setName (content->getWindowTitle());
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
 }
@@ -50,7 +58,9 @@ ZelvoWindow::~ZelvoWindow()
 
 void ZelvoWindow::closeButtonPressed()
 {
-    juce::JUCEApplication::quit();
+    // The close box is Exit: unsaved changes are asked about first.
+    if (commandManager != nullptr)
+        commandManager->invokeDirectly (CommandIDs::fileExit, false);
 }
 
 MainComponent* ZelvoWindow::getMainComponent() const

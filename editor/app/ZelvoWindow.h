@@ -5,7 +5,7 @@
 
 class MainComponent;
 
-/** The editor's one window: a fixed-size framework-drawn window with the menu
+/** The editor's one window: a resizable framework-drawn window with the menu
     bar, holding the main component. */
 class ZelvoWindow : public juce::DocumentWindow
 {

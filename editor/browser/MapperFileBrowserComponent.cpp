@@ -45,7 +45,7 @@ void FileTreeLoader::run()
 
 //==============================================================================
 MapperFileBrowserComponent::MapperFileBrowserComponent (FileSystemRoots::Sources sources)
-    : WildcardFileFilter ("*wav,*aiff", "*", "Directory"),
+    : WildcardFileFilter (sampleFilePatterns, "*", "Directory"),
       rootSources (std::move (sources))
 {
     directoryList.setDirectory (FileSystemRoots::desktopFolder(), false, false);

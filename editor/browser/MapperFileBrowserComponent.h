@@ -40,6 +40,9 @@ class MapperFileBrowserComponent : public juce::Component,
                                    public juce::ChangeBroadcaster
 {
 public:
+    /** Every file the sampler plays: the framework reads these formats. */
+    static constexpr const char* sampleFilePatterns = "*wav,*wave,*aif,*aiff,*aifc,*flac";
+
     explicit MapperFileBrowserComponent (FileSystemRoots::Sources = FileSystemRoots::Sources::forThisSystem());
     ~MapperFileBrowserComponent() override;
 

@@ -255,7 +255,7 @@ InstrumentTreeModel::Group SampleTreeView::getGroup (int index) const
 }
 
 //==============================================================================
-TreeViewGroupItem* SampleTreeView::findOrCreateGroup (juce::String id, const juce::String& name)
+TreeViewGroupItem* SampleTreeView::findOrCreateGroup (juce::String id, const juce::String& name, int index)
 {
     if (id.isEmpty())
         id = juce::Uuid().toString();
@@ -264,10 +264,157 @@ TreeViewGroupItem* SampleTreeView::findOrCreateGroup (juce::String id, const juc
 
     auto* group = new TreeViewGroupItem (*this, id, name);
     groupItems.add (id, group);
-    group->groupIndex = groupItems.size() - 1;
+    const int last = groupItems.size() - 1;
+    if (juce::isPositiveAndBelow (index, last))
+        groupItems.move (last, index);
+    group->groupIndex = groupItems.indexOf (id);
     // Groups stay above the zones in no group, in group order.
     rootItem.addSubItem (group, group->groupIndex);
+    if (group->groupIndex != last)
+        renumberGroups();
     return group;
+}
+
+void SampleTreeView::fileZone (SampleZone& zone, const juce::String& groupId)
+{
+    auto* item = findSampleItem (&zone);
+    auto* group = groupId.isNotEmpty() ? groupItems.find (groupId) : nullptr;
+    if (item == nullptr || (groupId.isNotEmpty() && group == nullptr))
+        return;
+
+    item->getParentItem()->removeSubItem (item->getIndexInParent(), false);
+    zone.setGroup (groupId);
+    if (group != nullptr)
+    {
+        group->addSubItem (item);
+        group->groupVisible = true;
+    }
+    else
+    {
+        rootItem.addSubItem (item);
+    }
+}
+
+void SampleTreeView::removeEmptyGroup (const juce::String& groupId)
+{
+    if (auto* group = groupItems.find (groupId); group != nullptr && group->getNumSubItems() == 0)
+    {
+        removeGroup (*group);
+        renumberGroups();
+    }
+}
+
+namespace
+{
+    /** Grouping or ungrouping zones as one undo step: each zone's previous group
+        is kept, and so is every group the step emptied and removed (with its name
+        and place), so that undo puts the tree back as it was. */
+    class GroupingUndoableAction : public juce::UndoableAction
+    {
+    public:
+        GroupingUndoableAction (SampleTreeView& v, const juce::Array<SampleZone*>& zonesToFile,
+                                const juce::String& targetId, const juce::String& nameOfTarget)
+            : view (v), target (targetId), targetName (nameOfTarget)
+        {
+            for (auto* z : zonesToFile)
+            {
+                zones.add (z);
+                previousGroups.add (z->getGroupId());
+            }
+        }
+
+        bool perform() override
+        {
+            createdTarget = target.isNotEmpty() && view.findGroupIndex (target) < 0;
+            if (createdTarget)
+                view.findOrCreateGroup (target, targetName);
+
+            for (auto& z : zones)
+                if (z != nullptr)
+                    view.fileZone (*z, target);
+
+            removed.clear();
+            for (auto& id : previousGroups)
+                if (id.isNotEmpty() && id != target)
+                    removeIfEmptied (id);
+            selectFiled();
+            return true;
+        }
+
+        bool undo() override
+        {
+            for (int i = removed.size(); --i >= 0;)
+                view.findOrCreateGroup (removed.getReference (i).id, removed.getReference (i).name,
+                                        removed.getReference (i).index);
+            for (int i = 0; i < zones.size(); ++i)
+                if (auto* z = zones.getReference (i).getComponent())
+                    view.fileZone (*z, previousGroups[i]);
+            if (createdTarget)
+                view.removeEmptyGroup (target);
+            selectFiled();
+            return true;
+        }
+
+        static constexpr const char* groupDescription = "'group zones.'";
+        static constexpr const char* ungroupDescription = "'ungroup zones.'";
+
+    private:
+        struct RemovedGroup { juce::String id, name; int index; };
+
+        SampleTreeView& view;
+        const juce::String target, targetName;
+        juce::Array<juce::Component::SafePointer<SampleZone>> zones;
+        juce::StringArray previousGroups;
+        juce::Array<RemovedGroup> removed;
+        bool createdTarget = false;
+
+        void removeIfEmptied (const juce::String& id)
+        {
+            const int i = view.findGroupIndex (id);
+            auto* g = view.getGroupItem (i);
+            if (g != nullptr && g->getNumSubItems() == 0)
+            {
+                removed.add ({ id, g->groupName, i });
+                view.removeEmptyGroup (id);
+            }
+        }
+
+        /** The filed zones end up selected, as after the button press. */
+        void selectFiled()
+        {
+            if (auto* grid = view.getGrid())
+            {
+                grid->deselectAll();
+                for (auto& z : zones)
+                    if (z != nullptr && z->isVisible())
+                        grid->addToSelection (z.getComponent());
+            }
+            view.updateSelectionControls();
+        }
+    };
+}
+
+void SampleTreeView::clearGroups()
+{
+    // Zones still filed under a group move to the root first: deleting the group
+    // item must not delete the items the sample list still points at.
+    for (auto* group : juce::Array<TreeViewGroupItem*> (groupItems.items))
+    {
+        while (group->getNumSubItems() > 0)
+            if (auto* item = itemAs<TreeViewSampleItem> (group->getSubItem (0)))
+            {
+                group->removeSubItem (0, false);
+                item->zone.setGroup ({});
+                rootItem.addSubItem (item);
+            }
+            else
+            {
+                group->removeSubItem (0, true);
+            }
+        removeGroup (*group);
+    }
+    renumberGroups();
+    updateSelectionControls();
 }
 
 TreeViewSampleItem* SampleTreeView::findSampleItem (SampleZone* zone) const
@@ -282,10 +429,13 @@ void SampleTreeView::zoneAdded (SampleZone* zone)
     {
         if (auto* group = groupItems.find (groupId))
         {
+            // The zone is filed, not selected: selecting its whole group here made
+            // every zone of a load or an undo select all the zones filed before it
+            // (time growing with the square of the group's size), and the map's
+            // selection is for whoever adds the zones to decide.
             auto* item = new TreeViewSampleItem (*this, *zone);
             sampleItems.add (zone->getIdText(), item);
             group->addSubItem (item);
-            group->selectAlone();
             group->groupVisible = true;
             return;
         }
@@ -437,39 +587,29 @@ void SampleTreeView::buttonClicked (juce::Button* b)
 
 void SampleTreeView::groupSelectedSamples()
 {
-    auto* group = findOrCreateGroup ({}, "New Group");
-    for (auto* item : getSelectedSampleItemsOnMap())
-    {
-        item->getParentItem()->removeSubItem (item->getIndexInParent(), false);
-        item->zone.setGroup (group->groupId);
-        group->addSubItem (item);
-    }
-    group->selectAlone();
-    updateSelectionControls();
+    fileSelectedSamples (juce::Uuid().toString(), "New Group");
 }
 
 void SampleTreeView::ungroupSelectedSamples()
 {
-    const auto items = getSelectedSampleItemsOnMap();
-    juce::StringArray emptiedCandidates;
-    for (auto* item : items)
-        if (item->zone.getGroupId().isNotEmpty())
-            if (auto* parent = itemAs<TreeViewGroupItem> (item->getParentItem()))
-                emptiedCandidates.addIfNotAlreadyThere (parent->groupId);
+    fileSelectedSamples ({}, {});
+}
 
-    for (auto* item : items)
-    {
-        item->getParentItem()->removeSubItem (item->getIndexInParent(), false);
-        item->zone.setGroup ({});
-        rootItem.addSubItem (item);
-    }
+void SampleTreeView::fileSelectedSamples (const juce::String& groupId, const juce::String& groupName)
+{
+    juce::Array<SampleZone*> zones;
+    for (auto* item : getSelectedSampleItemsOnMap())
+        zones.add (&item->zone);
+    if (zones.isEmpty() || grid == nullptr)
+        return;
 
-    for (auto& id : emptiedCandidates)
-        if (auto* group = groupItems.find (id))
-            if (group->getNumSubItems() == 0)
-                removeGroup (*group);
-
-    renumberGroups();
+    auto& undo = grid->getUndoManager();
+    undo.beginNewTransaction();
+    undo.perform (new GroupingUndoableAction (*this, zones, groupId, groupName),
+                  groupId.isNotEmpty() ? GroupingUndoableAction::groupDescription
+                                       : GroupingUndoableAction::ungroupDescription);
+    if (auto* group = groupItems.find (groupId))
+        group->selectAlone();
     updateSelectionControls();
 }
 

@@ -130,13 +130,22 @@ public:
     int getNumGroups() const override  { return groupItems.size(); }
     Group getGroup (int index) const override;
     void addGroup (const juce::String& id, const juce::String& name) override  { findOrCreateGroup (id, name); }
+    void clearGroups() override;
     void zoneAdded (SampleZone*) override;
     void zoneRemoved (SampleZone*) override;
     void selectItemOfZone (SampleZone*) override;
     void deselectItemOfZone (SampleZone*) override;
 
-    /** An empty identifier makes a fresh one. */
-    TreeViewGroupItem* findOrCreateGroup (juce::String id, const juce::String& name);
+    /** An empty identifier makes a fresh one. A new group goes at position index
+        among the groups (at the end when index is out of range). */
+    TreeViewGroupItem* findOrCreateGroup (juce::String id, const juce::String& name, int index = -1);
+    /** The group's position among the groups, or -1. */
+    int findGroupIndex (const juce::String& id) const  { return groupItems.indexOf (id); }
+    /** Files the zone's item under the group (the root for an empty identifier)
+        and sets the zone's group. */
+    void fileZone (SampleZone&, const juce::String& groupId);
+    /** Removes a group; it must hold no zones. */
+    void removeEmptyGroup (const juce::String& groupId);
     TreeViewGroupItem* getGroupItem (int index) const  { return groupItems.items[index]; }
     TreeViewSampleItem* findSampleItem (SampleZone*) const;
 
@@ -188,6 +197,9 @@ private:
     int countSelectedSampleItems() const;
     void groupSelectedSamples();
     void ungroupSelectedSamples();
+    /** Files the selected zones under a new group (the root when groupId is
+        empty), as one undo step. */
+    void fileSelectedSamples (const juce::String& groupId, const juce::String& groupName);
     void toggleVisibility();
     void moveGroup (int delta);
     void removeGroup (TreeViewGroupItem&);

@@ -25,6 +25,7 @@ bool DeleteZoneUndoableAction::perform()
         grid.parkZone (z);
     }
     grid.repaint();
+    grid.getDocument().changed();
     return true;
 }
 
@@ -42,5 +43,6 @@ bool DeleteZoneUndoableAction::undo()
         grid.addToSelection (z);
         grid.updateZoneBounds (z);
     }
+    grid.getDocument().changed();
     return true;
 }

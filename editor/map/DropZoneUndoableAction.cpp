@@ -27,6 +27,8 @@ bool DropZoneUndoableAction::perform()
 
     for (auto& ref : added)
         grid.updateZoneBounds (ref.getComponent());
+    // Zones that come or go are changes to save, and to ask about before they are lost.
+    grid.getDocument().changed();
     return true;
 }
 
@@ -42,5 +44,6 @@ bool DropZoneUndoableAction::undo()
         grid.deselect (z);
         grid.parkZone (z);
     }
+    grid.getDocument().changed();
     return true;
 }

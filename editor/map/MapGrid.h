@@ -35,6 +35,8 @@ public:
 
     /** Takes every zone off the map and deletes it. */
     void removeAllZones();
+    /** Deletes the zones kept for undo (once nothing can bring them back). */
+    void deleteParkedZones()  { removedZones.clear (true); }
 
     int getNumZones() const noexcept                { return zones.size(); }
     SampleZone* getZone (int index) const noexcept  { return zones[index]; }

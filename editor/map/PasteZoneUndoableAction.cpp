@@ -22,6 +22,7 @@ bool PasteZoneUndoableAction::perform()
             created.add (copy);
         }
     }
+    grid.getDocument().changed();
     return true;
 }
 
@@ -37,5 +38,6 @@ bool PasteZoneUndoableAction::undo()
         grid.takeZone (z);     // the copy is gone for good; a redo makes new ones
     }
     created.clear();
+    grid.getDocument().changed();
     return true;
 }

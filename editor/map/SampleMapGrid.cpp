@@ -96,6 +96,31 @@ const ZoneParameters* SampleMapGrid::addRegion (const juce::XmlElement& region)
     return sound != nullptr ? &sound->getParameters() : nullptr;
 }
 
+void SampleMapGrid::regionsLoaded()
+{
+    deselectAll();
+    finishUnreadableReport();
+}
+
+void SampleMapGrid::beginUnreadableReport()
+{
+    unreadable.clear();
+    collectingUnreadable = true;
+}
+
+juce::String SampleMapGrid::finishUnreadableReport()
+{
+    collectingUnreadable = false;
+    lastUnreadableReport = unreadable.createReport();
+    unreadable.clear();
+
+    // Shown only in the editor itself: the command line prints the report, tests read it.
+    if (lastUnreadableReport.isNotEmpty() && juce::JUCEApplicationBase::getInstance() != nullptr)
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, UnreadableSamples::title,
+                                                lastUnreadableReport);
+    return lastUnreadableReport;
+}
+
 //==============================================================================
 void SampleMapGrid::zoneCountChanged (int count)
 {
@@ -114,6 +139,8 @@ void SampleMapGrid::zoneAdded (int, SampleZone* zone)
     {
         // The zone stays on the map, silent, and the tree does not list it.
         zone->releaseSound();
+        if (collectingUnreadable && ! addingPreviews)
+            unreadable.add (zone->getName());
         return;
     }
 
@@ -218,8 +245,11 @@ void SampleMapGrid::updateZoneBounds (int index)
 void SampleMapGrid::clearMap()
 {
     const SoundBatch batch (*this);
+    // No undo step may reach back into the previous document.
+    undoManager.clearUndoHistory();
     deselectAll();
     removeAllZones();
+    deleteParkedZones();
 }
 
 //==============================================================================
@@ -247,12 +277,22 @@ void SampleMapGrid::deleteSelected()
     undoManager.perform (new DeleteZoneUndoableAction (*this, getItemArray()), DeleteZoneUndoableAction::description);
 }
 
+void SampleMapGrid::selectAllZones()
+{
+    for (auto* z : getZones())
+        if (z->isVisible() && ! isSelected (z))
+            addToSelection (z);
+}
+
 int SampleMapGrid::autoMap (const juce::Array<SampleZone*>& zonesToPlace)
 {
     std::vector<AutoMapper::SampleFacts> facts;
     for (auto* z : zonesToPlace)
-        facts.push_back (AutoMapper::readFacts (z->getSampleFile(), formats));
+        facts.push_back (AutoMapper::readFacts (z->getSampleFile(), formats, middleCOctave));
+    const auto setAside = AutoMapper::setAsideUniformChunks (facts);
     const auto placements = AutoMapper::place (facts);
+    lastAutoMap = AutoMapper::summarise (facts, placements);
+    lastAutoMap.setAsideUnityNote = setAside;
 
     juce::Array<SampleZone*> placed;
     std::vector<AutoMapper::Placement> where;
@@ -478,6 +518,42 @@ void SampleMapGrid::mouseUp (const juce::MouseEvent& e)
         frameUp (e.eventComponent, e);
 }
 
+std::optional<std::pair<int, int>> SampleMapGrid::keyAndVelocityAt (juce::Point<int> p) const
+{
+    if (! getLocalBounds().contains (p) || ! MapGeometry::isUsable (coordinateSystem))
+        return {};
+    double x = p.x, y = p.y;
+    coordinateSystem.pixelToValue (x, y);
+    // Key k spans x from k to k + 1, velocity v spans y from v - 1 to v.
+    return std::make_pair (juce::jlimit (0, 127, (int) std::floor (x)), juce::jlimit (1, 127, (int) std::floor (y) + 1));
+}
+
+void SampleMapGrid::mouseMove (const juce::MouseEvent& e)
+{
+    if (onPointerMoved == nullptr)
+        return;
+    if (const auto kv = keyAndVelocityAt (e.getEventRelativeTo (this).getPosition()))
+        onPointerMoved (kv->first, kv->second);
+    else
+        onPointerMoved (-1, -1);
+}
+
+void SampleMapGrid::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const float delta = std::abs (wheel.deltaY) >= std::abs (wheel.deltaX) ? wheel.deltaY : wheel.deltaX;
+    if (e.mods.isCommandDown() && onZoomWheel != nullptr && delta != 0.0f)
+        onZoomWheel (delta, e.mods.isShiftDown());
+    else
+        Component::mouseWheelMove (e, wheel);
+}
+
+void SampleMapGrid::mouseExit (const juce::MouseEvent& e)
+{
+    // A zone's exit is often the map's own entry: only leaving the map clears.
+    if (onPointerMoved != nullptr && ! getLocalBounds().contains (e.getEventRelativeTo (this).getPosition()))
+        onPointerMoved (-1, -1);
+}
+
 void SampleMapGrid::recordBounds (juce::Array<juce::Rectangle<int>>& list)
 {
     list.clear();
@@ -674,7 +750,7 @@ juce::StringArray SampleMapGrid::splitDragDescription (const juce::String& descr
 
 bool SampleMapGrid::isSampleFile (const juce::String& path)
 {
-    return juce::File::createFileWithoutCheckingPath (path).hasFileExtension ("wav;wave;aif;aiff;aifc");
+    return juce::File::createFileWithoutCheckingPath (path).hasFileExtension ("wav;wave;aif;aiff;aifc;flac");
 }
 
 void SampleMapGrid::takeLoopFromSample (SampleZone& zone)
@@ -700,6 +776,7 @@ int SampleMapGrid::keyAt (int x) const
 void SampleMapGrid::beginPreview (const juce::StringArray& paths, int x)
 {
     endPreview();
+    const juce::ScopedValueSetter<bool> previewing (addingPreviews, true);
     const int k = keyAt (x);
     for (int i = 0; i < paths.size(); ++i)
     {
@@ -743,8 +820,10 @@ void SampleMapGrid::dropPreview()
     if (dropped.empty())
         return;
 
+    beginUnreadableReport();
     undoManager.beginNewTransaction();
     undoManager.perform (new DropZoneUndoableAction (*this, std::move (dropped)), DropZoneUndoableAction::description);
+    finishUnreadableReport();
     if (isShowing())
         grabKeyboardFocus();
 }

@@ -11,6 +11,8 @@
 #include "../model/SampleMapGridFile.h"
 #include "../model/InstrumentMap.h"
 #include "../engine/SamplerEngine.h"
+#include "../model/UnreadableSamples.h"
+#include "../model/AutoMapper.h"
 
 /** The key x velocity map of the open instrument.
 
@@ -47,7 +49,8 @@ public:
     std::unique_ptr<juce::XmlElement> createRegionCopy (int index) override;
     void clearRegions() override        { clearMap(); }
     const ZoneParameters* addRegion (const juce::XmlElement& region) override;
-    void regionsLoaded() override       { deselectAll(); }
+    void regionsLoading() override      { beginUnreadableReport(); }
+    void regionsLoaded() override;
     void beginRegionBatch() override    { ++soundBatchDepth; }
     void endRegionBatch() override      { endSoundBatch(); }
 
@@ -79,6 +82,14 @@ public:
     void updateZoneBounds (SampleZone*);
     void updateZoneBounds (int index);
 
+    /** Samples that cannot be read are gathered from here on... */
+    void beginUnreadableReport();
+    /** ...until here, where the editor shows them in one message (the command
+        line prints them). Returns the report, empty when every sample was read. */
+    juce::String finishUnreadableReport();
+    /** The last report finished, empty when every sample was read. */
+    const juce::String& getLastUnreadableReport() const noexcept  { return lastUnreadableReport; }
+
     /** Deselects everything, then takes every zone off the map and deletes it. */
     void clearMap();
 
@@ -86,10 +97,17 @@ public:
     void copy();
     void paste();
     void deleteSelected();
+    /** Selects every zone that is shown (hidden zones cannot be selected). */
+    void selectAllZones();
     /** Places the zones by what their samples tell (AutoMapper), as one undo step.
         Zones whose root key cannot be found stay where they are. Returns the
         number of zones placed. */
     int autoMap (const juce::Array<SampleZone*>& zones);
+    /** What the last auto-map placed, overlapped and left (AutoMapper::summarise). */
+    const AutoMapper::Summary& getLastAutoMapSummary() const noexcept  { return lastAutoMap; }
+    /** The octave of key 60 in the note names auto-map reads: 4 ("C4") or 3 ("C3"). */
+    void setMiddleCOctave (int octave) noexcept  { middleCOctave = octave == 3 ? 3 : 4; }
+    int getMiddleCOctave() const noexcept        { return middleCOctave; }
     bool isClipboardEmpty() const noexcept  { return clipboard.isEmpty(); }
     int getClipboardSize() const noexcept   { return clipboard.size(); }
 
@@ -116,6 +134,19 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    /** With Ctrl the wheel zooms (onZoomWheel); without it the view scrolls. */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    /** Told the wheel's movement while Ctrl is held; velocities with Shift, keys without. */
+    std::function<void (float delta, bool velocities)> onZoomWheel;
+    void mouseExit (const juce::MouseEvent&) override;
+
+    /** The key and velocity under the pointer (in the map's own coordinates), or
+        none when the point is off the map. */
+    std::optional<std::pair<int, int>> keyAndVelocityAt (juce::Point<int>) const;
+    /** Told the key and velocity under the pointer as it moves over the map; -1
+        for both when it leaves. */
+    std::function<void (int key, int velocity)> onPointerMoved;
 
     void zoneChanged (juce::ChangeBroadcaster*) override;
 
@@ -188,6 +219,11 @@ private:
     juce::Array<juce::Component::SafePointer<SampleZone>> clipboard;
 
     SampleMapGridFile document;
+    UnreadableSamples unreadable;
+    AutoMapper::Summary lastAutoMap;
+    int middleCOctave = AutoMapper::defaultMiddleCOctave;
+    bool collectingUnreadable = false, addingPreviews = false;
+    juce::String lastUnreadableReport;
     juce::AudioFormatManager formats;     // reads the chunks auto-map and drops look at
 
     void repaintChangedNoteMarks();

@@ -23,6 +23,22 @@ public:
     RootKeyIndicatorComponent& getMarker() noexcept     { return *marker; }
     bool isMarkerDragArmed() const noexcept             { return markerDragArmed; }
 
+    /** Auto-map's reading of note names: key 60 is C3 or C4 (octave 3 or 4); the
+        keyboard's labels follow. */
+    void setMiddleCOctave (int octave);
+    /** Told when the user picks the other convention, so that it can be kept. */
+    std::function<void (int octave)> onMiddleCOctaveChosen;
+
+    /** Magnification of the map: keys wider (x) and velocity steps taller (y),
+        1 to maxZoom each; the map scrolls on both axes. The key and velocity in
+        the middle of the view stay there. */
+    void setZoom (float x, float y);
+    float getZoomX() const noexcept  { return zoomX; }
+    float getZoomY() const noexcept  { return zoomY; }
+    /** Zooms the keys so that every zone fits the view, all velocities shown. */
+    void zoomToFit();
+    static constexpr float maxZoom = 8.0f;
+
     /** Registers the edit commands with a command manager (the window's). */
     void registerCommands (juce::ApplicationCommandManager&);
 
@@ -50,6 +66,9 @@ private:
     std::unique_ptr<SampleMapGrid> grid;           // child of the content
     juce::MidiKeyboardComponent* keyboard = nullptr;
     bool markerDragArmed = false;
+    float zoomX = 1.0f, zoomY = 1.0f;
+
+    void layOut();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleMapPanel)
 };

@@ -61,8 +61,21 @@ void SampleZone::createRegion()
 
 juce::XmlElement* SampleZone::refreshRegion()
 {
-    if (sound != nullptr && region != nullptr)
+    if (region == nullptr)
+        return nullptr;
+    if (sound != nullptr)
+    {
         sound->getParameters().writeTo (*region);
+    }
+    else
+    {
+        // Without a sound the ranges live only here; the other values stay as read.
+        region->setAttribute ("lokey", getLowKey());
+        region->setAttribute ("hikey", getHighKey());
+        region->setAttribute ("lovel", getLowVelocity());
+        region->setAttribute ("hivel", getHighVelocity());
+        region->setAttribute ("pitch_keycenter", getRootKey());
+    }
     return region.get();
 }
 
@@ -122,21 +135,23 @@ void SampleZone::moveRootWithZone()
 
 void SampleZone::zoneChanged (juce::ChangeBroadcaster*)
 {
-    if (sound == nullptr)
-        return;
-
-    const auto& now = sound->getParameters();
-    if (now.rootKey.get() != getRootKey() || now.lowKey.get() != getLowKey() || now.highKey.get() != getHighKey()
-        || now.lowVelocity.get() != getLowVelocity() || now.highVelocity.get() != getHighVelocity())
+    // A silent zone (its sample cannot be read) is saved like any other, so its
+    // moves count as changes too.
+    if (sound != nullptr)
     {
-        editParameters ([this] (ZoneParameters& p)
+        const auto& now = sound->getParameters();
+        if (now.rootKey.get() != getRootKey() || now.lowKey.get() != getLowKey() || now.highKey.get() != getHighKey()
+            || now.lowVelocity.get() != getLowVelocity() || now.highVelocity.get() != getHighVelocity())
         {
-            p.rootKey = getRootKey();
-            p.lowKey = getLowKey();
-            p.highKey = getHighKey();
-            p.lowVelocity = getLowVelocity();
-            p.highVelocity = getHighVelocity();
-        });
+            editParameters ([this] (ZoneParameters& p)
+            {
+                p.rootKey = getRootKey();
+                p.lowKey = getLowKey();
+                p.highKey = getHighKey();
+                p.lowVelocity = getLowVelocity();
+                p.highVelocity = getHighVelocity();
+            });
+        }
     }
 
     if (map != nullptr)
@@ -159,6 +174,18 @@ void SampleZone::paintButton (juce::Graphics& g, bool, bool)
     g.fillRect (getLocalBounds());
     g.setColour (base.withAlpha (0.9f));
     g.drawRect (area, (float) frame.getBorderThickness().getLeft() / 1.5f);
+
+    // A zone whose sample cannot be read plays nothing: hatched, so that it is
+    // never taken for one that sounds.
+    if (sound == nullptr)
+    {
+        juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (getLocalBounds());
+        g.setColour (juce::Colours::black.withAlpha (0.55f));
+        const float h = area.getHeight();
+        for (float x = -h; x < area.getWidth(); x += 6.0f)
+            g.drawLine (x, h, x + h, 0.0f, 1.5f);
+    }
 
     g.setColour (juce::Colours::white);
     g.setFont (labelFont);

@@ -32,10 +32,12 @@ void SfzImport::addToMap (SampleMapGrid& grid, SfzInstrument& instrument)
     for (auto* region : instrument.regions)
         zones.push_back (createZone (grid, *region));
 
+    grid.beginUnreadableReport();
     auto& undo = grid.getUndoManager();
     undo.beginNewTransaction (undoDescription);
     undo.perform (new DropZoneUndoableAction (grid, std::move (zones)), undoDescription);
     undo.beginNewTransaction();
+    grid.finishUnreadableReport();
 }
 
 juce::Result SfzImport::importFile (SampleMapGrid& grid, const juce::File& sfzFile)

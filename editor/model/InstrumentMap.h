@@ -21,7 +21,8 @@ public:
         parameters and its "GROUP_ID"; null for a zone that has no region. */
     virtual std::unique_ptr<juce::XmlElement> createRegionCopy (int index) = 0;
 
-    /** Removes every zone (a load starts from an empty map). */
+    /** Removes every zone and everything that could bring one back (undo
+        history): a load or a new document starts from an empty map. */
     virtual void clearRegions() = 0;
 
     /** Puts a zone for a loaded region on the map: the sample, its ranges, its root
@@ -30,6 +31,8 @@ public:
         null when no sound could be made (the sample cannot be read). */
     virtual const ZoneParameters* addRegion (const juce::XmlElement& region) = 0;
 
+    /** Called before a load adds its first region. */
+    virtual void regionsLoading() {}
     /** Called once a load has added all its regions. */
     virtual void regionsLoaded() {}
 

@@ -22,6 +22,9 @@ public:
     virtual Group getGroup (int index) const = 0;
     /** Adds a group at the end; an identifier that already exists is not added twice. */
     virtual void addGroup (const juce::String& id, const juce::String& name) = 0;
+    /** Forgets every group: a new or opened document starts with only its own.
+        Zones still filed under a group lose their group. */
+    virtual void clearGroups() = 0;
 
     virtual void zoneAdded (SampleZone*) {}
     virtual void zoneRemoved (SampleZone*) {}
@@ -43,7 +46,7 @@ public:
         groups.add ({ id, name });
     }
 
-    void clear()  { groups.clear(); }
+    void clearGroups() override  { groups.clear(); }
 
 private:
     juce::Array<Group> groups;

@@ -17,6 +17,9 @@ SampleMapGridFile::~SampleMapGridFile() = default;
 
 juce::String SampleMapGridFile::getDocumentTitle()
 {
+    // Once saved under a name, the prompts speak of that file, not of "Untitled".
+    if (title == "Untitled" && getFile() != juce::File())
+        return getFile().getFileName();
     return title;
 }
 
@@ -27,6 +30,21 @@ juce::File SampleMapGridFile::getLastDocumentOpened()
 
 void SampleMapGridFile::setLastDocumentOpened (const juce::File&)
 {
+}
+
+void SampleMapGridFile::startNew()
+{
+    if (grid != nullptr)
+    {
+        grid->clearRegions();
+        if (auto* tree = grid->getInstrumentTree())
+            tree->clearGroups();
+    }
+    title = "Untitled";
+    loadNotes.clear();
+    loadedRootTag.clear();
+    setFile ({});
+    setChangedFlag (false);
 }
 
 std::unique_ptr<juce::XmlElement> SampleMapGridFile::createInstrumentXml()
@@ -88,10 +106,16 @@ juce::Result SampleMapGridFile::loadDocument (const juce::File& file)
     } batch (*grid);
     grid->clearRegions();
 
+    // Only the loaded file's groups: groups of an earlier document would be
+    // written into this one by the next save.
     if (auto* tree = grid->getInstrumentTree())
+    {
+        tree->clearGroups();
         for (auto& g : instrument.getGroups())
             tree->addGroup (g.id, g.name);
+    }
 
+    grid->regionsLoading();
     const auto& regions = instrument.getRegions();
     for (int i = 0; i < regions.size(); ++i)
         if (auto* played = grid->addRegion (*regions.getUnchecked (i)))
@@ -100,6 +124,9 @@ juce::Result SampleMapGridFile::loadDocument (const juce::File& file)
     grid->regionsLoaded();
     loadNotes = instrument.getNotes();
     showLoadNotes();
+    // Another file is open now: the window's title and the recent files follow,
+    // even when the changed flag had nothing to clear.
+    sendChangeMessage();
     return juce::Result::ok();
 }
 

@@ -21,6 +21,10 @@ public:
     static const char* const saveErrorText;
     static const char* const noGridErrorText;
 
+    /** Empties the map and the groups and forgets the file, so that the next
+        Save asks for a name instead of overwriting the previous document. */
+    void startNew();
+
     /** Builds the document's XML without touching any file. */
     std::unique_ptr<juce::XmlElement> createInstrumentXml();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/SampleMapPanel.h"
+#include "browser/SampleTreeView.h"
 #include "TestFixtures.h"
 #include "JuceTestSupport.h"
 
@@ -21,13 +22,25 @@ namespace zelvotest
         juce::int64 time = juce::Time::currentTimeMillis();
         juce::ModifierKeys held;
 
-        /** The panel is wider than the map so that nothing scrolls: 1152 x 508 map. */
-        explicit MapHost (int width = 1200, int height = 600)
+        /** The editor's instrument tree, when the host was made with one. */
+        std::unique_ptr<SampleTreeView> tree;
+
+        /** The panel is wider than the map so that nothing scrolls: 1152 x 508 map.
+            With withTree the map files its zones in the editor's instrument tree
+            instead of a plain group list. */
+        explicit MapHost (int width = 1200, int height = 600, bool withTree = false)
         {
             wav = temp.getFile ("s.wav");
             writeRampWav (wav, 200);
             window = std::make_unique<juce::Component>();
-            panel = new SampleMapPanel (synth, keyboard, &groups);
+            if (withTree)
+                tree = std::make_unique<SampleTreeView>();
+            panel = new SampleMapPanel (synth, keyboard, tree != nullptr ? static_cast<InstrumentTreeModel*> (tree.get()) : &groups);
+            if (tree != nullptr)
+            {
+                tree->setGrid (&panel->getGrid());
+                tree->setSize (256, 300);
+            }
             panel->getView().setScrollBarThickness (18);
             window->addAndMakeVisible (panel);
             window->setSize (width, height);
@@ -40,6 +53,8 @@ namespace zelvotest
         ~MapHost()
         {
             window->removeFromDesktop();
+            if (tree != nullptr)
+                tree->setGrid (nullptr);
             delete panel;
         }
 

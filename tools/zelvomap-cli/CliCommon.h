@@ -39,7 +39,7 @@ inline int printUsage()
 {
     std::cerr << "usage: zelvomap-cli info FILE.sml\n"
                  "       zelvomap-cli resave IN.sml OUT.sml\n"
-                 "       zelvomap-cli automap IN.sml OUT.sml\n"
+                 "       zelvomap-cli automap IN.sml OUT.sml [--middle-c C3|C4]\n"
                  "       zelvomap-cli import-sfz IN.sfz OUT.sml\n"
                  "       zelvomap-cli export-sfz IN.sml OUT.sfz\n"
                  "       zelvomap-cli render INSTRUMENT.sml SONG.mid OUT.wav [--rate HZ] [--block FRAMES] [--tail SECONDS]"

@@ -1,4 +1,5 @@
 #include "HeadlessInstrument.h"
+#include "model/UnreadableSamples.h"
 #include "model/ReadableFile.h"
 
 #include <iostream>
@@ -39,6 +40,9 @@ juce::Result HeadlessInstrument::load (const juce::File& instrumentFile)
 
     for (auto& note : file.getNotes())
         std::cerr << "zelvomap-cli: " << instrumentFile.getFileName() << ": " << note << "\n";
+    for (auto& path : getUnreadableSamples())
+        std::cerr << "zelvomap-cli: " << instrumentFile.getFileName() << ": cannot read the sample " << path
+                  << " (" << UnreadableSamples::reasonFor (path) << "); its zones stay silent\n";
     return juce::Result::ok();
 }
 

@@ -288,9 +288,7 @@ int runRenderCommand (const juce::StringArray& args)
     SamplerEngine engine;
     engine.useLoadersStartedOnDemand();
     engine.setMasterFilters (masterFilters.get());
-    instrument.addSoundsTo (engine);
-    for (auto& path : instrument.getUnreadableSamples())
-        std::cerr << "zelvomap-cli render: cannot read the sample " << path << "; its zones stay silent\n";
+    instrument.addSoundsTo (engine);   // the load has named the samples it could not read
 
     const int blockSize = (int) settings.block.value;
     engine.prepareToPlay (blockSize, rate);

@@ -49,9 +49,9 @@ TEST (EditorApp, WindowMenusAndSaveEnablement)
     auto* window = session.getWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_TRUE (window->isVisible());
-    EXPECT_EQ (window->getName(), "");
+    EXPECT_EQ (window->getName(), "Untitled - ZelvoMap");
     EXPECT_EQ (window->getTitleBarHeight(), 18);
-    EXPECT_FALSE (window->isResizable());
+    EXPECT_TRUE (window->isResizable());
     EXPECT_FALSE (window->isUsingNativeTitleBar());
     EXPECT_NE (window->getCloseButton(), nullptr);
     EXPECT_NE (window->getMinimiseButton(), nullptr);
@@ -64,9 +64,9 @@ TEST (EditorApp, WindowMenusAndSaveEnablement)
     EXPECT_EQ (main->getHeight(), 768);
     EXPECT_EQ (window->getMenuBarComponent()->getHeight(), 24);
 
-    EXPECT_EQ (main->getMenuBarNames(), juce::StringArray ({ "File", "Edit" }));
+    EXPECT_EQ (main->getMenuBarNames(), juce::StringArray ({ "File", "Edit", "View" }));
     EXPECT_EQ (itemNames (main->getMenuForIndex (0, "File")),
-               juce::StringArray ({ "New", "Open", "Save", "Save As", "-", "Import", "Export SFZ...", "-",
+               juce::StringArray ({ "New", "Open", "Open Recent", "Save", "Save As", "-", "Import", "Export SFZ...", "-",
                                     "Audio MIDI Settings", "-", "Exit" }));
 
     juce::Array<juce::CommandID> ids;
@@ -80,7 +80,7 @@ TEST (EditorApp, WindowMenusAndSaveEnablement)
     EXPECT_EQ (saveKeys[0], juce::KeyPress ('s', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0));
 
     EXPECT_FALSE (isActive (CommandIDs::fileSave));
-    EXPECT_FALSE (isActive (CommandIDs::fileSaveAs));
+    EXPECT_TRUE (isActive (CommandIDs::fileSaveAs));
     EXPECT_TRUE (isActive (CommandIDs::fileNew));
 
     // A sample dropped and moved on the map makes the document changed.
@@ -110,7 +110,7 @@ TEST (EditorApp, WindowMenusAndSaveEnablement)
     EXPECT_FALSE (isActive (CommandIDs::fileSave));
 }
 
-TEST (EditorApp, StartsWithMissingEmptyOrCorruptSettingsAndStoresAudioSettings)
+TEST (EditorApp, StartsWithMissingEmptyOrCorruptSettings)
 {
     for (auto content : { juce::String ("<missing>"), juce::String(), juce::String ("<PROPERTIES><VALUE name=") })
     {
@@ -132,10 +132,15 @@ TEST (EditorApp, StartsWithMissingEmptyOrCorruptSettingsAndStoresAudioSettings)
         auto xml = juce::parseXML (file);
         ASSERT_NE (xml, nullptr) << content;
         EXPECT_EQ (xml->getTagName(), "PROPERTIES");
-        bool found = false;
+        // A device state is stored only when it names the output that was open:
+        // an empty one would leave the next run without sound.
         for (auto* v : xml->getChildWithTagNameIterator ("VALUE"))
-            found = found || v->getStringAttribute ("name") == "AudioSettings";
-        EXPECT_TRUE (found) << content;
+            if (v->getStringAttribute ("name") == "AudioSettings")
+            {
+                auto state = juce::parseXML (v->getStringAttribute ("val"));
+                ASSERT_NE (state, nullptr) << content;
+                EXPECT_TRUE (state->getStringAttribute ("audioOutputDeviceName").isNotEmpty()) << content;
+            }
 
         if (content.isNotEmpty() && content != "<missing>")
             EXPECT_EQ (file.withFileExtension (".zvms.unreadable").loadFileAsString(), content);
@@ -159,4 +164,112 @@ TEST (EditorApp, ASecondLaunchOpensNoSecondWindow)
     EXPECT_TRUE (first.isRunning());
     first.kill();
     second.kill();
+}
+
+TEST (EditorApp, CtrlASelectsEveryShownZoneAndSaveAsNeedsNoChange)
+{
+    SettingsHome home;
+    EditorSession session;
+    auto* main = session.getWindow()->getMainComponent();
+    auto* cm = ZelvoWindow::getCommandManager();
+    const auto keys = cm->getKeyMappings()->getKeyPressesAssignedToCommand (CommandIDs::editSelectAll);
+    ASSERT_EQ (keys.size(), 1);
+    EXPECT_EQ (keys[0], juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_FALSE (isActive (CommandIDs::editSelectAll)) << "nothing to select on an empty map";
+
+    TempFolder temp;
+    auto wav = temp.getFile ("s.wav");
+    ASSERT_TRUE (writeRampWav (wav, 500));
+    auto& grid = main->getGrid();
+    for (int key : { 10, 30, 50, 70 })
+        grid.updateZoneBounds (grid.addZone (std::make_unique<SampleZone> (&grid, wav.getFullPathName(), key, key + 2, 1, 127)));
+    grid.getZone (3)->setVisible (false);
+    main->getDocument().setChangedFlag (false);
+
+    // The key goes where the user's would: to the focused map, through the window's key mappings.
+    grid.grabKeyboardFocus();
+    EXPECT_TRUE (cm->getKeyMappings()->keyPressed (keys[0], &grid));
+    pumpMessages();
+    EXPECT_EQ (grid.getNumSelected(), 3);
+    EXPECT_FALSE (grid.isSelected (grid.getZone (3)));
+    EXPECT_EQ (main->getTree().getCountLabel().getText(), "3");
+    EXPECT_TRUE (isActive (CommandIDs::fileSaveAs)) << "a copy under another name needs no change";
+}
+
+TEST (EditorApp, TitleShowsTheDocumentAndOpenRecentKeepsTheLastTen)
+{
+    SettingsHome home;
+    TempFolder temp;
+    auto wav = temp.getFile ("s.wav");
+    ASSERT_TRUE (writeRampWav (wav, 500));
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 12; ++i)
+    {
+        files.add (temp.getFile ("instrument " + juce::String (i) + ".sml"));
+        files.getLast().replaceWithText ("<Instrument><Region sample=\"" + wav.getFullPathName() + "\" lokey=\""
+                                         + juce::String (i) + "\" hikey=\"" + juce::String (i + 2) + "\"/></Instrument>");
+    }
+
+    {
+        EditorSession session;
+        auto* window = session.getWindow();
+        auto* main = window->getMainComponent();
+        auto& doc = main->getDocument();
+        EXPECT_EQ (window->getName(), "Untitled - ZelvoMap");
+        for (auto& f : files)
+        {
+            ASSERT_TRUE (doc.loadFrom (f, false, false).wasOk());
+            pumpMessages();
+        }
+        EXPECT_EQ (window->getName(), "instrument 11.sml - ZelvoMap");
+
+        auto* zone = main->getGrid().getZone (0);
+        zone->setTopLeftPosition (zone->getX() + 9, zone->getY());
+        pumpMessages();
+        EXPECT_EQ (window->getName(), "instrument 11.sml* - ZelvoMap");
+        doc.setChangedFlag (false);
+        pumpMessages();
+    }
+
+    // A new run remembers the last ten, newest first, and opens any of them.
+    EditorSession session;
+    auto* main = session.getWindow()->getMainComponent();
+    const auto& recent = main->getRecentFiles();
+    ASSERT_EQ (recent.getNumFiles(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (recent.getFile (i), files[11 - i]) << i;
+
+    auto fileMenu = main->getMenuForIndex (0, "File");
+    juce::PopupMenu::MenuItemIterator it (fileMenu);
+    const juce::PopupMenu* recentMenu = nullptr;
+    while (it.next())
+        if (it.getItem().text == "Open Recent")
+            recentMenu = it.getItem().subMenu.get();
+    ASSERT_NE (recentMenu, nullptr);
+    EXPECT_EQ (itemNames (*recentMenu).size(), 10);
+
+    main->menuItemSelected (MainComponent::recentFileBaseId + 3, 0);
+    EXPECT_EQ (main->getDocument().getFile(), files[8]);
+    EXPECT_EQ (main->getGrid().getZone (0)->getLowKey(), 8);
+    pumpMessages();
+    EXPECT_EQ (session.getWindow()->getName(), "instrument 8.sml - ZelvoMap");
+}
+
+TEST (EditorApp, AResizedWindowGivesTheMapTheHeightAndKeepsThePanels)
+{
+    SettingsHome home;
+    EditorSession session;
+    auto* main = session.getWindow()->getMainComponent();
+    struct Case { int w, h, mapHeight; };
+    const Case cases[] = { { 1152, 768, 450 }, { 1500, 950, 632 }, { 900, 600, 282 }, { 800, 400, 150 } };
+    for (auto& c : cases)
+    {
+        main->setSize (c.w, c.h);
+        const auto label = juce::String (c.w) + " x " + juce::String (c.h);
+        EXPECT_EQ (main->getMapPanel().getBounds(), juce::Rectangle<int> (256, 0, c.w - 256, c.mapHeight)) << label;
+        EXPECT_EQ (main->getControlPanel().getBounds(), juce::Rectangle<int> (256, c.mapHeight, c.w - 256, c.h - c.mapHeight - 45)) << label;
+        EXPECT_EQ (main->getInspector().getBounds(), juce::Rectangle<int> (0, c.h - 45, c.w, 45)) << label;
+        EXPECT_EQ (main->getTree().getBottom(), c.h - 46) << label;
+        EXPECT_EQ (main->getBrowser().getBottom(), main->getMapPanel().getKeyboard().getY()) << label;
+    }
 }

@@ -132,7 +132,7 @@ namespace
     };
 }
 
-TEST (FileBrowser, ListsFoldersAndFilesEndingInWavOrAiffInAnyCase)
+TEST (FileBrowser, ListsFoldersAndEveryAudioFileThatPlaysInAnyCase)
 {
     FileSystemRoots::Sources none;
     MapperFileBrowserComponent browser (none);
@@ -140,7 +140,8 @@ TEST (FileBrowser, ListsFoldersAndFilesEndingInWavOrAiffInAnyCase)
     const Case cases[] = {
         { "kick.wav", true }, { "SNARE.WAV", true }, { "pad.aiff", true }, { "PAD.AIFF", true },
         { "soundwav", true },          // the patterns carry no dot
-        { "pad.aif", false }, { "notes.txt", false }, { "loop.wave", false }, { "a.flac", false },
+        { "pad.aif", true }, { "pad.AIFC", true }, { "loop.wave", true }, { "a.flac", true }, { "B.FLAC", true },
+        { "notes.txt", false }, { "a.flac.txt", false }, { "song.mp3", false },
     };
     for (auto& c : cases)
         EXPECT_EQ (browser.isFileSuitable (juce::File ("/tmp/" + juce::String (c.name))), c.listed) << c.name;

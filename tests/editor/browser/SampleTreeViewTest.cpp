@@ -328,3 +328,81 @@ TEST_F (TreeTest, AZoneOfAnUnknownGroupIsFiledUnderTheRootWithoutIt)
     EXPECT_EQ (view.getNumGroups(), 1);
     EXPECT_EQ (known->getNumSubItems(), 0);
 }
+
+TEST_F (TreeTest, AfterOpeningTreeAndMapShowTheSameSelection)
+{
+    const juce::String a ("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"), b ("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+    juce::String xml ("<Instrument><Group GROUP_NAME=\"Soft\" GROUP_ID=\"" + a + "\"/><Group GROUP_NAME=\"Loud\" GROUP_ID=\"" + b + "\"/>");
+    const juce::String groupOfZone[] = { a, a, b, b, {} };
+    for (int i = 0; i < 5; ++i)
+        xml << "<Region sample=\"" << wav.getFullPathName() << "\" lokey=\"" << 10 * i << "\" hikey=\"" << 10 * i + 2
+            << "\" lovel=\"1\" hivel=\"127\"" << (groupOfZone[i].isEmpty() ? juce::String() : " GROUP_ID=\"" + groupOfZone[i] + "\"") << "/>";
+    auto file = temp.getFile ("two groups.sml");
+    file.replaceWithText (xml + "</Instrument>");
+
+    ASSERT_TRUE (grid.getDocument().loadFrom (file, false, false).wasOk());
+    settle();
+    EXPECT_EQ (grid.getNumSelected(), 0);
+    EXPECT_EQ (view.getTree().getNumSelectedItems(), 0) << "nothing highlighted that the map does not select";
+    EXPECT_EQ (view.getCountLabel().getText(), "0");
+
+    // A click on a grouped zone on the map, then one on another zone's row in the tree.
+    auto* mapPick = grid.getZone (2);
+    grid.selectOnly (mapPick);
+    settle();
+    EXPECT_TRUE (view.findSampleItem (mapPick)->isSelected());
+    EXPECT_EQ (view.getCountLabel().getText(), "1");
+    EXPECT_TRUE (enabled ("Ungroup Samples"));
+
+    auto* treePick = grid.getZone (0);
+    view.findSampleItem (treePick)->setSelected (true, true);
+    settle();
+    EXPECT_EQ (grid.getItemArray(), juce::Array<SampleZone*> ({ treePick }));
+    EXPECT_EQ (view.getTree().getNumSelectedItems(), 1);
+    EXPECT_EQ (view.getCountLabel().getText(), "1");
+    EXPECT_TRUE (enabled ("Ungroup Samples"));
+}
+
+TEST_F (TreeTest, GroupingAndUngroupingAreStepsOfTheirOwnInTheUndoHistory)
+{
+    // Three samples dropped at once: the drop is the step before the grouping.
+    juce::DragAndDropTarget::SourceDetails drop { juce::StringArray { wav.getFullPathName(), wav.getFullPathName(),
+                                                                      wav.getFullPathName() }.joinIntoString (","),
+                                                  nullptr, { 200, 10 } };
+    grid.itemDragEnter (drop);
+    grid.itemDropped (drop);
+    ASSERT_EQ (grid.getNumZones(), 3);
+    auto& undo = grid.getUndoManager();
+    auto zones = juce::Array<SampleZone*> (grid.getZones().begin(), grid.getZones().size());
+
+    struct Step { const char* name; std::function<void()> act; int groups; bool grouped; };
+    juce::String groupId;
+    const Step steps[] = {
+        { "group",         [&] { grid.selectAllZones(); settle(); press ("Group Samples"); }, 1, true },
+        { "undo group",    [&] { undo.undo(); },                                               0, false },
+        { "redo group",    [&] { undo.redo(); },                                               1, true },
+        { "ungroup",       [&] { grid.selectAllZones(); settle(); press ("Ungroup Samples"); }, 0, false },
+        { "undo ungroup",  [&] { undo.undo(); },                                               1, true },
+    };
+    for (auto& s : steps)
+    {
+        s.act();
+        settle();
+        EXPECT_EQ (grid.getNumZones(), 3) << s.name << ": the drop stays";
+        ASSERT_EQ (view.getNumGroups(), s.groups) << s.name;
+        for (auto* z : zones)
+        {
+            EXPECT_EQ (z->getGroupId().isNotEmpty(), s.grouped) << s.name;
+            EXPECT_EQ (view.findSampleItem (z)->getParentItem(),
+                       s.grouped ? static_cast<juce::TreeViewItem*> (view.getGroupItem (0)) : &view.getRootItem()) << s.name;
+        }
+        if (s.grouped)
+        {
+            // The same group comes back, under its name.
+            if (groupId.isEmpty())
+                groupId = view.getGroup (0).id;
+            EXPECT_EQ (view.getGroup (0).id, groupId) << s.name;
+            EXPECT_EQ (view.getGroup (0).name, "New Group") << s.name;
+        }
+    }
+}

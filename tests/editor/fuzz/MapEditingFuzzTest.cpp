@@ -3,6 +3,11 @@
 // mouse path as the user's. After every step the map must be consistent. Built
 // with AddressSanitizer, so an action that touches a deleted zone stops the run.
 //
+// A second run does the same with the editor's instrument tree beside the map and
+// adds grouping, ungrouping (and their undo) and saving and reopening the
+// instrument: the tree must file every zone under its group and show the map's
+// selection, no more and no less.
+//
 // ZELVO_FUZZ_SEED and ZELVO_FUZZ_STEPS override the fixed seed and step count.
 
 #include <gtest/gtest.h>
@@ -63,6 +68,41 @@ namespace
         return {};
     }
 
+    /** The tree lists every sounding zone under its own group and shows exactly
+        the map's selection. */
+    juce::String checkTree (MapHost& host)
+    {
+        auto* tree = host.tree.get();
+        if (tree == nullptr)
+            return {};
+        auto& g = host.grid();
+        for (auto* z : g.getZones())
+        {
+            const auto where = "zone " + juce::String (z->getLowKey()) + ".." + juce::String (z->getHighKey())
+                             + " of group '" + z->getGroupId() + "': ";
+            auto* item = tree->findSampleItem (z);
+            if (z->getSound() == nullptr)
+            {
+                if (item != nullptr)
+                    return where + "silent but listed";
+                continue;
+            }
+            if (item == nullptr)
+                return where + "not listed in the tree";
+            auto* parent = item->getParentItem();
+            if (z->getGroupId().isEmpty() ? parent != &tree->getRootItem()
+                                          : (dynamic_cast<TreeViewGroupItem*> (parent) == nullptr
+                                             || static_cast<TreeViewGroupItem*> (parent)->groupId != z->getGroupId()))
+                return where + "listed under another group";
+            if (item->isSelected() != g.isSelected (z))
+                return where + (g.isSelected (z) ? "selected on the map only" : "selected in the tree only");
+        }
+        for (int i = 0; i < tree->getNumGroups(); ++i)
+            if (tree->getGroupItem (i)->groupIndex != i)
+                return "group " + juce::String (i) + " is numbered " + juce::String (tree->getGroupItem (i)->groupIndex);
+        return {};
+    }
+
     struct Fuzzer
     {
         MapHost& host;
@@ -89,11 +129,23 @@ namespace
 
         P anyPoint()  { return { random.nextInt (1152), random.nextInt (508) }; }
 
+        int groupingsDone = 0;
+
+        void pressIfEnabled (const juce::String& name)
+        {
+            auto& button = host.tree->getButton (name);
+            if (button.isEnabled())
+            {
+                host.tree->buttonClicked (&button);
+                ++groupingsDone;
+            }
+        }
+
         void step()
         {
             auto& g = host.grid();
             auto& undo = g.getUndoManager();
-            const int op = random.nextInt (100);
+            const int op = random.nextInt (host.tree != nullptr ? 112 : 100);
 
             if (op < 10)
             {
@@ -158,10 +210,35 @@ namespace
             else if (op < 84) { log.add ("delete"); g.deleteSelected(); }
             else if (op < 92) { log.add ("undo"); undo.undo(); }
             else if (op < 99) { log.add ("redo"); undo.redo(); }
-            else
+            else if (op < 100)
             {
                 log.add ("new instrument");
-                g.clearMap();
+                if (host.tree != nullptr)
+                    g.getDocument().startNew();
+                else
+                    g.clearMap();
+            }
+            else if (op < 105)
+            {
+                log.add ("group " + juce::String (g.getNumSelected()));
+                pressIfEnabled ("Group Samples");
+            }
+            else if (op < 108)
+            {
+                log.add ("ungroup " + juce::String (g.getNumSelected()));
+                pressIfEnabled ("Ungroup Samples");
+            }
+            else if (op < 110)
+            {
+                log.add ("select all");
+                g.selectAllZones();
+            }
+            else
+            {
+                log.add ("save and open again");
+                auto file = host.temp.getFile ("fuzz.sml");
+                if (g.getDocument().saveAs (file, false, false, false, false) == juce::FileBasedDocument::savedOk)
+                    g.getDocument().loadFrom (file, false, false);
             }
             pumpMessages (1);
         }
@@ -174,22 +251,39 @@ namespace
     }
 }
 
+namespace
+{
+    void runFuzz (bool withTree)
+    {
+        const int seed = envInt ("ZELVO_FUZZ_SEED", 20261211);
+        const int steps = envInt ("ZELVO_FUZZ_STEPS", 3000);
+
+        MapHost host (1200, 600, withTree);
+        Fuzzer fuzz (host, seed);
+        for (int i = 0; i < steps; ++i)
+        {
+            fuzz.step();
+            auto fault = checkMap (host);
+            if (fault.isEmpty())
+                fault = checkTree (host);
+            if (fault.isNotEmpty())
+            {
+                const auto tail = juce::StringArray (fuzz.log.strings.end() - juce::jmin (12, fuzz.log.size()), juce::jmin (12, fuzz.log.size()));
+                FAIL() << "seed " << seed << ", step " << i << ": " << fault << "\nlast steps:\n" << tail.joinIntoString ("\n");
+            }
+        }
+        std::cout << "seed " << seed << ": " << steps << " steps, " << host.grid().getNumZones() << " zones on the map at the end"
+                  << (withTree ? ", " + juce::String (host.tree->getNumGroups()) + " groups, "
+                                   + juce::String (fuzz.groupingsDone) + " groupings and ungroupings done" : juce::String()) << "\n";
+    }
+}
+
 TEST (MapEditingFuzz, ThousandsOfRandomEditsKeepTheMapConsistent)
 {
-    const int seed = envInt ("ZELVO_FUZZ_SEED", 20261211);
-    const int steps = envInt ("ZELVO_FUZZ_STEPS", 3000);
+    runFuzz (false);
+}
 
-    MapHost host;
-    Fuzzer fuzz (host, seed);
-    for (int i = 0; i < steps; ++i)
-    {
-        fuzz.step();
-        const auto fault = checkMap (host);
-        if (fault.isNotEmpty())
-        {
-            const auto tail = juce::StringArray (fuzz.log.strings.end() - juce::jmin (12, fuzz.log.size()), juce::jmin (12, fuzz.log.size()));
-            FAIL() << "seed " << seed << ", step " << i << ": " << fault << "\nlast steps:\n" << tail.joinIntoString ("\n");
-        }
-    }
-    std::cout << "seed " << seed << ": " << steps << " steps, " << host.grid().getNumZones() << " zones on the map at the end\n";
+TEST (MapEditingFuzz, GroupingUndoAndReopeningKeepTreeAndMapInStep)
+{
+    runFuzz (true);
 }

@@ -502,7 +502,8 @@ TEST (UndoableActions, CopyPasteAndDeleteWithTheirCommands)
     EXPECT_TRUE (p.perform (juce::ApplicationCommandTarget::InvocationInfo (0x2002)));
     juce::Array<juce::CommandID> ids;
     p.getAllCommands (ids);
-    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x2000, 0x2001, 0x2003, 0x2004, 0x2005, 0x2006 }));
+    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x2000, 0x2001, 0x2003, 0x2004, 0x2005, 0x2007, 0x2006, 0x2008, 0x2009,
+                                                    0x2010, 0x2011, 0x2012 }));
 }
 
 TEST (UndoableActions, HistoryKeepsThreeHundredSteps)

@@ -144,3 +144,92 @@ TEST (AutoMapper, TwelveNamedNotesCoverTheKeyboardWithoutOverlap)
             EXPECT_EQ (sorted[i].lowKey, sorted[i - 1].highKey + 1);
     }
 }
+
+TEST (AutoMapper, TheMiddleCConventionShiftsEveryNoteNameByAnOctave)
+{
+    struct Case { const char* name; int middleCOctave; std::optional<int> root; };
+    const Case cases[] = {
+        { "Sax_C3_mf", 4, 48 }, { "Sax_C3_mf", 3, 60 },
+        { "Sax_C4", 4, 60 },    { "Sax_C4", 3, 72 },
+        { "Sub_C-1", 4, 0 },    { "Sub_C-1", 3, 12 },     // C-2 would be key 0 in C3 naming
+        { "Top_G9", 4, 127 },   { "Top_G9", 3, {} },      // past 127
+        { "Tone 60", 3, 60 },                              // a MIDI number is no name
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (AutoMapper::rootKeyFromName (c.name, c.middleCOctave), c.root) << c.name << " with C" << c.middleCOctave;
+}
+
+TEST (AutoMapper, LayersAndRoundRobinsFromNames)
+{
+    struct Case { const char* name; std::optional<int> layer, roundRobin; };
+    const Case cases[] = {
+        { "Sax_C3_p_rr1", 32, 1 }, { "Sax_C3_f_RR2", 96, 2 }, { "Sax_C3_v3", 3, {} }, { "Sax_C3_ppp", 8, {} },
+        { "Sax_C3_fff_rr_3", 120, 3 }, { "Sax_C3_mf", 64, {} },
+        { "Mirror_C3", {}, {} },            // "rr" inside a word is no marker
+        { "Sax_C3_rr", {}, {} },            // no number
+    };
+    for (auto& c : cases)
+    {
+        EXPECT_EQ (AutoMapper::layerFromName (c.name), c.layer) << c.name;
+        EXPECT_EQ (AutoMapper::roundRobinFromName (c.name), c.roundRobin) << c.name;
+    }
+}
+
+TEST (AutoMapper, ALibraryThatStampsOneUnityNoteOnEveryFileIsMappedByItsNames)
+{
+    TempFolder temp;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    // Two notes in two layers, two round robins each, every file stamped 65.
+    juce::StringArray names;
+    for (auto note : { "C3", "E3" })
+        for (auto dynamic : { "p", "f" })
+            for (auto take : { "rr1", "rr2" })
+                names.add (juce::String ("Sax_") + note + "_" + dynamic + "_" + take);
+    std::vector<AutoMapper::SampleFacts> facts;
+    for (auto& n : names)
+    {
+        auto f = temp.getFile (n + ".wav");
+        writeWavWithSamplerChunk (f, 65);
+        facts.push_back (AutoMapper::readFacts (f, formats, 3));
+        EXPECT_EQ (facts.back().rootKey, 65) << "read alone, the chunk comes first";
+    }
+
+    EXPECT_EQ (AutoMapper::setAsideUniformChunks (facts), 65);
+    const auto placed = AutoMapper::place (facts);
+    const auto summary = AutoMapper::summarise (facts, placed);
+    EXPECT_EQ (summary.placed, 8);
+    EXPECT_EQ (summary.overlapping, 0) << "round robins share their layer on purpose";
+    EXPECT_EQ (summary.unplaced, 0);
+
+    struct Expect { int root, low, high, lowVel, highVel; };
+    const Expect soft[] = { { 60, 0, 63, 1, 63 }, { 64, 64, 127, 1, 63 } };
+    for (int i = 0; i < names.size(); ++i)
+    {
+        ASSERT_TRUE (placed[(size_t) i].has_value()) << names[i];
+        const auto& e = soft[i / 4];
+        const bool loud = (i / 2) % 2 == 1;
+        EXPECT_EQ (*placed[(size_t) i], (Placement { e.root, e.low, e.high, loud ? 64 : 1, loud ? 127 : 63 })) << names[i];
+    }
+
+    // Chunks that differ are trusted, and a single chunk is too.
+    std::vector<AutoMapper::SampleFacts> mixed { { 50, {}, {} }, { 62, {}, {} } };
+    mixed[0].chunkRootKey = 50;
+    mixed[1].chunkRootKey = 62;
+    mixed[0].nameRootKey = mixed[1].nameRootKey = 70;
+    EXPECT_FALSE (AutoMapper::setAsideUniformChunks (mixed).has_value());
+    EXPECT_EQ (mixed[0].rootKey, 50);
+}
+
+TEST (AutoMapper, TheSummaryCountsOverlapsAndUnplacedZones)
+{
+    using F = AutoMapper::SampleFacts;
+    std::vector<F> facts { F { 60, {}, {} }, F { 60, {}, {} }, F { {}, {}, {} } };
+    std::vector<std::optional<Placement>> placed { Placement { 60, 60, 64, 1, 64 }, Placement { 60, 62, 70, 64, 127 }, std::nullopt };
+    auto s = AutoMapper::summarise (facts, placed);
+    EXPECT_EQ (s.placed, 2);
+    EXPECT_EQ (s.overlapping, 2) << "keys 62-64 at velocity 64 belong to both";
+    EXPECT_EQ (s.unplaced, 1);
+    EXPECT_EQ (s.describe(), "placed 2 of 3 zones (2 overlapping, 1 unplaced)");
+}

@@ -166,7 +166,7 @@ TEST_F (DocumentTest, AFileThatIsNotXmlFailsAndLosesNothing)
     EXPECT_EQ (bad.loadFileAsString(), "this is not an instrument");
 }
 
-TEST_F (DocumentTest, LoadingASecondDocumentKeepsTheGroupsOfTheFirst)
+TEST_F (DocumentTest, LoadingASecondDocumentStartsWithOnlyItsOwnGroups)
 {
     auto one = write ("one.sml", "<Instrument><Group GROUP_NAME=\"A\" GROUP_ID=\"11111111111111111111111111111111\"/></Instrument>");
     auto two = write ("two.sml", "<Instrument><Group GROUP_NAME=\"B\" GROUP_ID=\"22222222222222222222222222222222\"/>"
@@ -174,8 +174,13 @@ TEST_F (DocumentTest, LoadingASecondDocumentKeepsTheGroupsOfTheFirst)
     ASSERT_TRUE (inst.load (one).wasOk());
     ASSERT_TRUE (inst.load (two).wasOk());
     ASSERT_EQ (inst.groups.getNumGroups(), 2);
-    EXPECT_EQ (inst.groups.getGroup (0).name, "A");
-    EXPECT_EQ (inst.groups.getGroup (1).name, "B");
+    EXPECT_EQ (inst.groups.getGroup (0).name, "B");
+    EXPECT_EQ (inst.groups.getGroup (1).name, "A again");
+
+    // A file that cannot be read keeps the open instrument's groups with its zones.
+    auto bad = write ("bad.sml", "not xml");
+    EXPECT_TRUE (inst.load (bad).failed());
+    EXPECT_EQ (inst.groups.getNumGroups(), 2);
 }
 
 TEST_F (DocumentTest, TitleFollowsLoadsOnly)

@@ -42,6 +42,11 @@ TEST_F (CliTest, InfoListsGroupsAndZones)
     juce::String out;
     ASSERT_EQ (run ({ "info", sml.getFullPathName() }, out), 0) << out;
     auto lines = juce::StringArray::fromLines (out.trim());
+    // The unreadable sample is named on standard error (collected here with the output).
+    const auto gone = temp.getFile ("gone.wav").getFullPathName();
+    EXPECT_TRUE (lines.contains ("zelvomap-cli: " + sml.getFileName() + ": cannot read the sample " + gone
+                                 + " (missing); its zones stay silent")) << out;
+    lines.strings.removeIf ([] (const juce::String& l) { return l.startsWith ("zelvomap-cli:"); });
     ASSERT_EQ (lines.size(), 3) << out;
     EXPECT_EQ (lines[0], "group 0123456789abcdef0123456789abcdef Low");
     EXPECT_EQ (lines[1], "zone keys 36-47 vel 1-64 root 40 group 0123456789abcdef0123456789abcdef sample ok "

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "SampleMapGrid.h"
+
+/** The selected zones as numbers: low and high key (note name and number), low
+    and high velocity, root key, sample and group, each editable where it is a
+    number. An edit is one undo step on the map. With several zones selected a
+    value they share is shown, otherwise "mixed"; an edit of a mixed value sets it
+    on every selected zone.
+
+    It also lists the zones that overlap the selection on keys and velocities and
+    steps through them: each step selects the next one. */
+class ZoneInspector : public juce::Component,
+                      private juce::ChangeListener,
+                      private juce::Label::Listener,
+                      private juce::Timer
+{
+public:
+    explicit ZoneInspector (SampleMapGrid&);
+    ~ZoneInspector() override;
+
+    enum Field { lowKey, highKey, lowVelocity, highVelocity, rootKey, numFields };
+
+    /** What the field shows now: "C3 (48)" for keys, "64" for velocities,
+        "mixed", or empty when nothing is selected. */
+    juce::String getFieldText (Field) const;
+    /** Types a value into the field, as the user does: a number or a note name. */
+    void setFieldText (Field, const juce::String&);
+
+    juce::String getSampleText() const  { return sampleLabel.getText(); }
+    juce::String getGroupText() const   { return groupLabel.getText(); }
+
+    /** The zones overlapping the selected ones, in map order. */
+    juce::Array<SampleZone*> findOverlaps() const;
+    juce::String getOverlapText() const  { return overlapLabel.getText(); }
+    /** "Pointer: C4 (60), velocity 64" while the pointer is over the map. */
+    juce::String getPointerText() const  { return pointerLabel.getText(); }
+    /** Selects the next overlapping zone (after the one stepped to last). */
+    void stepToNextOverlap();
+
+    /** Re-reads the selection now (otherwise on the next change message). */
+    void refresh();
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+
+    static constexpr const char* mixedText = "mixed";
+    static constexpr const char* undoDescription = "'edit zone numbers.'";
+
+private:
+    SampleMapGrid& grid;
+    juce::Label captions[numFields], fields[numFields];
+    juce::Label sampleCaption, sampleLabel, groupCaption, groupLabel, overlapLabel, pointerLabel;
+    juce::TextButton nextOverlapButton { "Next overlap" };
+    int overlapStep = -1;
+
+    juce::String keyText (int key) const;
+    std::optional<int> parse (Field, const juce::String&) const;
+    static int valueOf (const SampleZone&, Field);
+    void apply (Field, int value);
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override  { refresh(); }
+    void labelTextChanged (juce::Label*) override;
+    void timerCallback() override  { refresh(); }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoneInspector)
+};

@@ -1,0 +1,110 @@
+// The lost-work faults through the real program on an X server of its own, as a
+// user meets them: a saved instrument opened from File > Open Recent, File > New,
+// a sample dragged from the browser onto the map, Ctrl+S, and the window's close
+// box. Ctrl+S must ask for a name and the close box must ask about the unsaved
+// drop; the instrument saved before stays byte for byte what it was.
+#include "XSession.h"
+#include "app/EditorSettings.h"
+
+using namespace zelvotest;
+
+namespace
+{
+    juce::String instrumentText (const juce::File& sample)
+    {
+        juce::String xml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Instrument>"
+                          "<Group GROUP_NAME=\"Layer\" GROUP_ID=\"0123456789abcdef0123456789abcdef\"/>");
+        for (int key : { 48, 52, 55 })
+            xml << "<Region sample=\"" << sample.getFullPathName() << "\" lokey=\"" << key << "\" hikey=\"" << key + 2
+                << "\" lovel=\"1\" hivel=\"127\" pitch_keycenter=\"" << key + 1
+                << "\" GROUP_ID=\"0123456789abcdef0123456789abcdef\"/>";
+        return xml + "</Instrument>\n";
+    }
+}
+
+TEST (LostWorkOnScreen, NewThenSaveAsksForANameAndTheCloseBoxAsksAboutTheDrop)
+{
+    XDisplay display;
+    if (! display.isRunning())
+        GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+
+    TempFolder home;
+    const auto desktop = home.getFile ("Desktop");
+    ASSERT_TRUE (desktop.createDirectory());
+    const auto sample = desktop.getChildFile ("Sax_C3.wav");
+    ASSERT_TRUE (writeRampWav (sample, 4000));
+    const auto previous = home.getFile ("Work/saxophone.sml");
+    ASSERT_TRUE (previous.getParentDirectory().createDirectory());
+    ASSERT_TRUE (previous.replaceWithText (instrumentText (sample)));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (previous.loadFileAsData (before));
+
+    XEditor editor (display, home.get(), sessionShotsFolder (home.getFile ("shots")));
+    {
+        // The instrument was opened in an earlier session.
+        auto settings = editor.configFolder().getChildFile ("ZelvoMap/ZelvoMap.zvms");
+        settings.getParentDirectory().createDirectory();
+        juce::PropertiesFile props (settings, EditorSettings::getOptions());
+        props.setValue ("RecentFiles", previous.getFullPathName());
+        ASSERT_TRUE (props.saveIfNeeded());
+    }
+    ASSERT_TRUE (editor.start()) << "no editor window on " << display.getName();
+    editor.screenshot ("01-started");
+
+    const auto frame = editor.frame();
+    // The menu bar lies under the 18-pixel title bar; "File" is its first name.
+    const juce::Point<int> fileMenu (frame.getX() + 16, frame.getY() + 18 + 12);
+
+    // File > Open Recent > first entry, by keyboard once the menu is open.
+    editor.click (fileMenu);
+    editor.screenshot ("02-file-menu");
+    editor.xdotool ({ "key", "--delay", "150", "Down", "Down", "Down", "Right", "Return" });
+    editor.settle (1500);
+    editor.screenshot ("03-opened-recent");
+    EXPECT_EQ (editor.waitForTitle ("saxophone.sml - ZelvoMap"), "saxophone.sml - ZelvoMap");
+
+    // File > New (nothing changed, so nothing to ask), then a sample from the browser onto the map.
+    editor.key ("ctrl+n");
+    EXPECT_EQ (editor.waitForTitle ("Untitled - ZelvoMap"), "Untitled - ZelvoMap");
+    editor.screenshot ("04-new");
+
+    // The browser's Desktop button (fourth above the file list), then its first file onto the map.
+    const auto content = frame.getPosition() + juce::Point<int> (0, 18 + 24);
+    editor.click (content + juce::Point<int> (224, 28));
+    editor.screenshot ("05-desktop-listed");
+    editor.drag (content + juce::Point<int> (60, 74), content + juce::Point<int> (256 + 400, 200));
+    editor.screenshot ("06-dropped");
+    EXPECT_EQ (editor.waitForTitle ("Untitled* - ZelvoMap"), "Untitled* - ZelvoMap")
+        << "the drop is an unsaved change; window at " << frame.toString();
+
+    // Ctrl+S has no file to write to: it asks for one. Escape cancels the dialog.
+    editor.key ("ctrl+s");
+    const auto saveDialog = editor.waitForWindow ("Save Instrument", 5000);
+    editor.screenshot ("07-save-asks-for-a-name");
+    EXPECT_FALSE (saveDialog.isEmpty()) << "Ctrl+S after New must ask for a name";
+    if (saveDialog.isNotEmpty())
+    {
+        editor.xdotool ({ "windowfocus", "--sync", saveDialog });
+        editor.xdotool ({ "key", "Escape" });
+        EXPECT_TRUE (editor.windowGone ("Save Instrument"));
+    }
+
+    // The close box asks about the drop; Escape answers "Cancel" and the editor stays.
+    const juce::Point<int> closeBox (frame.getRight() - 10, frame.getY() + 9);
+    editor.click (closeBox);
+    const auto prompt = editor.waitForWindow ("Closing document", 5000);
+    editor.screenshot ("08-close-box-asks");
+    EXPECT_FALSE (prompt.isEmpty()) << "the close box must ask about unsaved changes";
+    if (prompt.isNotEmpty())
+    {
+        editor.xdotool ({ "windowfocus", "--sync", prompt });
+        editor.xdotool ({ "key", "Escape" });
+        EXPECT_TRUE (editor.windowGone ("Closing document"));
+    }
+    EXPECT_TRUE (editor.isRunning());
+    editor.screenshot ("09-still-running");
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (previous.loadFileAsData (after));
+    EXPECT_TRUE (after == before) << "the instrument saved before was changed:\n" << previous.loadFileAsString();
+}
