@@ -30,26 +30,6 @@ std::string systemError(const std::string& what, const std::string& path)
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-// "/a/b/../c/" -> "/a/c" (no trailing slash, links not consulted).
-std::string lexicallyNormal(const std::string& path)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '/') {
-            std::string p = path.substr(start, i - start);
-            start = i + 1;
-            if (p.empty() || p == ".") continue;
-            if (p == "..") {
-                if (!parts.empty()) parts.pop_back();
-                continue;
-            }
-            parts.push_back(p);
-        }
-    std::string out;
-    for (const std::string& p : parts) out += "/" + p;
-    return out.empty() ? "/" : out;
-}
 
 // `durable` waits for the bytes to reach the disk. A new file that is renamed
 // into place need not: the file system writes a renamed file's data before
@@ -223,6 +203,26 @@ struct Journal {
 };
 
 } // namespace
+
+std::string lexicallyNormal(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/') {
+            std::string p = path.substr(start, i - start);
+            start = i + 1;
+            if (p.empty() || p == ".") continue;
+            if (p == "..") {
+                if (!parts.empty()) parts.pop_back();
+                continue;
+            }
+            parts.push_back(p);
+        }
+    std::string out;
+    for (const std::string& p : parts) out += "/" + p;
+    return out.empty() ? "/" : out;
+}
 
 bool pathIsInside(const std::string& path, const std::string& root)
 {

@@ -100,6 +100,10 @@ private:
     unsigned counter_ = 0;
 };
 
+// "/a/b/../c/" -> "/a/c": no trailing slash, links not consulted, as the
+// transaction itself sees paths.
+std::string lexicallyNormal(const std::string& path);
+
 // True when `path` is `root` or lies below it (texts compared after "." and
 // ".." are resolved lexically).
 bool pathIsInside(const std::string& path, const std::string& root);

@@ -1,6 +1,7 @@
 #include "TInstallerPlan.h"
 
 #include "TFileSystem.h"
+#include "TInstallTransaction.h"
 #include "TShellFolders.h"
 
 #include <algorithm>
@@ -143,11 +144,15 @@ bool TInstallerPlan::resolveFolder(const std::string& id, int depth, std::string
     // as a standard folder) is a root of its own.
     std::string given = property(id);
     if (!given.empty()) {
-        std::string path = withTrailingSlash(nativePath(given));
+        std::string path = nativePath(given);
         if (path[0] != '/') {
             error = "The folder " + id + " is not an absolute path: " + given;
             return false;
         }
+        // "..": a folder beside a standard one ("applications/../icons") is
+        // named by where it lies, as the transaction sees it; the kernel
+        // would need the folder the ".." climbs out of to exist.
+        path = withTrailingSlash(lexicallyNormal(path));
         folders[id] = {path, path};
         properties[id] = path;
         return true;

@@ -169,6 +169,33 @@ TEST_F(Installer, ReinstallRestoresChangedFilesAndTargetDirectoryFollowsThePrope
     EXPECT_FALSE(pathExists(target));
 }
 
+// A folder named through ".." (the setup puts the launchers' icon beside the
+// menu folder, which a fresh system lacks) lies where the path leads, whether
+// or not the folder it climbs out of exists; that folder is never made.
+TEST_F(Installer, AFolderNamedThroughDotDotIsWhereThePathLeads)
+{
+    const std::string package = msi();
+    const std::string base = t / "sandbox/";
+    const struct {
+        const char* given;
+        const char* lands;
+        const char* neverMade;
+    } cases[] = {
+        {"missing/../place", "place/", "missing"},
+        {"share/applications/../icons/apps/", "share/icons/apps/", "share/applications"},
+        {"a/./b/../../place/", "place/", "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        ASSERT_EQ(run(package, "INSTALLDIR=\"" + base + c.given + "\""), 0) << log;
+        EXPECT_EQ(readFile(base + c.lands + "data.bin"), data);
+        EXPECT_FALSE(pathExists(base + c.neverMade));
+        ASSERT_EQ(run(package, "REMOVE=ALL"), 0) << log;
+        EXPECT_FALSE(pathExists(base + c.lands + "data.bin"));
+        EXPECT_FALSE(pathExists(base + c.neverMade));
+    }
+}
+
 TEST_F(Installer, AdvertiseRegistersLaunchersOnlyUntilAFullInstall)
 {
     const std::string package = msi();

@@ -183,6 +183,16 @@ std::string differences(const Listing& a, const Listing& b)
     return out;
 }
 
+// The sandbox without the setup's log: every run that gets as far as the
+// installation writes it to the temporary folder, failed ones included (their
+// failure page names it), and it is the user's to read, not installed.
+const char* const kSetupLog = "/tmp/ZelvoMapSetup.log";
+Listing withoutSetupLog(Listing listing)
+{
+    listing.erase(kSetupLog);
+    return listing;
+}
+
 std::string profile() { return TShellFolders::path(TShellFolders::Folder::Profile); }
 std::string userCache() { return TShellFolders::path(TShellFolders::Folder::LocalAppData) + "ostrel/" + kRevision + "/"; }
 
@@ -191,7 +201,8 @@ TEST_F(ProductSetup, RepairKeepsACustomFolderInstallationWhereItIs)
     const std::string custom = profile() + "Music/ZM";
     ASSERT_EQ(setup(ZELVO_DIST "/ZelvoMapSetup", {"TARGETDIR=" + custom}), 0) << last.err;
     ASSERT_TRUE(fileExists(custom + "/ZelvoMap"));
-    const std::string launcher = TShellFolders::path(TShellFolders::Folder::Programs) + "Launch ZelvoMap.desktop";
+    const std::string launcher = TShellFolders::path(TShellFolders::Folder::Programs) + "ZelvoMap/ZelvoMap.desktop";
+    const std::string desktopLauncher = TShellFolders::path(TShellFolders::Folder::Desktop) + "ZelvoMap.desktop";
     // Run again from the setup folder and from the engine cache, as the
     // maintenance entry would: each time a repair in the same place.
     for (const std::string& program : {std::string(ZELVO_DIST "/ZelvoMapSetup"), userCache() + "ZelvoMapSetup"}) {
@@ -201,6 +212,7 @@ TEST_F(ProductSetup, RepairKeepsACustomFolderInstallationWhereItIs)
         EXPECT_NE(readFile(custom + "/ZelvoMap"), "damaged");
         EXPECT_FALSE(pathExists(profile() + ".local/opt")) << "the editor went to the default folder";
         EXPECT_EQ(execOf(launcher), std::vector<std::string>{custom + "/ZelvoMap"});
+        EXPECT_EQ(execOf(desktopLauncher), std::vector<std::string>{custom + "/ZelvoMap"});
         EXPECT_EQ(uninstall("InstallLocation"), custom + "/");
     }
     ASSERT_EQ(setup(userCache() + "ZelvoMapSetup", {"REMOVE=TRUE", "MODIFY=FALSE"}), 0) << last.err;
@@ -212,12 +224,13 @@ TEST_F(ProductSetup, AUsersFileInTheWaySurvivesWithTheSetupsMessage)
     const std::string program = profile() + ".local/opt/Tervanis/ZelvoMap/ZelvoMap";
     makeFolders(folderOf(program));
     writeFile(program, "the user's own program");
-    const Listing before = folderListing(sandbox());
+    const Listing before = withoutSetupLog(folderListing(sandbox()));
     EXPECT_EQ(setup(ZELVO_DIST "/ZelvoMapSetup", {}), 1);
     EXPECT_EQ(last.err, "The file " + program + " was not installed by this setup and is left as it is: move it away and "
                         "run the setup again\n");
     EXPECT_EQ(readFile(program), "the user's own program");
-    const Listing after = folderListing(sandbox());
+    EXPECT_TRUE(fileExists(sandbox() + kSetupLog)) << "the failure names a log that is not there";
+    const Listing after = withoutSetupLog(folderListing(sandbox()));
     EXPECT_TRUE(after == before) << differences(before, after);
 }
 
@@ -289,10 +302,10 @@ TEST_F(ProductSetup, ADamagedSetupDatabaseIsOneClearLine)
     for (const auto& [name, bytes] : damage) {
         SCOPED_TRACE(name);
         writeFile(dist + "/ZelvoMapSetup.msi", bytes);
-        const Listing before = folderListing(sandbox());
+        const Listing before = withoutSetupLog(folderListing(sandbox()));
         EXPECT_EQ(setup(dist + "/ZelvoMapSetup", {}), 1);
         EXPECT_EQ(last.err, "setup database damaged: ZelvoMapSetup.msi\n");
-        const Listing after = folderListing(sandbox());
+        const Listing after = withoutSetupLog(folderListing(sandbox()));
         EXPECT_TRUE(after == before) << differences(before, after);
     }
 }
@@ -317,12 +330,13 @@ TEST_F(ProductSetup, AnAllUsersSetupCopyEveryUserCannotStartIsRefused)
     const std::string hidden = sandbox() + "/private";
     makeFolders(hidden);
     chmod(hidden.c_str(), 0700);
-    const Listing before = folderListing(sandbox());
+    const Listing before = withoutSetupLog(folderListing(sandbox()));
     last = runProcess(ZELVO_DIST "/ZelvoMapSetup", {"/s", "ALLUSERS=TRUE", "OVERRIDECACHE=" + hidden},
                       {{"OSTREL_SANDBOX", sandbox()}}, 180);
     EXPECT_EQ(last.exitCode, 1);
     EXPECT_NE(last.err.find("could not be started by every user"), std::string::npos) << last.err;
-    const Listing after = folderListing(sandbox());
+    EXPECT_TRUE(fileExists(sandbox() + kSetupLog)) << "the failure names a log that is not there";
+    const Listing after = withoutSetupLog(folderListing(sandbox()));
     EXPECT_TRUE(after == before) << differences(before, after);
 }
 

@@ -50,9 +50,12 @@ std::string differences(const Listing& a, const Listing& b)
 // parent key keeps the spelling it was first written with: an undo that
 // writes the values back in reverse order may spell a shared parent
 // differently ("SOFTWARE" for "Software"). The listing compares key names as
-// the store does.
+// the store does. The setup's log in the temporary folder, which every run
+// that gets as far as the installation writes, is no part of the installation
+// and is left out.
 Listing comparable(Listing listing)
 {
+    listing.erase("/tmp/ZelvoMapSetup.log");
     for (auto& [path, content] : listing) {
         if (path.size() < 4 || path.compare(path.size() - 4, 4, ".reg") != 0) continue;
         std::string out;
@@ -75,13 +78,16 @@ protected:
     std::vector<std::string> launchers() const
     {
         const std::string menu = TShellFolders::path(TShellFolders::Folder::Programs);
-        return {menu + "Launch ZelvoMap.desktop", menu + "ZelvoMap/Launch ZelvoMap.desktop", menu + "ZelvoMap/Uninstall ZelvoMap.desktop",
-                TShellFolders::path(TShellFolders::Folder::Desktop) + "Launch ZelvoMap.desktop"};
+        return {menu + "ZelvoMap/ZelvoMap.desktop", menu + "ZelvoMap/Uninstall ZelvoMap.desktop",
+                TShellFolders::path(TShellFolders::Folder::Desktop) + "ZelvoMap.desktop"};
     }
 
-    // The editor is there and can be started, with every launcher.
+    // The editor is there and can be started, with every launcher and the
+    // icon they show.
     bool productWhole() const
     {
+        if (!fileExists(TShellFolders::path(TShellFolders::Folder::LocalAppData) + "icons/hicolor/scalable/apps/zelvomap.svg"))
+            return false;
         struct stat st;
         if (stat(editor().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(editor().c_str(), X_OK) != 0 ||
             st.st_size < 100000)

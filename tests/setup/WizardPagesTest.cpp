@@ -609,7 +609,13 @@ protected:
             {"PROGRESSTEXT", "Installing ZelvoMap"}, {"PROGRESS", "40"}, {"RUNAPP", "TRUE"},
             {"MODIFY", "FALSE"}, {"REPAIR", "TRUE"}, {"REMOVE", "FALSE"}, {"COMPLETE", "TRUE"}, {"MINIMUM", "FALSE"},
             {"STARTMENU", "ZelvoMap"}, {"PROGRESSTITLE", "Installing ZelvoMap"},
-            {"PROGRESSINTRO", "Please wait while the Setup Wizard installs ZelvoMap."}};
+            {"PROGRESSINTRO", "Please wait while the Setup Wizard installs ZelvoMap."},
+            // What the script and the run set before the finish and failure pages.
+            {"DONEWHAT", "installed"}, {"LOGGED", "/tmp/ZelvoMapSetup.log"},
+            {"LASTERROR", "The file /opt/ZelvoMap/ZelvoMap was not installed by this setup and is left as it is: "
+                          "move it away and run the setup again"},
+            {"FINISHTITLE", "Completing the ZelvoMap Setup Wizard"},
+            {"FINISHTEXT", "ZelvoMap has been installed.\r\n\r\nClick Finish to exit the Setup Wizard."}};
         for (const auto& [name, value] : values) variables.define(name, value);
         environment.requiredSpace = [] { return 3074560LL; };
         environment.components = &components;
