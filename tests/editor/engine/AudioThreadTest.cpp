@@ -82,6 +82,11 @@ TEST (AudioThread, NotesNeverStartWithFieldsFromTwoEdits)
     ASSERT_NE (zone->getSound(), nullptr);
 
     constexpr int loopLength = 1000;
+    const auto sweepTo = [zone] (int start)
+    {
+        zone->editParameters ([start] (ZoneParameters& p) { p.loopStart = start; p.loopEnd = start + loopLength; });
+    };
+    sweepTo (1000);     // every note from the first on plays some edit's loop
     std::atomic<bool> stop { false };
     std::atomic<int> notes { 0 }, torn { 0 };
     std::thread audio ([&]
@@ -105,10 +110,7 @@ TEST (AudioThread, NotesNeverStartWithFieldsFromTwoEdits)
     });
 
     for (int step = 0; step < 3000; ++step)
-    {
-        const int start = 1000 + (step * 97) % 150000;
-        zone->editParameters ([&] (ZoneParameters& p) { p.loopStart = start; p.loopEnd = start + loopLength; });
-    }
+        sweepTo (1000 + (step * 97) % 150000);
     stop = true;
     audio.join();
 
