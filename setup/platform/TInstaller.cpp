@@ -385,8 +385,15 @@ void Run::extractCabinet(const std::string& cabinet, const std::vector<const TIn
     GPtr<GFile> into(g_file_new_for_path(staging_.c_str()));
     bool ok = gcab_cabinet_extract(cab.get(), into.get(), &chooseFile, nullptr, &state, cancel.get(), &e);
     std::string m = e ? e->message : "";
+    // The cabinet's own errors are damage; an error of the file system (a full
+    // disk, a folder that cannot be written) is the target's, not the database's.
+    const bool writeError = e != nullptr && e->domain == G_IO_ERROR;
     g_clear_error(&e);
     if (state.cancelled) throw Stop{TInstaller::Cancelled, "The installation was cancelled"};
+    if (!ok && writeError) {
+        const std::string why = "Cannot write the new files to " + staging_ + ": " + m;
+        throw Stop{TInstaller::Failed, why, why};
+    }
     if (!ok) damaged(TInstaller::Failed, "Extracting the cabinet " + cabinet + " failed: " + m);
     for (const TInstallerPlan::File* f : wanted) {
         std::string path = staging_ + names[f->key];

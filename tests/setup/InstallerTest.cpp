@@ -476,6 +476,9 @@ TEST_F(Installer, AFullDiskFailsAndLeavesTheDiskAsItWas)
     RecordingObserver o;
     EXPECT_EQ(run(package, "INSTALLDIR=" + small + "/Demo", o), TInstaller::Failed);
     EXPECT_NE(o.allLines().find("No space left"), std::string::npos) << o.allLines();
+    // The reason shown is the target's, never a damaged setup database.
+    EXPECT_NE(TInstaller::failureText().find("No space left"), std::string::npos) << TInstaller::failureText();
+    EXPECT_EQ(TInstaller::failureText().find("damaged"), std::string::npos) << TInstaller::failureText();
     EXPECT_EQ(folderListing(small), before);
     EXPECT_FALSE(TInstaller::isInstalled(kProductCode));
 }

@@ -40,9 +40,14 @@ TEST (AudioThread, NeverWaitsWhileTheEditorLoadsAndEdits)
 
     ASSERT_GT (undisturbed.cpuMicros.size(), 50u);
     ASSERT_GT (editing.cpuMicros.size(), 50u);
-    EXPECT_EQ (undisturbed.waits, 0);
-    EXPECT_EQ (editing.waits, 0) << "the audio thread waited inside a block while the editor worked";
-    EXPECT_EQ (editing.cpuOverruns, 0);
+    // Under the thread sanitizer its own run-time takes locks of its own on
+    // every thread (it looks for races there, not for waits).
+    if (! sanitized)
+    {
+        EXPECT_EQ (undisturbed.waits, 0);
+        EXPECT_EQ (editing.waits, 0) << "the audio thread waited inside a block while the editor worked";
+        EXPECT_EQ (editing.cpuOverruns, 0);
+    }
 
     // Every edit reached the engine.
     EXPECT_EQ (session.harness.getNumMasterFilters(), 2);
