@@ -251,29 +251,20 @@ private:
 // Keys as a dialog takes them: Enter belongs to the page's default button
 // and Alt+letter to the page's mnemonics, whatever has the focus; Space
 // presses the focused button or box.
-class TPageButton : public juce::TextButton {
+template <typename Button>
+class TSpacePressed : public Button {
 public:
     bool keyPressed(const juce::KeyPress& key) override
     {
         if (key.isKeyCode(juce::KeyPress::spaceKey) && !key.getModifiers().isAnyModifierKeyDown()) {
-            if (isEnabled()) triggerClick();
+            if (this->isEnabled()) this->triggerClick();
             return true;
         }
         return false;
     }
 };
-
-class TPageToggle : public juce::ToggleButton {
-public:
-    bool keyPressed(const juce::KeyPress& key) override
-    {
-        if (key.isKeyCode(juce::KeyPress::spaceKey) && !key.getModifiers().isAnyModifierKeyDown()) {
-            if (isEnabled()) triggerClick();
-            return true;
-        }
-        return false;
-    }
-};
+using TPageButton = TSpacePressed<juce::TextButton>;
+using TPageToggle = TSpacePressed<juce::ToggleButton>;
 
 // An edit that leaves Alt+letter to the page's mnemonics (instead of typing
 // the letter) and, unless it takes new lines, Enter to the default button.
