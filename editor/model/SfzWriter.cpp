@@ -80,7 +80,7 @@ juce::String SfzWriter::createText (const juce::XmlElement& instrument, const ju
             if (const auto name = region->getAttributeName (i); SfzOpcodes::isControlOpcode (name) && controlNames.insert (name).second)
                 controlLines.add (name + "=" + oneLine (region->getAttributeValue (i)));
     if (! controlLines.isEmpty())
-        out << "<control> " << controlLines.joinIntoString (" ") << "\n\n";
+        out << "<control> " << controlLines.joinIntoString (" ") << "\n";
 
     juce::StringArray groupIds;
     for (auto* group : instrument.getChildWithTagNameIterator ("Group"))

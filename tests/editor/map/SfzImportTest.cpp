@@ -302,3 +302,37 @@ TEST_F (SfzImportTest, ValuesBroughtIntoRangeAreReportedByOpcode)
     EXPECT_EQ (report.getOpcodes(), juce::StringArray ({ "volume", "pan" })) << report.createText();
     EXPECT_TRUE (report.createText().contains ("volume (2): out of range")) << report.createText();
 }
+
+TEST_F (SfzImportTest, TheReportIsOneDialogAfterTheImportAndNoneWhenAllPlays)
+{
+    const auto reportWindows = []
+    {
+        juce::Array<juce::TopLevelWindow*> found;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* w = juce::TopLevelWindow::getTopLevelWindow (i); w->getName() == SfzImportReport::title)
+                found.add (w);
+        return found;
+    };
+
+    const std::pair<const char*, int> cases[] = {
+        { "<region> sample=samples/s0.wav key=60 volume=-3\n", 0 },
+        { "Title line\n<region> sample=samples/s0.wav seq_position=1 xfin_lovel=3\n<region> sample=samples/s1.wav seq_position=2\n", 1 },
+    };
+    for (auto& [text, dialogs] : cases)
+    {
+        SCOPED_TRACE (text);
+        auto sfz = temp.getFile ("dialog.sfz");
+        sfz.replaceWithText (text);
+        TestInstrument inst;
+        SfzImportReport report;
+        ASSERT_TRUE (SfzImport::importFile (inst.grid, sfz, &report).wasOk());
+        SfzImport::showReport (report);
+        pumpMessages();
+        auto shown = reportWindows();
+        EXPECT_EQ (shown.size(), dialogs);
+        for (auto* w : shown)
+            w->exitModalState (0);
+        pumpMessages();
+        EXPECT_TRUE (reportWindows().isEmpty());
+    }
+}
