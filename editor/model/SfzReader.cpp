@@ -609,63 +609,11 @@ namespace
             if (kind != ValueKind::text && text.isEmpty())
                 return where.fail (name + " has no value");
 
-            double number = 0.0;
             switch (kind)
             {
-                case ValueKind::key:
-                {
-                    if (name == "pitch_keycenter" && text == "sample")
-                    {
-                        value = text;   // the sample's own root: not known here, see buildRegion
-                        return juce::Result::ok();
-                    }
-                    // -1: no key plays the region (a controller or a release does).
-                    if ((name == "lokey" || name == "hikey") && text == "-1")
-                    {
-                        value = text;
-                        return juce::Result::ok();
-                    }
-                    int key = SfzReader::parseKey (text);
-                    if (key < 0 && readNumber (text, number) && number == std::floor (number))
-                    {
-                        key = (int) juce::jlimit (0.0, 127.0, number);
-                        warn (where, name + " " + text + " is out of range: " + juce::String (key) + " used");
-                    }
-                    if (key < 0)
-                        return where.fail ("cannot read the key \"" + text + "\" of " + name);
-                    value = juce::String (key);
-                    return juce::Result::ok();
-                }
-                case ValueKind::integer:
-                {
-                    const auto read = readNumberText (text, number);
-                    if (read == NumberText::unreadable)
-                        return where.fail ("cannot read the number \"" + text + "\" of " + name);
-                    constexpr double limit = (double) std::numeric_limits<int>::max();
-                    if (read == NumberText::outOfRange || std::abs (number) > limit)
-                    {
-                        number = number < 0 ? -limit : limit;
-                        warn (where, name + " " + text + " is out of range: " + juce::String ((int) number) + " used");
-                    }
-                    // The format bends down by a negative amount; the zone keeps
-                    // how far down, as a positive one.
-                    value = juce::String (name == "bend_down" ? -(int) number : (int) number);
-                    return juce::Result::ok();
-                }
-                case ValueKind::number:
-                {
-                    const auto read = readNumberText (text, number);
-                    if (read == NumberText::unreadable)
-                        return where.fail ("cannot read the number \"" + text + "\" of " + name);
-                    if (read == NumberText::outOfRange)
-                    {
-                        warn (where, name + " " + text + " is out of range: skipped");
-                        skip = true;
-                        return juce::Result::ok();
-                    }
-                    value = formatOpcodeDouble (number);
-                    return juce::Result::ok();
-                }
+                case ValueKind::key:      return convertKey (name, text, value, where);
+                case ValueKind::integer:  return convertInteger (name, text, value, where);
+                case ValueKind::number:   return convertNumber (name, text, value, skip, where);
                 case ValueKind::path:
                     value = withSingleSlashes (text.replaceCharacter ('\\', '/'));
                     return juce::Result::ok();
@@ -674,6 +622,63 @@ namespace
                     return holdsCommentMark (value) ? where.fail ("the value of " + name + " holds a comment mark")
                                                     : juce::Result::ok();
             }
+            return juce::Result::ok();
+        }
+
+        juce::Result convertKey (const juce::String& name, const juce::String& text, juce::String& value, const Location& where)
+        {
+            // "sample": the sample's own root, not known here (see buildRegion);
+            // lokey or hikey -1: no key plays the region (a controller or a release does).
+            if ((name == "pitch_keycenter" && text == "sample") || ((name == "lokey" || name == "hikey") && text == "-1"))
+            {
+                value = text;
+                return juce::Result::ok();
+            }
+            int key = SfzReader::parseKey (text);
+            double number = 0.0;
+            if (key < 0 && readNumber (text, number) && number == std::floor (number))
+            {
+                key = (int) juce::jlimit (0.0, 127.0, number);
+                warn (where, name + " " + text + " is out of range: " + juce::String (key) + " used");
+            }
+            if (key < 0)
+                return where.fail ("cannot read the key \"" + text + "\" of " + name);
+            value = juce::String (key);
+            return juce::Result::ok();
+        }
+
+        juce::Result convertInteger (const juce::String& name, const juce::String& text, juce::String& value, const Location& where)
+        {
+            double number = 0.0;
+            const auto read = readNumberText (text, number);
+            if (read == NumberText::unreadable)
+                return where.fail ("cannot read the number \"" + text + "\" of " + name);
+            constexpr double limit = (double) std::numeric_limits<int>::max();
+            if (read == NumberText::outOfRange || std::abs (number) > limit)
+            {
+                number = number < 0 ? -limit : limit;
+                warn (where, name + " " + text + " is out of range: " + juce::String ((int) number) + " used");
+            }
+            // The format bends down by a negative amount; the zone keeps how far
+            // down, as a positive one.
+            value = juce::String (name == "bend_down" ? -(int) number : (int) number);
+            return juce::Result::ok();
+        }
+
+        juce::Result convertNumber (const juce::String& name, const juce::String& text, juce::String& value,
+                                    bool& skip, const Location& where)
+        {
+            double number = 0.0;
+            const auto read = readNumberText (text, number);
+            if (read == NumberText::unreadable)
+                return where.fail ("cannot read the number \"" + text + "\" of " + name);
+            if (read == NumberText::outOfRange)
+            {
+                warn (where, name + " " + text + " is out of range: skipped");
+                skip = true;
+                return juce::Result::ok();
+            }
+            value = formatOpcodeDouble (number);
             return juce::Result::ok();
         }
 
