@@ -2,7 +2,7 @@
 // against one of 10,000, with distinct names (a region keeps the first
 // SfzReader::maxOpcodesPerRegion of them and reports the rest), and with one
 // name set again and again. Linear reading gives a ratio near 10x; the figure
-// is the ratio, both sides measured in this run (best of three each).
+// is the ratio, both sides measured in this run (best of five each).
 //
 // Then nested #defines of growing depth, each name doubling the one before:
 // the time to refuse them stays flat once their text would pass the limit.
@@ -12,13 +12,14 @@
 #include "model/SfzReader.h"
 
 #include <iostream>
+#include <string>
 
 namespace
 {
     double secondsToRead (const juce::String& text, bool expectSuccess)
     {
         double best = 1.0e9;
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < 5; ++round)
         {
             SfzInstrument inst;
             const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -33,10 +34,11 @@ namespace
 
     juce::String oneHeader (int numOpcodes, bool distinctNames)
     {
-        juce::String text ("<region> sample=a.wav");
+        std::string text ("<region> sample=a.wav");
         for (int i = 0; i < numOpcodes; ++i)
-            text << (i % 8 == 0 ? "\n" : " ") << (distinctNames ? "op" + juce::String (i) : juce::String ("cutoff")) << "=" << i;
-        return text << "\n";
+            text += (i % 8 == 0 ? "\n" : " ") + (distinctNames ? "op" + std::to_string (i) : std::string ("cutoff"))
+                  + "=" + std::to_string (i);
+        return juce::String::fromUTF8 (text.c_str(), (int) text.size()) + "\n";
     }
 
     juce::String nestedDefines (int depth)

@@ -470,26 +470,31 @@ namespace
                     stack.pop_back();
                     continue;
                 }
-                const auto c = (*top.text)[top.pos];
-                if (c == '$')
+                const auto& text = *top.text;
+                if (text[top.pos] != '$')
                 {
-                    auto [define, length] = defineAt (*top.text, top.pos);
-                    if (define != nullptr && ! define->expanding)
-                    {
-                        top.pos += length;
-                        defineBudget -= (juce::int64) define->value.size() + 1;
-                        if (defineBudget < 0)
-                        {
-                            outcome = where.fail ("#define names expand to more than "
-                                                  + juce::String (SfzReader::maxDefineExpansion) + " characters");
-                            break;
-                        }
-                        define->expanding = true;
-                        stack.push_back ({ &define->value, 0, define });
-                        continue;
-                    }
+                    // Up to the next name at once: values are copied whole.
+                    const auto next = std::min (text.find ('$', top.pos), text.size());
+                    result.append (text, top.pos, next - top.pos);
+                    top.pos = next;
+                    continue;
                 }
-                result.push_back (c);
+                auto [define, length] = defineAt (text, top.pos);
+                if (define != nullptr && ! define->expanding)
+                {
+                    top.pos += length;
+                    defineBudget -= (juce::int64) define->value.size() + 1;
+                    if (defineBudget < 0)
+                    {
+                        outcome = where.fail ("#define names expand to more than "
+                                              + juce::String (SfzReader::maxDefineExpansion) + " characters");
+                        break;
+                    }
+                    define->expanding = true;
+                    stack.push_back ({ &define->value, 0, define });
+                    continue;
+                }
+                result.push_back ('$');
                 ++top.pos;
             }
             for (auto& frame : stack)
@@ -744,6 +749,8 @@ namespace
             kept one costs the region element a search of all the others. */
         OpcodeList withinOpcodeLimit (const OpcodeList& opcodes)
         {
+            static const juce::String dropped ("dropped (the region holds more than "
+                                               + juce::String (SfzReader::maxOpcodesPerRegion) + " opcodes)");
             OpcodeList kept;
             int others = 0;
             for (auto& o : opcodes.inOrder())
@@ -751,8 +758,7 @@ namespace
                 if (SfzOpcodes::findPlayed (o.name) != nullptr || others++ < SfzReader::maxOpcodesPerRegion)
                     kept.set (o.name, o.value);
                 else
-                    out.report.addOpcode (o.name, "dropped (the region holds more than "
-                                                      + juce::String (SfzReader::maxOpcodesPerRegion) + " opcodes)");
+                    out.report.addOpcode (o.name, dropped);
             }
             return kept;
         }

@@ -57,7 +57,9 @@ public:
     /** How many opcodes that the editor does not play one region keeps (the
         rest are dropped and reported). */
     static constexpr int maxOpcodesPerRegion = 512;
-    /** How many characters #define names may add to an instrument in all. */
+    /** How many characters #define names may add to an instrument in all: as
+        many as the largest file holds, far more than any library spells with
+        them, and little enough to refuse at once. */
     static constexpr juce::int64 maxDefineExpansion = 16 * 1024 * 1024;
 
     /** Reads an SFZ file; paths in it are relative to the file's folder. */
