@@ -3,7 +3,10 @@
 namespace
 {
     int firstKey (const StreamingSamplerSound& s) noexcept  { return juce::jmax (0, s.getParameters().lowKey.get()); }
-    int lastKey (const StreamingSamplerSound& s) noexcept   { return juce::jmin (127, s.getParameters().highKey.get()); }
+    int lastKey (const StreamingSamplerSound& s) noexcept
+    {
+        return s.isKeyless() ? -1 : juce::jmin (127, s.getParameters().highKey.get());
+    }
 }
 
 SoundSet::SoundSet (std::vector<StreamingSamplerSound::Ptr> s) : sounds (std::move (s))

@@ -18,7 +18,7 @@ namespace
 }
 
 StreamingSamplerSound::StreamingSamplerSound (const juce::File& sampleFile, const juce::XmlElement& region)
-    : file (sampleFile)
+    : file (sampleFile), keyless (region.getBoolAttribute ("keyless"))
 {
     params.readFrom (region);
     for (auto* child : region.getChildWithTagNameIterator ("filter"))
@@ -38,7 +38,7 @@ StreamingSamplerSound::StreamingSamplerSound (const juce::File& sampleFile, cons
 }
 
 StreamingSamplerSound::StreamingSamplerSound (const StreamingSamplerSound& base, const ZoneParameters& edited)
-    : params (edited), preload (base.preload), file (base.file), format (base.format)
+    : params (edited), preload (base.preload), file (base.file), format (base.format), keyless (base.keyless)
 {
     for (auto* f : base.filters)
         filters.add (new juce::XmlElement (*f));
@@ -81,7 +81,7 @@ StreamingSamplerSound::~StreamingSamplerSound() = default;
 
 bool StreamingSamplerSound::appliesToNote (int note)
 {
-    return params.lowKey.get() <= note && note <= params.highKey.get();
+    return ! keyless && params.lowKey.get() <= note && note <= params.highKey.get();
 }
 
 bool StreamingSamplerSound::appliesToVelocity (float velocity) const noexcept

@@ -30,6 +30,10 @@ public:
     Ptr withParameters (const ZoneParameters& edited) const;
 
     bool appliesToNote (int midiNoteNumber) override;
+
+    /** A zone that no key plays (an SFZ region that waits for a controller or a
+        release): its region element says "keyless". */
+    bool isKeyless() const noexcept  { return keyless; }
     bool appliesToChannel (int) override  { return true; }
 
     /** Whether a note of this velocity (0 to 1, as the synthesiser passes it)
@@ -70,6 +74,7 @@ private:
     const float* right = nullptr;
     juce::File file;
     juce::AudioFormat* format = nullptr;     // owned by the process-wide format list
+    bool keyless = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StreamingSamplerSound)
 };

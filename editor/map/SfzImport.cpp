@@ -6,11 +6,26 @@
 
 namespace
 {
+    /** A value brought into range is played only in part: the report counts it
+        by opcode (the note's first word) and by what was wrong with it. */
+    void reportNormalised (const juce::StringArray& notes, SfzImportReport& report)
+    {
+        for (auto& note : notes)
+        {
+            // The format's lowest velocity, 0, plays as 1: a note-on of 0 is a note-off.
+            if (note.startsWith ("lovel \"0\""))
+                continue;
+            report.addOpcode (note.upToFirstOccurrenceOf (" ", false, false),
+                              note.contains ("\" is not a number") ? "not a number: 0 used"
+                                                                   : "out of range: the nearest value that plays used");
+        }
+    }
+
     /** A zone made from a region element the way a document load makes it:
         values brought to what plays, the root key the sound plays with. */
-    std::unique_ptr<SampleZone> createZone (SampleMapGrid& grid, juce::XmlElement& region)
+    std::unique_ptr<SampleZone> createZone (SampleMapGrid& grid, juce::XmlElement& region, SfzImportReport& report)
     {
-        normaliseRegion (region);
+        reportNormalised (normaliseRegion (region), report);
         ZoneParameters ranges;
         ranges.readFrom (region);
         auto zone = std::make_unique<SampleZone> (&grid, region.getStringAttribute ("sample"), ranges.rootKey.get(),
@@ -30,7 +45,7 @@ void SfzImport::addToMap (SampleMapGrid& grid, SfzInstrument& instrument)
     std::vector<std::unique_ptr<SampleZone>> zones;
     zones.reserve ((size_t) instrument.regions.size());
     for (auto* region : instrument.regions)
-        zones.push_back (createZone (grid, *region));
+        zones.push_back (createZone (grid, *region, instrument.report));
 
     grid.beginUnreadableReport();
     auto& undo = grid.getUndoManager();
@@ -40,13 +55,24 @@ void SfzImport::addToMap (SampleMapGrid& grid, SfzInstrument& instrument)
     grid.finishUnreadableReport();
 }
 
-juce::Result SfzImport::importFile (SampleMapGrid& grid, const juce::File& sfzFile)
+juce::Result SfzImport::importFile (SampleMapGrid& grid, const juce::File& sfzFile, SfzImportReport* report)
 {
     SfzInstrument instrument;
     auto result = SfzReader::readFile (sfzFile, instrument);
     if (result.wasOk())
+    {
         addToMap (grid, instrument);
+        if (report != nullptr)
+            *report = std::move (instrument.report);
+    }
     return result;
+}
+
+void SfzImport::showReport (const SfzImportReport& report)
+{
+    if (! report.isEmpty())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, SfzImportReport::title,
+                                                report.createText (maxReportLines));
 }
 
 juce::Result SfzImport::exportFile (SampleMapGrid& grid, const juce::File& sfzFile)
@@ -69,7 +95,13 @@ void SfzImport::importWithDialog (SampleMapGrid& grid)
    #if JUCE_MODAL_LOOPS_PERMITTED
     juce::FileChooser chooser ("Import SFZ", {}, "*.sfz");
     if (chooser.browseForFileToOpen())
-        showFailure ("Import failed", importFile (grid, chooser.getResult()));
+    {
+        SfzImportReport report;
+        const auto result = importFile (grid, chooser.getResult(), &report);
+        showFailure ("Import failed", result);
+        if (result.wasOk())
+            showReport (report);
+    }
    #else
     juce::ignoreUnused (grid);
    #endif

@@ -1,7 +1,11 @@
 #include "SfzReader.h"
+#include "SfzOpcodes.h"
 #include "ZoneParameters.h"
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
 #include <sys/stat.h>
 
 namespace
@@ -45,32 +49,55 @@ namespace
     };
 
     /** Opcodes in the order they were set; setting one again moves it to the end,
-        so that a later key= or lokey= overrides an earlier one, whichever it is. */
-    struct OpcodeList
+        so that a later key= or lokey= overrides an earlier one, whichever it is.
+        A header may hold any number of opcodes: setting one costs the same however
+        many there are (the one set again leaves a hole, closed up when read). */
+    class OpcodeList
     {
-        std::vector<Opcode> items;
-
+    public:
         void set (const juce::String& name, const juce::String& value)
         {
-            remove (name);
+            auto [found, added] = index.try_emplace (name, items.size());
+            if (! added)
+            {
+                items[found->second].name = {};
+                ++holes;
+                found->second = items.size();
+            }
             items.push_back ({ name, value });
+            // One name set over and over would otherwise hold every old value.
+            if (holes > 64 && holes > items.size() / 2)
+                inOrder();
         }
 
-        void remove (const juce::String& name)
-        {
-            items.erase (std::remove_if (items.begin(), items.end(), [&] (const Opcode& o) { return o.name == name; }),
-                         items.end());
-        }
-
+        /** The value set last for the name, or null; valid until the next set. */
         const juce::String* find (const juce::String& name) const
         {
-            for (auto& o : items)
-                if (o.name == name)
-                    return &o.value;
-            return nullptr;
+            inOrder();   // closes the holes now, so that no later read moves the value
+            auto found = index.find (name);
+            return found == index.end() ? nullptr : &items[found->second].value;
         }
 
-        void clear()  { items.clear(); }
+        /** The opcodes in the order they were set. */
+        const std::vector<Opcode>& inOrder() const
+        {
+            if (holes > 0)
+            {
+                items.erase (std::remove_if (items.begin(), items.end(), [] (const Opcode& o) { return o.name.isEmpty(); }),
+                             items.end());
+                holes = 0;
+                for (size_t i = 0; i < items.size(); ++i)
+                    index[items[i].name] = i;
+            }
+            return items;
+        }
+
+        void clear()  { items.clear(); index.clear(); holes = 0; }
+
+    private:
+        mutable std::vector<Opcode> items;
+        mutable std::unordered_map<juce::String, size_t> index;
+        mutable size_t holes = 0;
     };
 
     /** Removes block comments, keeping their line breaks so that line numbers stay true. */
@@ -125,6 +152,89 @@ namespace
         return juce::String (juce::CharPointer_UTF32 (text.data() + start), end - start);
     }
 
+    bool isNameChar (juce::juce_wchar c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+
+    Text toText (const juce::String& s)
+    {
+        Text chars;
+        chars.reserve ((size_t) s.length());
+        for (auto c = s.getCharPointer(); ! c.isEmpty();)
+            chars.push_back (c.getAndAdvance());
+        return chars;
+    }
+
+    /** A number's text as read: a number, a number too large for any value, or no number. */
+    enum class NumberText { number, outOfRange, unreadable };
+
+    NumberText readNumberText (const juce::String& text, double& value)
+    {
+        if (readNumber (text, value))
+            return NumberText::number;
+        const auto utf8 = text.toStdString();
+        char* end = nullptr;
+        value = std::strtod (utf8.c_str(), &end);
+        if (! utf8.empty() && end == utf8.c_str() + utf8.size() && std::isinf (value)
+            && ! text.containsIgnoreCase ("inf"))
+            return NumberText::outOfRange;
+        return NumberText::unreadable;
+    }
+
+    /** Sample paths as players find them: a path that names no file is matched,
+        folder by folder, to one whose names differ only in case. Folders are
+        listed once per instrument. */
+    class CaseInsensitivePaths
+    {
+    public:
+        juce::File find (const juce::File& file)
+        {
+            if (file.exists())
+                return file;
+
+            juce::StringArray missing;
+            auto existing = file;
+            while (! existing.isDirectory())
+            {
+                const auto parent = existing.getParentDirectory();
+                if (parent == existing)
+                    return file;
+                missing.insert (0, existing.getFileName());
+                existing = parent;
+            }
+            for (auto& name : missing)
+            {
+                auto next = existing.getChildFile (name);
+                if (! next.exists())
+                {
+                    const auto match = matchIn (existing, name);
+                    if (match.isEmpty())
+                        return file;
+                    next = existing.getChildFile (match);
+                }
+                existing = next;
+            }
+            return existing;
+        }
+
+    private:
+        std::unordered_map<juce::String, std::unordered_map<juce::String, juce::String>> folders;
+
+        juce::String matchIn (const juce::File& folder, const juce::String& name)
+        {
+            auto [listing, added] = folders.try_emplace (folder.getFullPathName());
+            if (added)
+                for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+                {
+                    const auto found = entry.getFile().getFileName();
+                    listing->second.try_emplace (found.toLowerCase(), found);
+                }
+            const auto match = listing->second.find (name.toLowerCase());
+            return match == listing->second.end() ? juce::String() : match->second;
+        }
+    };
+
     class Parser
     {
     public:
@@ -152,7 +262,12 @@ namespace
         {
             auto result = finishRegion();
             if (result.wasOk() && out.regions.isEmpty())
-                return juce::Result::fail (source + ": no <region> found; not an SFZ instrument");
+            {
+                // What was skipped is most likely why nothing was found.
+                const auto& warnings = out.report.getWarnings();
+                return juce::Result::fail (source + ": no <region> found; not an SFZ instrument"
+                                           + (warnings.isEmpty() ? juce::String() : " (" + warnings[0] + ")"));
+            }
             return result;
         }
 
@@ -161,25 +276,46 @@ namespace
         {
             juce::String source;
             int line;
-            juce::Result fail (const juce::String& message) const
+            juce::String message (const juce::String& text) const
             {
-                return juce::Result::fail (source + ", line " + juce::String (line) + ": " + message);
+                return source + ", line " + juce::String (line) + ": " + text;
+            }
+            juce::Result fail (const juce::String& text) const
+            {
+                return juce::Result::fail (message (text));
             }
         };
 
         enum class Level { none, control, global, master, group, region, ignored };
 
+        /** A define's value, as characters; expanding marks the names being
+            expanded, so that a name inside its own value stays as written. */
+        struct Define
+        {
+            Text value;
+            bool expanding = false;
+        };
+
         juce::File base;
         SfzInstrument& out;
-        std::vector<std::pair<juce::String, juce::String>> defines;
-        OpcodeList global, master, group, region;
+        std::unordered_map<juce::String, Define> defines;
+        std::vector<size_t> defineNameLengths;   // distinct, longest first
+        juce::int64 defineBudget = SfzReader::maxDefineExpansion;
+        OpcodeList control, global, master, group, region;
         Level level = Level::none;
+        juce::String ignoredHeader;
         juce::String defaultPath;
         bool underGroup = false;
         juce::String groupId;
         Location regionStart { {}, 0 };
         juce::Array<juce::File> including;
         int includedFiles = 0;
+        CaseInsensitivePaths paths;
+
+        void warn (const Location& where, const juce::String& text)
+        {
+            out.report.addWarning (SfzReader::escapeControlCharacters (where.message (text)));
+        }
 
         juce::Result parseLine (juce::String line, const Location& where, int depth)
         {
@@ -191,11 +327,9 @@ namespace
 
             // Characters by index: indexing the framework's UTF-8 string walks
             // from its start every time, which long region lines cannot afford.
-            const auto text = substituteDefines (line);
             Text chars;
-            chars.reserve ((size_t) text.length());
-            for (auto c = text.getCharPointer(); ! c.isEmpty();)
-                chars.push_back (c.getAndAdvance());
+            if (auto expanded = expandDefines (toText (line), chars, where); expanded.failed())
+                return expanded;
             size_t pos = 0;
             const size_t n = chars.size();
             while (pos < n)
@@ -231,7 +365,10 @@ namespace
 
             if (line.startsWith ("#include"))
             {
-                auto name = substituteDefines (line.substring (8).trim()).unquoted().replaceCharacter ('\\', '/');
+                Text expanded;
+                if (auto result = expandDefines (toText (line.substring (8).trim()), expanded, where); result.failed())
+                    return result;
+                auto name = part (expanded, 0, expanded.size()).unquoted().replaceCharacter ('\\', '/');
                 if (name.isEmpty())
                     return where.fail ("#include needs a file name");
                 if (depth >= SfzReader::maxIncludeDepth)
@@ -279,24 +416,91 @@ namespace
 
         void addDefine (const juce::String& name, const juce::String& value)
         {
-            for (auto& d : defines)
-                if (d.first == name)
-                {
-                    d.second = value;
-                    return;
-                }
-            defines.emplace_back (name, value);
-            // Longer names first, so that $AB is not read as $A followed by B.
-            std::stable_sort (defines.begin(), defines.end(),
-                              [] (auto& a, auto& b) { return a.first.length() > b.first.length(); });
+            defines[name].value = toText (value);
+            const auto length = (size_t) name.length();
+            if (std::find (defineNameLengths.begin(), defineNameLengths.end(), length) == defineNameLengths.end())
+            {
+                defineNameLengths.push_back (length);
+                std::sort (defineNameLengths.begin(), defineNameLengths.end(), std::greater<size_t>());
+            }
         }
 
-        juce::String substituteDefines (juce::String line) const
+        /** The define whose name starts at text[pos] (a '$'): the longest one, so
+            that $AB is not read as $A followed by B. */
+        std::pair<Define*, size_t> defineAt (const Text& text, size_t pos)
         {
-            if (line.containsChar ('$'))
-                for (auto& d : defines)
-                    line = line.replace (d.first, d.second);
-            return line;
+            size_t run = 1;
+            while (pos + run < text.size() && isNameChar (text[pos + run]))
+                ++run;
+            for (auto length : defineNameLengths)
+            {
+                if (length > run)
+                    continue;
+                auto found = defines.find (part (text, pos, pos + length));
+                if (found != defines.end())
+                    return { &found->second, length };
+            }
+            return { nullptr, 0 };
+        }
+
+        /** Replaces every $NAME by its value, and the names in that value by
+            theirs. A name inside its own value stays as written, and all
+            expansions of one instrument together may write no more than
+            maxDefineExpansion characters: a few nested defines could otherwise
+            spell more text than any machine holds. */
+        juce::Result expandDefines (const Text& line, Text& result, const Location& where)
+        {
+            result.clear();
+            if (line.find ('$') == Text::npos)
+            {
+                result = line;
+                return juce::Result::ok();
+            }
+
+            struct Frame { const Text* text; size_t pos; Define* define; };
+            std::vector<Frame> stack { { &line, 0, nullptr } };
+            juce::Result outcome = juce::Result::ok();
+            while (! stack.empty())
+            {
+                auto& top = stack.back();
+                if (top.pos >= top.text->size())
+                {
+                    if (top.define != nullptr)
+                        top.define->expanding = false;
+                    stack.pop_back();
+                    continue;
+                }
+                const auto& text = *top.text;
+                if (text[top.pos] != '$')
+                {
+                    // Up to the next name at once: values are copied whole.
+                    const auto next = std::min (text.find ('$', top.pos), text.size());
+                    result.append (text, top.pos, next - top.pos);
+                    top.pos = next;
+                    continue;
+                }
+                auto [define, length] = defineAt (text, top.pos);
+                if (define != nullptr && ! define->expanding)
+                {
+                    top.pos += length;
+                    defineBudget -= (juce::int64) define->value.size() + 1;
+                    if (defineBudget < 0)
+                    {
+                        outcome = where.fail ("#define names expand to more than "
+                                              + juce::String (SfzReader::maxDefineExpansion) + " characters");
+                        break;
+                    }
+                    define->expanding = true;
+                    stack.push_back ({ &define->value, 0, define });
+                    continue;
+                }
+                result.push_back ('$');
+                ++top.pos;
+            }
+            for (auto& frame : stack)
+                if (frame.define != nullptr)
+                    frame.define->expanding = false;
+            return outcome;
         }
 
         juce::Result parseHeader (const Text& line, size_t& pos, const Location& where)
@@ -304,7 +508,8 @@ namespace
             const auto close = line.find ('>', pos);
             if (close == Text::npos)
                 return where.fail ("header without closing '>'");
-            const auto name = part (line, pos + 1, close).trim();
+            const auto written = part (line, pos + 1, close).trim();
+            const auto name = written.toLowerCase();
             pos = close + 1;
 
             auto result = finishRegion();
@@ -316,10 +521,13 @@ namespace
             else if (name == "master")  { master.clear(); group.clear(); level = Level::master; underGroup = false; }
             else if (name == "global")  { global.clear(); master.clear(); group.clear(); level = Level::global; underGroup = false; }
             else if (name == "control") { level = Level::control; }
-            else if (name == "curve" || name == "effect" || name == "midi" || name == "sample")
-                level = Level::ignored;
             else
-                return where.fail ("unknown header <" + name + ">");
+            {
+                if (name != "curve" && name != "effect" && name != "midi" && name != "sample")
+                    warn (where, "unknown header <" + written + "> skipped, with its opcodes");
+                level = Level::ignored;
+                ignoredHeader = "<" + name + ">";
+            }
             return juce::Result::ok();
         }
 
@@ -354,69 +562,63 @@ namespace
         juce::Result parseOpcode (const Text& line, size_t& pos, const Location& where)
         {
             const auto eq = line.find ('=', pos);
-            const auto name = part (line, pos, eq == Text::npos ? line.size() : eq).trim();
+            const auto name = part (line, pos, eq == Text::npos ? line.size() : eq).trim().toLowerCase();
             if (eq == Text::npos || name.isEmpty() || ! isOpcodeStart (name[0])
-                || ! name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
-                return where.fail ("expected opcode=value, found \"" + part (line, pos, line.size()).trim() + "\"");
+                || ! name.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789_"))
+            {
+                // Text that is no opcode (a title line, a stray word): players
+                // read on from the next opcode or header.
+                const auto end = valueEnd (line, pos);
+                warn (where, "skipped \"" + part (line, pos, end).trim() + "\": not an opcode");
+                pos = end;
+                return juce::Result::ok();
+            }
 
             const auto end = valueEnd (line, eq + 1);
             const auto text = part (line, eq + 1, end).trim();
             pos = end;
 
             juce::String value;
-            auto result = convertValue (name, text, value, where);
-            if (result.failed())
+            bool skip = false;
+            auto result = convertValue (name, text, value, skip, where);
+            if (result.failed() || skip)
                 return result;
 
             switch (level)
             {
                 case Level::none:    return where.fail ("opcode " + name + " before the first header");
-                case Level::control:
-                    if (name == "default_path")
-                        defaultPath = value;
-                    return juce::Result::ok();
+                case Level::control: takeControlOpcode (name, value); break;
                 case Level::global:  global.set (name, value); break;
                 case Level::master:  master.set (name, value); break;
                 case Level::group:   group.set (name, value); break;
                 case Level::region:  region.set (name, value); break;
-                case Level::ignored: break;
+                case Level::ignored: out.report.addOpcode (name, "dropped (under " + ignoredHeader + ")"); break;
             }
             return juce::Result::ok();
         }
 
-        static juce::Result convertValue (const juce::String& name, const juce::String& text,
-                                          juce::String& value, const Location& where)
+        void takeControlOpcode (const juce::String& name, const juce::String& value)
+        {
+            if (name == "default_path")
+                defaultPath = value;
+            else if (SfzOpcodes::isControlOpcode (name))
+                control.set (name, value);
+            else
+                out.report.addOpcode (name, "dropped (under <control>)");
+        }
+
+        juce::Result convertValue (const juce::String& name, const juce::String& text,
+                                   juce::String& value, bool& skip, const Location& where)
         {
             const auto kind = kindOf (name);
             if (kind != ValueKind::text && text.isEmpty())
                 return where.fail (name + " has no value");
 
-            double number = 0.0;
             switch (kind)
             {
-                case ValueKind::key:
-                {
-                    if (name == "pitch_keycenter" && text == "sample")
-                    {
-                        value = text;   // the sample's own root: not known here, see buildRegion
-                        return juce::Result::ok();
-                    }
-                    const int key = SfzReader::parseKey (text);
-                    if (key < 0)
-                        return where.fail ("cannot read the key \"" + text + "\" of " + name);
-                    value = juce::String (key);
-                    return juce::Result::ok();
-                }
-                case ValueKind::integer:
-                    if (! readNumber (text, number) || std::abs (number) > 2.0e9)
-                        return where.fail ("cannot read the number \"" + text + "\" of " + name);
-                    value = juce::String ((int) number);
-                    return juce::Result::ok();
-                case ValueKind::number:
-                    if (! readNumber (text, number))
-                        return where.fail ("cannot read the number \"" + text + "\" of " + name);
-                    value = formatOpcodeDouble (number);
-                    return juce::Result::ok();
+                case ValueKind::key:      return convertKey (name, text, value, where);
+                case ValueKind::integer:  return convertInteger (name, text, value, where);
+                case ValueKind::number:   return convertNumber (name, text, value, skip, where);
                 case ValueKind::path:
                     value = withSingleSlashes (text.replaceCharacter ('\\', '/'));
                     return juce::Result::ok();
@@ -425,6 +627,63 @@ namespace
                     return holdsCommentMark (value) ? where.fail ("the value of " + name + " holds a comment mark")
                                                     : juce::Result::ok();
             }
+            return juce::Result::ok();
+        }
+
+        juce::Result convertKey (const juce::String& name, const juce::String& text, juce::String& value, const Location& where)
+        {
+            // "sample": the sample's own root, not known here (see buildRegion);
+            // lokey or hikey -1: no key plays the region (a controller or a release does).
+            if ((name == "pitch_keycenter" && text == "sample") || ((name == "lokey" || name == "hikey") && text == "-1"))
+            {
+                value = text;
+                return juce::Result::ok();
+            }
+            int key = SfzReader::parseKey (text);
+            double number = 0.0;
+            if (key < 0 && readNumber (text, number) && number == std::floor (number))
+            {
+                key = (int) juce::jlimit (0.0, 127.0, number);
+                warn (where, name + " " + text + " is out of range: " + juce::String (key) + " used");
+            }
+            if (key < 0)
+                return where.fail ("cannot read the key \"" + text + "\" of " + name);
+            value = juce::String (key);
+            return juce::Result::ok();
+        }
+
+        juce::Result convertInteger (const juce::String& name, const juce::String& text, juce::String& value, const Location& where)
+        {
+            double number = 0.0;
+            const auto read = readNumberText (text, number);
+            if (read == NumberText::unreadable)
+                return where.fail ("cannot read the number \"" + text + "\" of " + name);
+            constexpr double limit = (double) std::numeric_limits<int>::max();
+            if (read == NumberText::outOfRange || std::abs (number) > limit)
+            {
+                number = number < 0 ? -limit : limit;
+                warn (where, name + " " + text + " is out of range: " + juce::String ((int) number) + " used");
+            }
+            // The format bends down by a negative amount; the zone keeps how far
+            // down, as a positive one.
+            value = juce::String (name == "bend_down" ? -(int) number : (int) number);
+            return juce::Result::ok();
+        }
+
+        juce::Result convertNumber (const juce::String& name, const juce::String& text, juce::String& value,
+                                    bool& skip, const Location& where)
+        {
+            double number = 0.0;
+            const auto read = readNumberText (text, number);
+            if (read == NumberText::unreadable)
+                return where.fail ("cannot read the number \"" + text + "\" of " + name);
+            if (read == NumberText::outOfRange)
+            {
+                warn (where, name + " " + text + " is out of range: skipped");
+                skip = true;
+                return juce::Result::ok();
+            }
+            value = formatOpcodeDouble (number);
             return juce::Result::ok();
         }
 
@@ -452,18 +711,30 @@ namespace
                 return juce::Result::ok();
             level = Level::ignored;   // until the next header
 
-            OpcodeList merged;
-            for (auto* list : { &global, &master, &group, &region })
-                for (auto& o : list->items)
-                    merged.set (o.name, o.value);
+            OpcodeList all;
+            for (auto* list : { &control, &global, &master, &group, &region })
+                for (auto& o : list->inOrder())
+                    all.set (o.name, o.value);
+            const auto merged = withinOpcodeLimit (all);
 
             const auto* sample = merged.find ("sample");
             if (sample == nullptr)
                 return regionStart.fail ("region without sample=");
-            if (auto inverted = invertedRange (merged); inverted.isNotEmpty())
+            const auto keys = rangesOf (merged);
+            if (auto inverted = invertedRange (keys); inverted.isNotEmpty())
                 return regionStart.fail (inverted);
 
-            auto element = buildRegion (merged, resolveSample (*sample));
+            reportUnplayed (merged);
+            auto element = buildRegion (merged, paths.find (resolveSample (*sample)));
+            element->removeAttribute ("keyless");   // the editor's own mark, not the file's to set
+            if (keys.keyless)
+            {
+                // On the map where the file names it; no key plays it.
+                const int low = juce::jlimit (0, 127, keys.lowKey);
+                element->setAttribute ("lokey", low);
+                element->setAttribute ("hikey", keys.highKey < 0 ? low : juce::jmax (low, keys.highKey));
+                element->setAttribute ("keyless", 1);
+            }
             if (underGroup)
             {
                 element->removeAttribute ("group_label");
@@ -473,23 +744,67 @@ namespace
             return juce::Result::ok();
         }
 
-        /** A range whose low end lies above its high end plays nothing: says which,
-            the opcodes applied in their order as buildRegion applies them. */
-        static juce::String invertedRange (const OpcodeList& opcodes)
+        /** The opcodes a region keeps: every one the editor plays, and of the
+            others the first maxOpcodesPerRegion. No library needs more, and each
+            kept one costs the region element a search of all the others. */
+        OpcodeList withinOpcodeLimit (const OpcodeList& opcodes)
+        {
+            static const juce::String dropped ("dropped (the region holds more than "
+                                               + juce::String (SfzReader::maxOpcodesPerRegion) + " opcodes)");
+            OpcodeList kept;
+            int others = 0;
+            for (auto& o : opcodes.inOrder())
+            {
+                if (SfzOpcodes::findPlayed (o.name) != nullptr || others++ < SfzReader::maxOpcodesPerRegion)
+                    kept.set (o.name, o.value);
+                else
+                    out.report.addOpcode (o.name, dropped);
+            }
+            return kept;
+        }
+
+        void reportUnplayed (const OpcodeList& opcodes)
+        {
+            for (auto& o : opcodes.inOrder())
+            {
+                if (SfzOpcodes::findPlayed (o.name) == nullptr)
+                    out.report.addOpcode (o.name, "not played (kept, and written back on export)");
+                else if (SfzOpcodes::isPlayedOnlyInPart (o.name, o.value))
+                    out.report.addOpcode (o.name, "not played with the value \""
+                                                      + SfzReader::escapeControlCharacters (o.value) + "\"");
+            }
+        }
+
+        struct Ranges
         {
             int lowKey = 0, highKey = 127, lowVelocity = 0, highVelocity = 127;
-            for (auto& o : opcodes.items)
+            bool keyless = false;
+        };
+
+        /** The ranges as the opcodes leave them, applied in their order as
+            buildRegion applies them. */
+        static Ranges rangesOf (const OpcodeList& opcodes)
+        {
+            Ranges r;
+            for (auto& o : opcodes.inOrder())
             {
-                if (o.name == "key")         lowKey = highKey = o.value.getIntValue();
-                else if (o.name == "lokey")  lowKey = o.value.getIntValue();
-                else if (o.name == "hikey")  highKey = o.value.getIntValue();
-                else if (o.name == "lovel")  lowVelocity = o.value.getIntValue();
-                else if (o.name == "hivel")  highVelocity = o.value.getIntValue();
+                if (o.name == "key")         r.lowKey = r.highKey = o.value.getIntValue();
+                else if (o.name == "lokey")  r.lowKey = o.value.getIntValue();
+                else if (o.name == "hikey")  r.highKey = o.value.getIntValue();
+                else if (o.name == "lovel")  r.lowVelocity = o.value.getIntValue();
+                else if (o.name == "hivel")  r.highVelocity = o.value.getIntValue();
             }
-            if (lowKey > highKey)
-                return "lokey " + juce::String (lowKey) + " lies above hikey " + juce::String (highKey);
-            if (lowVelocity > highVelocity)
-                return "lovel " + juce::String (lowVelocity) + " lies above hivel " + juce::String (highVelocity);
+            r.keyless = r.lowKey < 0 || r.highKey < 0;
+            return r;
+        }
+
+        /** A range whose low end lies above its high end plays nothing: says which. */
+        static juce::String invertedRange (const Ranges& r)
+        {
+            if (! r.keyless && r.lowKey > r.highKey)
+                return "lokey " + juce::String (r.lowKey) + " lies above hikey " + juce::String (r.highKey);
+            if (r.lowVelocity > r.highVelocity)
+                return "lovel " + juce::String (r.lowVelocity) + " lies above hivel " + juce::String (r.highVelocity);
             return {};
         }
 
@@ -516,7 +831,7 @@ namespace
         {
             // The format's defaults: the whole keyboard and velocity range, root key 60.
             auto element = createDefaultRegion (sample.getFullPathName(), 0, 127, 0, 127, 60);
-            for (auto& o : opcodes.items)
+            for (auto& o : opcodes.inOrder())
             {
                 if (o.name == "sample")
                     continue;
@@ -582,10 +897,11 @@ juce::Result SfzReader::readText (const juce::String& text, const juce::File& ba
     if (parsed.wasOk())
         parsed = parser.finish (sourceName);
     if (parsed.failed())
-        return parsed;
+        return juce::Result::fail (escapeControlCharacters (parsed.getErrorMessage()));
 
     result.groups.swapWith (read.groups);
     result.regions.swapWith (read.regions);
+    std::swap (result.report, read.report);
     return juce::Result::ok();
 }
 
@@ -593,20 +909,38 @@ juce::Result SfzReader::readBytes (const void* data, size_t size, const juce::Fi
                                    const juce::String& sourceName, SfzInstrument& result)
 {
     if (size > (size_t) maxFileSize)
-        return juce::Result::fail (sourceName + ": larger than an SFZ file can be");
+        return juce::Result::fail (escapeControlCharacters (sourceName + ": larger than an SFZ file can be"));
     if (size > 0 && std::memchr (data, 0, size) != nullptr)
-        return juce::Result::fail (sourceName + ": not an SFZ text file");
+        return juce::Result::fail (escapeControlCharacters (sourceName + ": not an SFZ text file"));
     return readText (decode (data, size), baseFolder, sourceName, result);
 }
 
 juce::Result SfzReader::readFile (const juce::File& sfzFile, SfzInstrument& result)
 {
+    const auto name = escapeControlCharacters (sfzFile.getFullPathName());
     if (! sfzFile.existsAsFile())
-        return juce::Result::fail ("cannot read " + sfzFile.getFullPathName() + ": no such file");
+        return juce::Result::fail ("cannot read " + name + ": no such file");
     if (sfzFile.getSize() > maxFileSize)
-        return juce::Result::fail (sfzFile.getFullPathName() + ": larger than an SFZ file can be");
+        return juce::Result::fail (name + ": larger than an SFZ file can be");
     juce::MemoryBlock data;
     if (! sfzFile.loadFileAsData (data))
-        return juce::Result::fail ("cannot read " + sfzFile.getFullPathName());
+        return juce::Result::fail ("cannot read " + name);
     return readBytes (data.getData(), data.getSize(), sfzFile.getParentDirectory(), sfzFile.getFullPathName(), result);
+}
+
+juce::String SfzReader::escapeControlCharacters (const juce::String& text)
+{
+    const auto isControl = [] (juce::juce_wchar c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); };
+    bool any = false;
+    for (auto c : text)
+        any = any || isControl (c);
+    if (! any)
+        return text;
+
+    juce::String escaped;
+    escaped.preallocateBytes (text.getNumBytesAsUTF8() + 16);
+    for (auto c : text)
+        escaped += isControl (c) ? "\\x" + juce::String::toHexString ((int) c).paddedLeft ('0', 2)
+                                 : juce::String::charToString (c);
+    return escaped;
 }

@@ -1,5 +1,8 @@
 #include "SfzWriter.h"
 #include "AtomicFile.h"
+#include "SfzOpcodes.h"
+#include <optional>
+#include <set>
 
 namespace
 {
@@ -7,6 +10,23 @@ namespace
     juce::String oneLine (const juce::String& value)
     {
         return value.replaceCharacters ("\r\n", "  ");
+    }
+
+    /** An attribute's value as SFZ writes it; none when the opcode is not written. */
+    std::optional<juce::String> opcodeValue (const juce::XmlElement& region, const juce::String& name, const juce::String& value)
+    {
+        if (name == "sample" || name == "GROUP_ID" || name == "keyless" || SfzOpcodes::isControlOpcode (name))
+            return std::nullopt;
+        // Points of no loop would override the loop a sample file brings.
+        if ((name == "loop_start" || name == "loop_end")
+            && region.getIntAttribute ("loop_end") <= region.getIntAttribute ("loop_start"))
+            return std::nullopt;
+        if (name == "hikey" && region.getBoolAttribute ("keyless"))
+            return "-1";
+        // The zone keeps how far down a bend goes; the format writes it negative.
+        if (name == "bend_down")
+            return juce::String (-value.getIntValue());
+        return oneLine (value);
     }
 
     void writeRegion (juce::String& out, const juce::XmlElement& region, const juce::File& folder)
@@ -19,9 +39,9 @@ namespace
         for (int i = 0; i < region.getNumAttributes(); ++i)
         {
             const auto name = region.getAttributeName (i);
-            if (name == "sample" || name == "GROUP_ID")
-                continue;
-            out << " " << name << "=" << oneLine (region.getAttributeValue (i));
+            const auto value = opcodeValue (region, name, region.getAttributeValue (i));
+            if (value.has_value())
+                out << " " << name << "=" << *value;
         }
 
         // Players loop only when told to; here the loop points alone decide.
@@ -49,6 +69,18 @@ juce::String SfzWriter::createText (const juce::XmlElement& instrument, const ju
     const auto folder = sfzFile.getParentDirectory();
     juce::String out;
     out << "// " << sfzFile.getFileName() << ": written by ZelvoMap\n\n";
+
+    // Controller defaults and labels hold for the whole instrument: every region
+    // carries them, the file says them once. Where regions disagree (zones of
+    // two imports), the first region's value stands.
+    juce::StringArray controlLines;
+    std::set<juce::String> controlNames;
+    for (auto* region : instrument.getChildWithTagNameIterator ("Region"))
+        for (int i = 0; i < region->getNumAttributes(); ++i)
+            if (const auto name = region->getAttributeName (i); SfzOpcodes::isControlOpcode (name) && controlNames.insert (name).second)
+                controlLines.add (name + "=" + oneLine (region->getAttributeValue (i)));
+    if (! controlLines.isEmpty())
+        out << "<control> " << controlLines.joinIntoString (" ") << "\n";
 
     juce::StringArray groupIds;
     for (auto* group : instrument.getChildWithTagNameIterator ("Group"))

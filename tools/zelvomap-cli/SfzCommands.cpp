@@ -2,6 +2,7 @@
 #include "CliCommon.h"
 #include "map/SampleMapGrid.h"
 #include "map/SfzImport.h"
+#include "model/SfzImportReport.h"
 
 #include <iostream>
 
@@ -21,9 +22,12 @@ namespace
     int importSfz (const juce::File& in, const juce::File& out)
     {
         Instrument instrument;
-        auto result = SfzImport::importFile (instrument.grid, in);
+        SfzImportReport report;
+        auto result = SfzImport::importFile (instrument.grid, in, &report);
         if (result.failed())
             return fail (result.getErrorMessage());
+        if (! report.isEmpty())
+            std::cerr << report.createText() << "\n";
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         if (instrument.grid.getDocument().saveAs (out, false, false, false, false) != juce::FileBasedDocument::savedOk)

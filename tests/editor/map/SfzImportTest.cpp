@@ -183,3 +183,156 @@ TEST (SfzWriter, UngroupedRegionsComeFirstThenOneGroupEach)
                "\n<group> group_label=B\n"
                "<region> sample=x.wav lokey=1\n");
 }
+
+TEST_F (SfzImportTest, ExportAndReimportKeepEveryOpcodeAndControlDefaults)
+{
+    // What libraries use: controller defaults, round robins, crossfades, release
+    // triggers, choke groups, keyswitches, filters, a bend down, a region that
+    // no key plays; the editor plays some, keeps the rest as the file wrote them.
+    const juce::String library =
+        "<control> default_path=samples/ set_cc7=100 set_cc10=64 label_cc7=Volume note_offset=12 octave_offset=-1\n"
+        "<global> amplitude_oncc7=100 pan_oncc10=100 volume_oncc7=6 ampeg_release_oncc72=2 sw_lokey=24 sw_hikey=26 sw_default=24\n"
+        "<group> group_label=Sustain seq_length=2 xf_velcurve=power group=1 off_by=2 polyphony=4 sw_last=24\n"
+        "<region> sample=s0.wav lokey=40 hikey=45 pitch_keycenter=42 seq_position=1 lorand=0 hirand=0.5 xfin_lovel=1 xfin_hivel=64 "
+        "amp_velcurve_100=0.9 transpose=12 cutoff=1000 resonance=3 fil_type=lpf_2p bend_down=-300 loop_mode=one_shot end=399\n"
+        "<region> sample=s1.wav lokey=40 hikey=45 seq_position=2 xfout_lovel=64 xfout_hivel=127 xf_keycurve=gain "
+        "loop_mode=loop_continuous loop_start=10 loop_end=300\n"
+        "<group> group_label=Release trigger=release rt_decay=6\n"
+        "<region> sample=s2.wav lokey=40 hikey=45\n"
+        "<region> sample=s3.wav hikey=-1 on_locc64=64 on_hicc64=127\n";
+    auto sfz = temp.getFile ("library.sfz");
+    sfz.replaceWithText (library);
+
+    TestInstrument first;
+    SfzImportReport report;
+    ASSERT_TRUE (SfzImport::importFile (first.grid, sfz, &report).wasOk());
+    ASSERT_EQ (first.grid.getNumZones(), 4);
+    for (auto* opcode : { "set_cc7", "seq_position", "xfin_lovel", "amp_velcurve_100", "transpose", "cutoff", "trigger", "sw_last", "on_locc64" })
+        EXPECT_GT (report.countOf (opcode), 0) << opcode;
+    for (auto* opcode : { "lokey", "bend_down", "loop_start", "group_label", "default_path" })
+        EXPECT_EQ (report.countOf (opcode), 0) << opcode;
+
+    // Through the editor's own document, as a user saves and opens it again.
+    auto sml = temp.getFile ("library.sml");
+    ASSERT_EQ (first.saveAs (sml), juce::FileBasedDocument::savedOk);
+    TestInstrument reopened;
+    ASSERT_TRUE (reopened.load (sml).wasOk());
+    pumpMessages();
+
+    auto out = temp.getFile ("out/library.sfz");
+    out.getParentDirectory().createDirectory();
+    ASSERT_TRUE (SfzImport::exportFile (reopened.grid, out).wasOk());
+    const auto text = out.loadFileAsString();
+    EXPECT_TRUE (text.contains ("\n<control> set_cc7=100 set_cc10=64 label_cc7=Volume note_offset=12 octave_offset=-1\n")) << text;
+    EXPECT_FALSE (text.contains ("default_path")) << "sample paths already hold it:\n" << text;
+    EXPECT_EQ (text.indexOf ("set_cc7"), text.lastIndexOf ("set_cc7")) << text;
+    EXPECT_TRUE (text.contains (" bend_down=-300 ")) << text;
+    EXPECT_TRUE (text.contains (" bend_down=-200 ")) << "the default bend, in the format's sign:\n" << text;
+    EXPECT_TRUE (text.contains ("sample=../samples/s3.wav lokey=0 hikey=-1 ")) << text;
+    EXPECT_FALSE (text.contains ("keyless")) << text;
+    EXPECT_TRUE (text.contains (" loop_start=10 loop_end=300 ")) << text;
+    EXPECT_EQ (text.indexOf ("loop_start"), text.lastIndexOf ("loop_start")) << "no loop points where the zone has none:\n" << text;
+
+    TestInstrument second;
+    ASSERT_TRUE (SfzImport::importFile (second.grid, out).wasOk());
+    auto a = reopened.grid.getDocument().createInstrumentXml();
+    auto b = second.grid.getDocument().createInstrumentXml();
+    ASSERT_EQ (a->getNumChildElements(), b->getNumChildElements());
+    auto regionsB = b->getChildWithTagNameIterator ("Region");
+    auto ib = regionsB.begin();
+    for (auto* ra : a->getChildWithTagNameIterator ("Region"))
+    {
+        auto& rb = **ib;
+        ++ib;
+        SCOPED_TRACE (ra->getStringAttribute ("sample").toStdString());
+        EXPECT_EQ (ra->getNumAttributes(), rb.getNumAttributes()) << ra->toString() << "\n" << rb.toString();
+        for (int i = 0; i < ra->getNumAttributes(); ++i)
+        {
+            const auto name = ra->getAttributeName (i);
+            if (name != "GROUP_ID")
+                EXPECT_EQ (ra->getAttributeValue (i), rb.getStringAttribute (name, "(absent)")) << name;
+        }
+    }
+}
+
+TEST_F (SfzImportTest, ARegionThatNoKeyPlaysStaysSilentOnEveryKey)
+{
+    auto sfz = temp.getFile ("pedal.sfz");
+    sfz.replaceWithText ("<region> sample=samples/s0.wav hikey=-1 on_locc64=64\n<region> sample=samples/s1.wav lokey=40 hikey=41\n");
+    TestInstrument inst;
+    ASSERT_TRUE (SfzImport::importFile (inst.grid, sfz).wasOk());
+    pumpMessages();
+    ASSERT_EQ (inst.grid.getNumZones(), 2);
+    auto* keyless = inst.grid.getZones()[0]->getSound();
+    auto* keyed = inst.grid.getZones()[1]->getSound();
+    ASSERT_NE (keyless, nullptr);
+    ASSERT_NE (keyed, nullptr);
+
+    // The sounds a note-on looks at, key by key, as the engine finds them.
+    int keyedNotes = 0;
+    for (int key = 0; key < 128; ++key)
+        inst.synth.getSoundSet().forEachSoundOnKey (key, [&] (StreamingSamplerSound& sound)
+        {
+            EXPECT_NE (&sound, keyless) << "key " << key;
+            keyedNotes += &sound == keyed ? 1 : 0;
+        });
+    EXPECT_EQ (keyedNotes, 2);
+
+    // Saved and opened again, it still plays on no key.
+    auto sml = temp.getFile ("pedal.sml");
+    ASSERT_EQ (inst.saveAs (sml), juce::FileBasedDocument::savedOk);
+    TestInstrument reopened;
+    ASSERT_TRUE (reopened.load (sml).wasOk());
+    ASSERT_NE (reopened.grid.getZones()[0]->getSound(), nullptr);
+    EXPECT_TRUE (reopened.grid.getZones()[0]->getSound()->isKeyless());
+    for (int key = 0; key < 128; ++key)
+        EXPECT_FALSE (reopened.grid.getZones()[0]->getSound()->appliesToNote (key));
+}
+
+TEST_F (SfzImportTest, ValuesBroughtIntoRangeAreReportedByOpcode)
+{
+    auto sfz = temp.getFile ("loud.sfz");
+    sfz.replaceWithText ("<region> sample=samples/s0.wav volume=20 pan=-300\n<region> sample=samples/s1.wav volume=12\n");
+    TestInstrument inst;
+    SfzImportReport report;
+    ASSERT_TRUE (SfzImport::importFile (inst.grid, sfz, &report).wasOk());
+    EXPECT_EQ (report.countOf ("volume"), 2);
+    EXPECT_EQ (report.countOf ("pan"), 1);
+    // Not lovel: its default, 0, plays as 1 without a difference anyone hears.
+    EXPECT_EQ (report.getOpcodes(), juce::StringArray ({ "volume", "pan" })) << report.createText();
+    EXPECT_TRUE (report.createText().contains ("volume (2): out of range")) << report.createText();
+}
+
+TEST_F (SfzImportTest, TheReportIsOneDialogAfterTheImportAndNoneWhenAllPlays)
+{
+    const auto reportWindows = []
+    {
+        juce::Array<juce::TopLevelWindow*> found;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* w = juce::TopLevelWindow::getTopLevelWindow (i); w->getName() == SfzImportReport::title)
+                found.add (w);
+        return found;
+    };
+
+    const std::pair<const char*, int> cases[] = {
+        { "<region> sample=samples/s0.wav key=60 volume=-3\n", 0 },
+        { "Title line\n<region> sample=samples/s0.wav seq_position=1 xfin_lovel=3\n<region> sample=samples/s1.wav seq_position=2\n", 1 },
+    };
+    for (auto& [text, dialogs] : cases)
+    {
+        SCOPED_TRACE (text);
+        auto sfz = temp.getFile ("dialog.sfz");
+        sfz.replaceWithText (text);
+        TestInstrument inst;
+        SfzImportReport report;
+        ASSERT_TRUE (SfzImport::importFile (inst.grid, sfz, &report).wasOk());
+        SfzImport::showReport (report);
+        pumpMessages();
+        auto shown = reportWindows();
+        EXPECT_EQ (shown.size(), dialogs);
+        for (auto* w : shown)
+            w->exitModalState (0);
+        pumpMessages();
+        EXPECT_TRUE (reportWindows().isEmpty());
+    }
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <map>
 #include "model/SfzReader.h"
 #include "TestFixtures.h"
 
@@ -15,6 +16,7 @@ namespace
             none). Empty with an error expected. */
         std::vector<const char*> regions;
         const char* error = nullptr;   // text the message must contain
+        const char* warning = nullptr; // text one warning of the report must contain (none: no warning)
     };
 
     const std::vector<SfzCase> cases {
@@ -85,11 +87,60 @@ namespace
                           "<region> sample=a.wav loop_mode=one_shot" } },
           { "a.wav loop_start=10 loop_end=100 loop_mode=(none)", "a.wav loop_mode=one_shot" } },
 
-        { "a line that is not opcode=value", { { "main.sfz", "<region> sample=a.wav\nlokey 60\n" } }, {}, "main.sfz, line 2: expected opcode=value" },
+        { "header and opcode names in any case; values keep theirs",
+          { { "main.sfz", "<Group> Group_Label=Soft\n<REGION> SAMPLE=Kick.wav LOKEY=60 HiKey=62 Seq_Position=2" },
+            { "Kick.wav", "" } },
+          { "Kick.wav lokey=60 hikey=62 seq_position=2 in=Soft" } },
+        { "a region no key plays: kept on the keys it names, or key 0",
+          { { "main.sfz", "<region> sample=a.wav hikey=-1 on_locc64=64\n"
+                          "<region> sample=a.wav lokey=36 hikey=-1\n"
+                          "<region> sample=a.wav lokey=-1 hikey=40\n"
+                          "<region> sample=a.wav hikey=-1 key=50\n"
+                          "<region> sample=a.wav lokey=20 hikey=30\n" } },
+          { "a.wav lokey=0 hikey=0 keyless=1 on_locc64=64", "a.wav lokey=36 hikey=36 keyless=1",
+            "a.wav lokey=0 hikey=40 keyless=1", "a.wav lokey=50 hikey=50 keyless=(none)",
+            "a.wav lokey=20 hikey=30 keyless=(none)" } },
+        { "a title line that is not an opcode is skipped",
+          { { "main.sfz", "A0 bankname: jRhodes3d\n<region> sample=a.wav" } },
+          { "a.wav" }, nullptr, "main.sfz, line 1: skipped \"A0 bankname: jRhodes3d\": not an opcode" },
+        { "stray words before an opcode are skipped, the opcode read",
+          { { "main.sfz", "<region> sample=a.wav\nfoo bar lokey=3\nlokey 60\n" } },
+          { "a.wav lokey=3" }, nullptr, "main.sfz, line 2: skipped \"foo bar\": not an opcode" },
+        { "an unknown header is skipped with its opcodes",
+          { { "main.sfz", "<global> volume=-2\n<foo> volume=3 cutoff=100\n<region> sample=a.wav" } },
+          { "a.wav volume=-2 cutoff=(none)" }, nullptr, "main.sfz, line 2: unknown header <foo> skipped, with its opcodes" },
+        { "an integer beyond what any value holds is clamped",
+          { { "main.sfz", "<region> sample=a.wav offset=5e12 tune=-3000000000" } },
+          { "a.wav offset=2147483647 tune=-2147483647" }, nullptr, "main.sfz, line 1: offset 5e12 is out of range: 2147483647 used" },
+        { "a key number beyond the keyboard is clamped",
+          { { "main.sfz", "<region> sample=a.wav hikey=128 lokey=-7" } },
+          { "a.wav hikey=127 lokey=0" }, nullptr, "line 1: hikey 128 is out of range: 127 used" },
+        { "a number beyond what a double holds is skipped",
+          { { "main.sfz", "<region> sample=a.wav volume=1e999" } },
+          { "a.wav volume=0" }, nullptr, "line 1: volume 1e999 is out of range: skipped" },
+        { "bend_down is read with its sign: the zone keeps how far down",
+          { { "main.sfz", "<region> sample=a.wav bend_down=-300\n<region> sample=a.wav bend_down=100\n<region> sample=a.wav" } },
+          { "a.wav bend_down=300", "a.wav bend_down=-100", "a.wav bend_down=200" } },
+        { "<control> controller defaults and labels reach every later region; other control opcodes do not",
+          { { "main.sfz", "<control> set_cc7=100 label_cc7=Vol note_offset=12 hint_ram_based=1\n"
+                          "<group> set_cc7=90\n<region> sample=a.wav\n<region> sample=b.wav set_cc10=0" } },
+          { "a.wav set_cc7=90 label_cc7=Vol note_offset=12 hint_ram_based=(none)",
+            "b.wav set_cc7=90 set_cc10=0 label_cc7=Vol" } },
+        { "sample paths that differ only in case find the file on disk, folder by folder",
+          { { "main.sfz", "<region> sample=SAMPLES\\piano c4.wav\n<region> sample=samples/Gone.wav\n<region> sample=Samples/Piano C4.WAV" },
+            { "Samples/Piano C4.WAV", "" } },
+          { "Samples/Piano C4.WAV", "samples/Gone.wav", "Samples/Piano C4.WAV" } },
+        { "defines nest: a value names other defines, defined before or after",
+          { { "main.sfz", "#define $B $A$A-\n#define $A x\n<region> sample=$B.wav" } },
+          { "xx-.wav" } },
+        { "a define inside its own value stays as written",
+          { { "main.sfz", "#define $A x$A\n#define $C $D\n#define $D $C\n<region> sample=$A.wav group_label=$C" } },
+          { "x$A.wav group_label=$C" } },
+
         { "a number that cannot be read", { { "main.sfz", "<region>\nsample=a.wav volume=loud" } }, {}, "main.sfz, line 2: cannot read the number \"loud\" of volume" },
         { "a key that cannot be read", { { "main.sfz", "<region> sample=a.wav lokey=h4" } }, {}, "main.sfz, line 1: cannot read the key \"h4\"" },
-        { "a key out of range", { { "main.sfz", "<region> sample=a.wav hikey=128" } }, {}, "line 1: cannot read the key \"128\"" },
-        { "a misspelt header", { { "main.sfz", "\n<regoin> sample=a.wav" } }, {}, "main.sfz, line 2: unknown header <regoin>" },
+        { "a misspelt header and nothing else: the warning says why no region was found",
+          { { "main.sfz", "\n<regoin> sample=a.wav" } }, {}, "main.sfz, line 2: unknown header <regoin> skipped, with its opcodes)" },
         { "a header without its end", { { "main.sfz", "<region sample=a.wav" } }, {}, "line 1: header without closing '>'" },
         { "an opcode before any header", { { "main.sfz", "sample=a.wav\n<region>" } }, {}, "line 1: opcode sample before the first header" },
         { "a region without a sample", { { "main.sfz", "<group> sample=x.wav\n<group>\n<region> lokey=1\n<region> sample=b.wav" } }, {}, "line 3: region without sample=" },
@@ -157,6 +208,11 @@ TEST (SfzReader, SnippetsGiveTheirRegionsOrTheirErrors)
         }
 
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        const auto& warnings = inst.report.getWarnings();
+        if (c.warning == nullptr)
+            EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+        else
+            EXPECT_TRUE (warnings.joinIntoString ("\n").contains (c.warning)) << warnings.joinIntoString ("\n");
         ASSERT_EQ (inst.regions.size(), (int) c.regions.size());
         for (size_t i = 0; i < c.regions.size(); ++i)
         {
@@ -283,4 +339,143 @@ TEST (SfzReader, DamagedTextGivesRegionsOrAMessageWithItsLine)
                 EXPECT_TRUE (r->hasAttribute ("sample"));
         }
     }
+}
+
+TEST (SfzReader, ReportListsExactlyTheOpcodesNotPlayed)
+{
+    struct ReportCase
+    {
+        const char* what;
+        const char* text;
+        std::map<juce::String, int> expected;   // opcode: how many regions or headers carry it
+        int warnings = 0;
+    };
+    const ReportCase cases[] = {
+        { "only played opcodes", "<global> volume=-3\n<group> group_label=G lovel=1 hivel=64\n"
+                                 "<region> sample=a.wav key=c4 tune=5 ampeg_release=1 loop_mode=loop_continuous trigger=attack bend_down=-100",
+          {} },
+        { "round robins counted by the regions that carry them",
+          "<group> seq_length=2\n<region> sample=a.wav seq_position=1\n<region> sample=a.wav seq_position=2\n<group>\n<region> sample=a.wav",
+          { { "seq_length", 2 }, { "seq_position", 2 } } },
+        { "numbered opcodes each by their own name, in any case",
+          "<region> sample=a.wav AMP_VELCURVE_1=0.2 amp_velcurve_127=1 Xfin_Lovel=10",
+          { { "amp_velcurve_1", 1 }, { "amp_velcurve_127", 1 }, { "xfin_lovel", 1 } } },
+        { "played opcodes with a value that does not play",
+          "<region> sample=a.wav pitch_keycenter=sample\n<region> sample=a.wav loop_mode=one_shot\n<region> sample=a.wav trigger=release",
+          { { "pitch_keycenter", 1 }, { "loop_mode", 1 }, { "trigger", 1 } } },
+        { "<control>: defaults reach each region, unknown control opcodes are dropped",
+          "<control> set_cc64=127 hint_ram_based=1 default_path=s/\n<region> sample=a.wav\n<region> sample=b.wav",
+          { { "set_cc64", 2 }, { "hint_ram_based", 1 } } },
+        { "opcodes under headers the editor skips",
+          "<curve> curve_index=7 v000=0 v127=1\n<effect> type=reverb\n<bogus> x=1\n<region> sample=a.wav",
+          { { "curve_index", 1 }, { "v000", 1 }, { "v127", 1 }, { "type", 1 }, { "x", 1 } }, 1 },
+        { "skipped lines are warnings, not opcodes",
+          "A0 bankname: jRhodes3d\n<region> sample=a.wav hikey=200 offset=9e99\n",
+          {}, 3 },
+        { "an opcode of a region that no key plays", "<region> sample=a.wav hikey=-1 on_locc64=64 on_hicc64=127",
+          { { "on_locc64", 1 }, { "on_hicc64", 1 } } },
+    };
+
+    TempFolder temp;
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SfzInstrument inst;
+        ASSERT_TRUE (SfzReader::readText (c.text, temp.get(), "r.sfz", inst).wasOk());
+        std::map<juce::String, int> found;
+        for (auto& opcode : inst.report.getOpcodes())
+            found[opcode] = inst.report.countOf (opcode);
+        EXPECT_EQ (found, c.expected) << inst.report.createText();
+        EXPECT_EQ (inst.report.getNumWarnings(), c.warnings) << inst.report.createText();
+        EXPECT_EQ (inst.report.isEmpty(), c.expected.empty() && c.warnings == 0);
+    }
+}
+
+TEST (SfzReader, ReportTextNamesEachOpcodeWithItsCountAndIsCutShortWhenAsked)
+{
+    TempFolder temp;
+    juce::String text ("<region> sample=a.wav seq_position=1 pitch_keycenter=sample\n<region> sample=a.wav seq_position=2\n");
+    for (int i = 0; i < 50; ++i)
+        text << "stray line " << i << "\n";
+    SfzInstrument inst;
+    ASSERT_TRUE (SfzReader::readText (text, temp.get(), "r.sfz", inst).wasOk());
+
+    const auto full = inst.report.createText();
+    EXPECT_TRUE (full.contains ("\n  seq_position (2): not played")) << full;
+    EXPECT_TRUE (full.contains ("\n  pitch_keycenter (1): not played with the value \"sample\"")) << full;
+    EXPECT_TRUE (full.contains ("r.sfz, line 52: skipped \"stray line 49\": not an opcode")) << full;
+    EXPECT_EQ (juce::StringArray::fromLines (full).size(), 1 + 2 + 1 + 50);
+
+    const auto cut = juce::StringArray::fromLines (inst.report.createText (10));
+    ASSERT_EQ (cut.size(), 10);
+    EXPECT_EQ (cut[9], "... 45 more lines");
+}
+
+TEST (SfzReader, ControlCharactersFromTheFileAreShownEscaped)
+{
+    TempFolder temp;
+    const juce::String escape = juce::String::charToString (0x1b);
+    const std::pair<juce::String, const char*> cases[] = {
+        { escape + "[2J" + escape + "]0;title\a\n<region> sample=a.wav", "skipped \"\\x1b[2J\\x1b]0;title\\x07\"" },
+        { "<region> sample=a.wav lokey=" + escape + "[31m", "cannot read the key \"\\x1b[31m\"" },
+        { "<" + escape + "[1m>\n<region> sample=a.wav", "unknown header <\\x1b[1m>" },
+        { "<region> sample=a.wav loop_mode=" + escape + "c", "not played with the value \"\\x1bc\"" },
+        { "<region> sample=a.wav\n#include \"" + escape + "[5m.sfz\"", "cannot read the included file" },
+    };
+    for (auto& [text, expected] : cases)
+    {
+        SfzInstrument inst;
+        auto result = SfzReader::readText (text, temp.get(), "in" + juce::String::charToString (0x9b) + ".sfz", inst);
+        const auto said = result.failed() ? result.getErrorMessage() : inst.report.createText();
+        EXPECT_TRUE (said.contains (expected)) << said;
+        EXPECT_TRUE (said.contains ("in\\x9b.sfz") || ! result.failed()) << said;
+        EXPECT_FALSE (said.containsAnyOf (juce::String::charToString (0x1b) + juce::String::charToString (0x9b) + "\a")) << said;
+    }
+}
+
+TEST (SfzReader, NestedDefinesThatWouldExpandPastTheLimitFailWithTheLine)
+{
+    // Each name doubles the one before: the last would spell 2^40 characters.
+    juce::String text ("#define $D0 ab\n");
+    for (int i = 1; i <= 40; ++i)
+        text << "#define $D" << i << " $D" << i - 1 << "$D" << i - 1 << "\n";
+    text << "<region> sample=a.wav\n<region> sample=a.wav group_label=$D40\n";
+
+    TempFolder temp;
+    SfzInstrument inst;
+    auto result = SfzReader::readText (text, temp.get(), "defines.sfz", inst);
+    ASSERT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "defines.sfz, line 43: #define names expand to more than "
+                                         + juce::String (SfzReader::maxDefineExpansion) + " characters");
+    EXPECT_TRUE (inst.regions.isEmpty());
+
+    // Below the limit the same nesting expands in full.
+    SfzInstrument small;
+    ASSERT_TRUE (SfzReader::readText (text.replace ("$D40\n", "$D10\n"), temp.get(), "defines.sfz", small).wasOk());
+    EXPECT_EQ (small.regions[1]->getStringAttribute ("group_label").length(), 2 << 10);
+}
+
+TEST (SfzReader, ARegionKeepsAllItPlaysAndALimitedNumberOfOtherOpcodes)
+{
+    const int extra = 40;
+    juce::String text ("<global>");
+    for (int i = 0; i < SfzReader::maxOpcodesPerRegion + extra; ++i)
+        text << " x" << i << "=" << i;
+    text << "\n<region> sample=a.wav lokey=10 volume=-3\n";
+
+    TempFolder temp;
+    SfzInstrument inst;
+    ASSERT_TRUE (SfzReader::readText (text, temp.get(), "many.sfz", inst).wasOk());
+    const auto& region = *inst.regions[0];
+    EXPECT_EQ (region.getStringAttribute ("x0"), "0");
+    EXPECT_EQ (region.getStringAttribute ("x" + juce::String (SfzReader::maxOpcodesPerRegion - 1), "(absent)"),
+               juce::String (SfzReader::maxOpcodesPerRegion - 1));
+    EXPECT_FALSE (region.hasAttribute ("x" + juce::String (SfzReader::maxOpcodesPerRegion)));
+    EXPECT_EQ (region.getIntAttribute ("lokey"), 10);
+    EXPECT_EQ (region.getStringAttribute ("volume"), "-3");
+
+    int dropped = 0;
+    for (auto& opcode : inst.report.getOpcodes())
+        dropped += inst.report.createText().contains ("  " + opcode + " (1): dropped (the region holds more than 512 opcodes)") ? 1 : 0;
+    EXPECT_EQ (dropped, extra) << inst.report.createText();
 }

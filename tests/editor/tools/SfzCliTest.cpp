@@ -67,3 +67,40 @@ TEST (SfzCli, ErrorsGoToStandardErrorAndWriteNothing)
         EXPECT_FALSE (target.exists());
     }
 }
+
+TEST (SfzCli, ImportReportsWhatItDoesNotPlayOnStandardError)
+{
+    TempFolder temp;
+    temp.getFile ("Samples").createDirectory();
+    ASSERT_TRUE (writeRampWav (temp.getFile ("Samples/A.wav"), 300));
+    auto sfz = temp.getFile ("in.sfz");
+    // A title line, a header and opcodes in capitals, a sample path in another
+    // case, round robins, an escape sequence in a skipped line.
+    sfz.replaceWithText ("A0 bankname: jRhodes3d\n<Group> SEQ_LENGTH=2\n<Region> sample=samples/a.WAV seq_position=1 Hikey=61\n"
+                         "<region> sample=samples/a.wav seq_position=2 hikey=-1\n"
+                         "\x1b[31mred\n");
+
+    juce::String out;
+    auto sml = temp.getFile ("inst.sml");
+    ASSERT_EQ (runCli ({ "import-sfz", sfz.getFullPathName(), sml.getFullPathName() }, out), 0) << out;
+    EXPECT_TRUE (out.contains ("  seq_length (2): not played")) << out;
+    EXPECT_TRUE (out.contains ("  seq_position (2): not played")) << out;
+    EXPECT_TRUE (out.contains (sfz.getFullPathName() + ", line 1: skipped \"A0 bankname: jRhodes3d\": not an opcode")) << out;
+    EXPECT_TRUE (out.contains (", line 5: skipped \"\\x1b[31mred\"")) << out;
+    EXPECT_FALSE (out.containsChar (0x1b)) << out;
+
+    auto doc = juce::parseXML (sml);
+    ASSERT_NE (doc, nullptr);
+    auto regions = doc->getChildWithTagNameIterator ("Region");
+    auto it = regions.begin();
+    EXPECT_EQ ((*it)->getStringAttribute ("sample"), temp.getFile ("Samples/A.wav").getFullPathName());
+    EXPECT_EQ ((*it)->getIntAttribute ("hikey"), 61);
+    ++it;
+    EXPECT_EQ ((*it)->getStringAttribute ("keyless"), "1");
+
+    // A file the editor plays whole says nothing.
+    auto plain = temp.getFile ("plain.sfz");
+    plain.replaceWithText ("<region> sample=Samples/A.wav key=60\n");
+    ASSERT_EQ (runCli ({ "import-sfz", plain.getFullPathName(), sml.getFullPathName() }, out), 0) << out;
+    EXPECT_TRUE (out.trim().isEmpty()) << out;
+}
