@@ -30,5 +30,5 @@ private:
     juce::AudioBuffer<float> scratch;
 
     static void readFile (juce::AudioFormatReader&, juce::AudioBuffer<float>& dest, int destStart,
-                          juce::int64 filePos, int n, int offset);
+                          juce::int64 filePos, int n, int offset, juce::int64 fileEnd);
 };

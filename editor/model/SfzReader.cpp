@@ -1,5 +1,6 @@
 #include "SfzReader.h"
 #include "ZoneParameters.h"
+#include "SampleFileFacts.h"
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -11,17 +12,24 @@ namespace
 
     ValueKind kindOf (const juce::String& opcode)
     {
-        static const juce::StringArray keys { "lokey", "hikey", "key", "pitch_keycenter" };
+        static const juce::StringArray keys { "lokey", "hikey", "key", "pitch_keycenter",
+                                              "sw_lokey", "sw_hikey", "sw_last", "sw_default",
+                                              "xfin_lokey", "xfin_hikey", "xfout_lokey", "xfout_hikey" };
         static const juce::StringArray integers { "lovel", "hivel", "loop_start", "loop_end", "xfade", "offset",
-                                                  "tune", "pitch_keytrack", "pitch_veltrack", "bend_up", "bend_down" };
+                                                  "tune", "pitch_keytrack", "pitch_veltrack", "bend_up", "bend_down",
+                                                  "seq_length", "seq_position", "transpose", "end",
+                                                  "xfin_lovel", "xfin_hivel", "xfout_lovel", "xfout_hivel",
+                                                  "group", "off_by", "polyphony", "octave_offset", "note_offset" };
         static const juce::StringArray numbers { "delay", "volume", "pan", "ampeg_vel2attack", "ampeg_delay",
                                                  "ampeg_attack", "ampeg_hold", "ampeg_decay", "ampeg_sustain",
                                                  "ampeg_release", "amp_veltrack",
                                                  "pitchlfo_delay", "pitchlfo_fade", "pitchlfo_freq", "pitchlfo_depth",
-                                                 "amplfo_delay", "amplfo_fade", "amplfo_freq", "amplfo_depth" };
+                                                 "amplfo_delay", "amplfo_fade", "amplfo_freq", "amplfo_depth",
+                                                 "lorand", "hirand", "rt_decay", "cutoff", "resonance", "amplitude" };
         if (keys.contains (opcode))      return ValueKind::key;
         if (integers.contains (opcode))  return ValueKind::integer;
         if (numbers.contains (opcode))   return ValueKind::number;
+        if (opcode.startsWith ("amp_velcurve_") || opcode.startsWith ("set_cc"))  return ValueKind::number;
         if (opcode == "sample" || opcode == "default_path")  return ValueKind::path;
         return ValueKind::text;
     }
@@ -172,7 +180,7 @@ namespace
         juce::File base;
         SfzInstrument& out;
         std::vector<std::pair<juce::String, juce::String>> defines;
-        OpcodeList global, master, group, region;
+        OpcodeList control, global, master, group, region;
         Level level = Level::none;
         juce::String defaultPath;
         bool underGroup = false;
@@ -374,6 +382,8 @@ namespace
                 case Level::control:
                     if (name == "default_path")
                         defaultPath = value;
+                    else if (name.startsWith ("set_cc") || name == "octave_offset" || name == "note_offset")
+                        control.set (name, value);   // every region plays by them
                     return juce::Result::ok();
                 case Level::global:  global.set (name, value); break;
                 case Level::master:  master.set (name, value); break;
@@ -453,7 +463,7 @@ namespace
             level = Level::ignored;   // until the next header
 
             OpcodeList merged;
-            for (auto* list : { &global, &master, &group, &region })
+            for (auto* list : { &control, &global, &master, &group, &region })
                 for (auto& o : list->items)
                     merged.set (o.name, o.value);
 
@@ -463,7 +473,8 @@ namespace
             if (auto inverted = invertedRange (merged); inverted.isNotEmpty())
                 return regionStart.fail (inverted);
 
-            auto element = buildRegion (merged, resolveSample (*sample));
+            auto element = buildRegion (merged, sample->startsWithChar ('*') ? *sample
+                                                                             : resolveSample (*sample).getFullPathName());
             if (underGroup)
             {
                 element->removeAttribute ("group_label");
@@ -508,14 +519,17 @@ namespace
 
         juce::File resolveSample (const juce::String& path) const
         {
+            // A generator (*sine, *noise...) is no file; the region keeps its name.
+            if (path.startsWithChar ('*'))
+                return juce::File();
             const auto full = withSingleSlashes (defaultPath + path);
             return juce::File::isAbsolutePath (full) ? juce::File (full) : base.getChildFile (full);
         }
 
-        static std::unique_ptr<juce::XmlElement> buildRegion (const OpcodeList& opcodes, const juce::File& sample)
+        static std::unique_ptr<juce::XmlElement> buildRegion (const OpcodeList& opcodes, const juce::String& sample)
         {
-            // The format's defaults: the whole keyboard and velocity range, root key 60.
-            auto element = createDefaultRegion (sample.getFullPathName(), 0, 127, 0, 127, 60);
+            auto element = createSfzDefaultRegion (sample);
+            int noteShift = 0;
             for (auto& o : opcodes.items)
             {
                 if (o.name == "sample")
@@ -527,7 +541,11 @@ namespace
                 }
                 else if (o.name == "pitch_keycenter" && o.value == "sample")
                 {
-                    element->setAttribute ("pitch_keycenter", 60);
+                    element->setAttribute ("pitch_keycenter", SampleFileFacts::read (juce::File (sample)).unityNote);
+                }
+                else if (o.name == "octave_offset" || o.name == "note_offset")
+                {
+                    noteShift += o.value.getIntValue() * (o.name == "octave_offset" ? 12 : 1);
                 }
                 else
                 {
@@ -535,7 +553,16 @@ namespace
                 }
             }
 
-            // Looping follows the loop points here; a continuous loop mode says nothing more.
+            // The offsets move every incoming note: a region meant for key k
+            // answers key k - shift, and plays there what it plays at k.
+            if (noteShift != 0)
+                for (auto* name : { "lokey", "hikey", "pitch_keycenter", "sw_lokey", "sw_hikey", "sw_last", "sw_default",
+                                    "xfin_lokey", "xfin_hikey", "xfout_lokey", "xfout_hikey" })
+                    if (element->hasAttribute (name) && element->getIntAttribute (name) >= 0)
+                        element->setAttribute (name, juce::jlimit (0, 127, element->getIntAttribute (name) - noteShift));
+
+            // Loop points loop here unless a mode says otherwise: a continuous
+            // loop mode beside them says nothing more.
             if (element->getStringAttribute ("loop_mode") == "loop_continuous"
                 && element->getIntAttribute ("loop_end") > element->getIntAttribute ("loop_start"))
                 element->removeAttribute ("loop_mode");
