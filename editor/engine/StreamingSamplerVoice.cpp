@@ -192,7 +192,7 @@ void StreamingSamplerVoice::setGains (const ZoneParameters& p, int note, double 
 
     if (p.levelLaw.get() == (int) LevelLaw::sfz)
     {
-        const double gain = decibelsToGain (finiteOr (p.volume + cc.volume, 0.0)) * sfzVelocityFactor (p, midiVelocity)
+        const double gain = decibelsToGain (finiteOr (p.volume + cc.volume + p.headerVolume, 0.0)) * sfzVelocityFactor (p, midiVelocity)
                           * extra * sfzChannelLevel;
         // Constant power: each side sin of a quarter turn's share.
         const double pi = juce::MathConstants<double>::pi;
@@ -205,7 +205,7 @@ void StreamingSamplerVoice::setGains (const ZoneParameters& p, int note, double 
     const double t = finiteOr (p.ampVeltrack, 100.0);
     double f = t >= 0 ? 1.0 - (1.0 - v) * t / 100.0 : 1.0 - v * (-t) / 100.0;
     f = juce::jlimit (0.0, 1.0, finiteOr (f, 1.0));
-    double mono = decibelsToGain (finiteOr (p.volume + cc.volume, 0.0)) * f * 0.15;
+    double mono = decibelsToGain (finiteOr (p.volume + cc.volume + p.headerVolume, 0.0)) * f * 0.15;
     mono *= extra;
     monoGain = (float) mono;
     leftGain = (float) (mono - mono * pan / 100.0);

@@ -29,7 +29,9 @@ namespace
         if (keys.contains (opcode))      return ValueKind::key;
         if (integers.contains (opcode))  return ValueKind::integer;
         if (numbers.contains (opcode))   return ValueKind::number;
-        if (opcode.startsWith ("amp_velcurve_") || opcode.startsWith ("set_cc"))  return ValueKind::number;
+        if (opcode.startsWith ("amp_velcurve_") || opcode.startsWith ("set_cc") || opcode.startsWith ("set_hdcc")
+            || opcode == "group_volume" || opcode == "master_volume" || opcode == "global_volume")
+            return ValueKind::number;
         if (opcode == "sample" || opcode == "default_path")  return ValueKind::path;
         return ValueKind::text;
     }
@@ -382,7 +384,8 @@ namespace
                 case Level::control:
                     if (name == "default_path")
                         defaultPath = value;
-                    else if (name.startsWith ("set_cc") || name == "octave_offset" || name == "note_offset")
+                    else if (name.startsWith ("set_cc") || name.startsWith ("set_hdcc")
+                             || name == "octave_offset" || name == "note_offset")
                         control.set (name, value);   // every region plays by them
                     return juce::Result::ok();
                 case Level::global:  global.set (name, value); break;

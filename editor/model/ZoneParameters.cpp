@@ -285,6 +285,11 @@ void ZoneParameters::readFrom (const juce::XmlElement& e)
 
     readVelocityCurve (e);
     readControllers (e);
+
+    headerVolume = 0.0;
+    for (auto* name : { "group_volume", "master_volume", "global_volume" })
+        if (e.hasAttribute (name))
+            headerVolume += readValue (e.getStringAttribute (name), Opcodes::volume, nullptr);
 }
 
 void ZoneParameters::readVelocityCurve (const juce::XmlElement& e)
@@ -340,8 +345,10 @@ void ZoneParameters::readControllers (const juce::XmlElement& e)
     {
         // Players start channel volume and pan at these when nothing sets them.
         const double fallback = cc == 7 ? 100.0 : (cc == 10 ? 64.0 : 0.0);
-        const auto name = "set_cc" + juce::String (cc);
-        const double v = e.hasAttribute (name) ? leadingNumber (e.getStringAttribute (name)) : fallback;
+        // set_hdccN gives the value as a fraction of the controller's range.
+        const auto name = "set_cc" + juce::String (cc), fraction = "set_hdcc" + juce::String (cc);
+        const double v = e.hasAttribute (name) ? leadingNumber (e.getStringAttribute (name))
+                       : e.hasAttribute (fraction) ? 127.0 * leadingNumber (e.getStringAttribute (fraction)) : fallback;
         return juce::jlimit (0.0, 127.0, std::isfinite (v) ? v : 0.0) / 127.0;
     };
 

@@ -115,6 +115,11 @@ struct ZoneParameters
     };
     ControllerOffsets controllers;
 
+    /** group_volume, master_volume and global_volume together, in dB: each
+        header's level on top of the region's own (not saved, the opcodes stay
+        in the region element). */
+    double headerVolume = 0.0;
+
     /** The sample file's own loop, when the zone plays it for want of loop
         points of its own (-1: none). Not saved: the zone has no points. */
     int fileLoopStart = -1, fileLoopEnd = -1;
