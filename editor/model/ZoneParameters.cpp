@@ -1,5 +1,6 @@
 #include "ZoneParameters.h"
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 
 #include <cmath>
@@ -390,6 +391,60 @@ void ZoneParameters::readControllers (const juce::XmlElement& e)
             break;
         }
     }
+}
+
+namespace
+{
+    /** name is prefix followed by a controller or velocity number (0..127). */
+    bool isNumbered (const juce::String& name, const char* prefix)
+    {
+        if (! name.startsWith (prefix))
+            return false;
+        const auto number = name.substring ((int) std::strlen (prefix));
+        return number.isNotEmpty() && number.length() <= 3 && number.containsOnly ("0123456789") && number.getIntValue() <= 127;
+    }
+
+    const char* const modulatedByControllers[] = { "amplitude", "volume", "gain", "pan", "ampeg_delay", "ampeg_attack",
+                                                   "ampeg_hold", "ampeg_decay", "ampeg_sustain", "ampeg_release" };
+}
+
+bool honoursOpcode (const juce::String& opcode)
+{
+    for (auto* range : Opcodes::all)
+        if (opcode == range->name)
+            return true;
+    for (auto* choice : { &Opcodes::trigger, &Opcodes::loopMode, &Opcodes::filterType, &Opcodes::xfVelCurve,
+                          &Opcodes::xfKeyCurve, &Opcodes::levelLaw })
+        if (opcode == choice->name)
+            return true;
+    static const juce::StringArray others { "sample", "key", "octave_offset", "note_offset", "group_volume", "master_volume",
+                                            "global_volume", "pitchlfo_shape", "amplfo_shape", "default_path" };
+    if (others.contains (opcode))
+        return true;
+    if (isNumbered (opcode, "amp_velcurve_") || isNumbered (opcode, "set_cc") || isNumbered (opcode, "set_hdcc"))
+        return true;
+    for (auto* target : modulatedByControllers)
+        if (isNumbered (opcode, (juce::String (target) + "_oncc").toRawUTF8())
+            || isNumbered (opcode, (juce::String (target) + "_cc").toRawUTF8()))
+            return true;
+    return false;
+}
+
+juce::String partlyHonouredOpcode (const juce::String& opcode)
+{
+    if (! honoursOpcode (opcode))
+        return {};
+    if (! opcode.startsWith ("set_") && (opcode.contains ("_oncc") || opcode.contains ("_cc")))
+        return "played at the controller's default value (set_ccN), not followed as the controller moves";
+    if (opcode == "loop_mode")
+        return "loop_sustain keeps looping through the release";
+    if (opcode == "sw_lokey" || opcode == "sw_hikey")
+        return "any key in the range switches every zone, not only the zones whose range holds it";
+    if (opcode == "polyphony")
+        return "limits the notes of the zone's group (group=), not of a zone without one";
+    if (opcode == "trigger")
+        return "release triggers start once per note-off";
+    return {};
 }
 
 Generator generatorFromSampleName (const juce::String& sample)

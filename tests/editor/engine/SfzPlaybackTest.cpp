@@ -352,3 +352,23 @@ TEST (SfzRecord, NewOpcodesSurviveTheDocumentAndStayOutOfOldOnes)
                         "group", "off_by", "polyphony", "sw_lokey", "sw_hikey", "sw_last", "sw_default", "amplitude", "level_law" })
         EXPECT_EQ (written->getStringAttribute (name), region->getStringAttribute (name)) << name;
 }
+
+TEST (SfzRecord, TheOpcodesPlayedAreNamedForTheImportReport)
+{
+    struct Case { const char* opcode; bool honoured; bool partly; };
+    const Case cases[] = {
+        { "seq_length", true, false }, { "lorand", true, false }, { "trigger", true, true }, { "loop_mode", true, true },
+        { "xfin_lovel", true, false }, { "xf_velcurve", true, false }, { "amp_velcurve_64", true, false },
+        { "amp_velcurve_128", false, false }, { "cutoff", true, false }, { "fil_type", true, false },
+        { "off_by", true, false }, { "polyphony", true, true }, { "sw_last", true, false }, { "sw_lokey", true, true },
+        { "set_cc20", true, false }, { "set_hdcc7", true, false }, { "pan_oncc10", true, true },
+        { "amplitude_cc30", true, true }, { "ampeg_release_oncc64", true, true }, { "tune_oncc1", false, false },
+        { "group_volume", true, false }, { "octave_offset", true, false }, { "pitch_keycenter", true, false },
+        { "fileg_attack", false, false }, { "loop_crossfade", false, false }, { "offset_random", false, false },
+        { "pan_oncc", false, false }, { "level_law", true, false } };
+    for (auto& c : cases)
+    {
+        EXPECT_EQ (honoursOpcode (c.opcode), c.honoured) << c.opcode;
+        EXPECT_EQ (partlyHonouredOpcode (c.opcode).isNotEmpty(), c.partly) << c.opcode;
+    }
+}
