@@ -299,7 +299,7 @@ void SamplerEngine::noteOn (int channel, int note, float velocity)
     // reaches the next note.
     const auto& set = *sounds.get();
     if (set.isSwitchKey (note))
-        currentSwitch = note;
+        switchPressed[(size_t) note] = ++switchPresses;
 
     const int ch = juce::jlimit (1, 16, channel) - 1;
     const bool inRange = note >= 0 && note < 128;
@@ -376,7 +376,7 @@ bool SamplerEngine::zoneAnswers (const SoundSet& set, StreamingSamplerSound& sou
         return false;
     if ((mode == TriggerMode::first && t.othersHeld) || (mode == TriggerMode::legato && ! t.othersHeld))
         return false;
-    if (p.swLast.get() >= 0 && (currentSwitch >= 0 ? currentSwitch : p.swDefault.get()) != p.swLast.get())
+    if (! switchAllows (p))
         return false;
 
     // Every note the zone answers moves its round robin on, whether this
@@ -389,6 +389,20 @@ bool SamplerEngine::zoneAnswers (const SoundSet& set, StreamingSamplerSound& sou
 
     // One draw per note for all zones: random layers split it among themselves.
     return p.loRand.get() <= random && random < p.hiRand.get() && p.end.get() != 0;
+}
+
+bool SamplerEngine::switchAllows (const ZoneParameters& p) const noexcept
+{
+    if (p.swLast.get() < 0)
+        return true;
+    // The switch last pressed among the zone's own switch keys, else its default.
+    const int lo = juce::jlimit (0, 127, p.swLoKey.get() >= 0 ? p.swLoKey.get() : 0);
+    const int hi = juce::jlimit (0, 127, p.swHiKey.get() >= 0 ? p.swHiKey.get() : 127);
+    int latest = -1;
+    for (int key = lo; key <= hi; ++key)
+        if (switchPressed[(size_t) key] > 0 && (latest < 0 || switchPressed[(size_t) key] > switchPressed[(size_t) latest]))
+            latest = key;
+    return (latest >= 0 ? latest : p.swDefault.get()) == p.swLast.get();
 }
 
 void SamplerEngine::startLayers (const SoundSet& set, const Trigger& t)

@@ -180,7 +180,10 @@ private:
 
     // Audio thread: what the keys have done, for the zones that depend on it.
     juce::Random layerRandom { freshSeed() };
-    int currentSwitch = -1;                             // the last keyswitch pressed
+    // When each keyswitch was last pressed (0: never), counted in presses.
+    std::array<juce::uint32, 128> switchPressed {};
+    juce::uint32 switchPresses = 0;
+    bool switchAllows (const ZoneParameters&) const noexcept;
     std::array<std::array<juce::int64, 128>, 16> noteOnFrame {};
     std::array<std::array<float, 128>, 16> noteOnVelocity {};
     std::array<std::array<bool, 128>, 16> keyHeld {};

@@ -438,8 +438,6 @@ juce::String partlyHonouredOpcode (const juce::String& opcode)
         return "played at the controller's default value (set_ccN), not followed as the controller moves";
     if (opcode == "loop_mode")
         return "loop_sustain keeps looping through the release";
-    if (opcode == "sw_lokey" || opcode == "sw_hikey")
-        return "any key in the range switches every zone, not only the zones whose range holds it";
     if (opcode == "polyphony")
         return "limits the notes of the zone's group (group=), not of a zone without one";
     if (opcode == "trigger")

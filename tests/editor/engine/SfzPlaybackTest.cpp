@@ -175,6 +175,14 @@ namespace
               { held (69, 0, 0.3), held (25, 0.35, 0.05), held (69, 0.5, 0.3) }, 1.0,
               { Level (0.05, 0.28, 440, P), Level (0.05, 0.28, 660, silent),
                 Level (0.55, 0.78, 660, P), Level (0.55, 0.78, 440, silent) } },
+            { "keyswitch ranges: a switch moves only the zones whose range holds it",
+              "<region> sample=s440.wav key=69 sw_lokey=24 sw_hikey=25 sw_last=24 sw_default=24\n"
+              "<region> sample=s660.wav key=69 sw_lokey=24 sw_hikey=25 sw_last=25 sw_default=24\n"
+              "<region> sample=s440.wav key=72 pitch_keycenter=72 sw_lokey=36 sw_hikey=37 sw_last=36 sw_default=36\n"
+              "<region> sample=s660.wav key=72 pitch_keycenter=72 sw_lokey=36 sw_hikey=37 sw_last=37 sw_default=36",
+              { held (37, 0, 0.05), held (69, 0.1, 0.3), held (72, 0.5, 0.3) }, 1.0,
+              { Level (0.15, 0.38, 440, P), Level (0.15, 0.38, 660, silent),
+                Level (0.55, 0.78, 660, P), Level (0.55, 0.78, 440, silent) } },
             { "*sine sounds the note's pitch", "<region> sample=*sine key=69", { held (69) }, 1.0,
               { Pitch (0.1, 0.45, 440), Level (0.1, 0.45, 440, P), End (0.501) } },
             { "*sine follows the key", "<region> sample=*sine lokey=0 hikey=127", { held (81) }, 1.0,
@@ -360,7 +368,7 @@ TEST (SfzRecord, TheOpcodesPlayedAreNamedForTheImportReport)
         { "seq_length", true, false }, { "lorand", true, false }, { "trigger", true, true }, { "loop_mode", true, true },
         { "xfin_lovel", true, false }, { "xf_velcurve", true, false }, { "amp_velcurve_64", true, false },
         { "amp_velcurve_128", false, false }, { "cutoff", true, false }, { "fil_type", true, false },
-        { "off_by", true, false }, { "polyphony", true, true }, { "sw_last", true, false }, { "sw_lokey", true, true },
+        { "off_by", true, false }, { "polyphony", true, true }, { "sw_last", true, false }, { "sw_lokey", true, false },
         { "set_cc20", true, false }, { "set_hdcc7", true, false }, { "pan_oncc10", true, true },
         { "amplitude_cc30", true, true }, { "ampeg_release_oncc64", true, true }, { "tune_oncc1", false, false },
         { "group_volume", true, false }, { "octave_offset", true, false }, { "pitch_keycenter", true, false },
