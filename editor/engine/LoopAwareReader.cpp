@@ -46,9 +46,31 @@ void LoopAwareReader::readFile (juce::AudioFormatReader& reader, juce::AudioBuff
                 *x = std::isfinite (*x) ? juce::jlimit (-VoiceLimits::maxSampleMagnitude, VoiceLimits::maxSampleMagnitude, *x) : 0.0f;
 }
 
-void LoopAwareReader::read (juce::AudioFormatReader& reader, const ZoneParameters& params,
-                            juce::AudioBuffer<float>& dest, int destStart, juce::int64 a, int count)
+juce::int64 LoopAwareReader::nextLoopEnd (const ZoneParameters& params, juce::int64 from) noexcept
 {
+    const juce::int64 s = params.loopStart.get(), e = params.loopEnd.get(), x = params.crossfade.get();
+    const juce::int64 L = e - s;
+    if (L <= 0 || ! params.isLooping())
+        return std::numeric_limits<juce::int64>::max();
+    const juce::int64 first = e - x;
+    return from <= first ? first : first + (from - first + L - 1) / L * L;
+}
+
+void LoopAwareReader::read (juce::AudioFormatReader& reader, const ZoneParameters& params,
+                            juce::AudioBuffer<float>& dest, int destStart, juce::int64 a, int count,
+                            juce::int64 loopExit)
+{
+    // Past the exit the file runs on from where a pass of the loop ends.
+    if (a + count > loopExit && params.isLooping())
+    {
+        const int looped = (int) juce::jlimit<juce::int64> (0, count, loopExit - a);
+        read (reader, params, dest, destStart, a, looped);
+        const juce::int64 passEnd = params.loopEnd.get() - params.crossfade.get();
+        readFile (reader, dest, destStart + looped, passEnd + (a + looped - loopExit), count - looped,
+                  params.offset.get(), params.playedLength (reader.lengthInSamples));
+        return;
+    }
+
     const juce::int64 s = params.loopStart.get(), e = params.loopEnd.get();
     const juce::int64 x = params.crossfade.get();
     const int o = params.offset.get();

@@ -4,6 +4,7 @@
 #include "FilterRules.h"
 #include "ZoneFilter.h"
 #include "GeneratorReader.h"
+#include "LoopAwareReader.h"
 #include "VoiceLimits.h"
 #include <cmath>
 
@@ -224,6 +225,15 @@ void StreamingSamplerVoice::stopNote (float, bool allowTailOff)
         return;
     env.beginRelease();
     limitStreamToRelease();
+
+    // A sustain loop lets go of its loop at the first loop end past every
+    // frame the loader may already have read: a ring beyond the frames
+    // played, or beyond the preload while the note still plays from it.
+    if (sound != nullptr && sound->getParameters().loopMode.get() == (int) LoopMode::sustain)
+    {
+        const auto read = (juce::int64) juce::jmax (position, (double) preloadLength) + ring().getCapacity() + 2;
+        stream.setLoopExit (LoopAwareReader::nextLoopEnd (sound->getParameters(), read));
+    }
 }
 
 void StreamingSamplerVoice::choke() noexcept

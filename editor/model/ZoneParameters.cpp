@@ -437,7 +437,7 @@ juce::String partlyHonouredOpcode (const juce::String& opcode)
     if (! opcode.startsWith ("set_") && (opcode.contains ("_oncc") || opcode.contains ("_cc")))
         return "played at the controller's default value (set_ccN), not followed as the controller moves";
     if (opcode == "loop_mode")
-        return "loop_sustain keeps looping through the release";
+        return "loop_sustain leaves its loop at the first loop end a ring's read-ahead (16384 frames) after the release";
     if (opcode == "polyphony")
         return "limits the notes of the zone's group (group=), not of a zone without one";
     if (opcode == "trigger")

@@ -10,7 +10,7 @@ namespace
         starts or ends. Levels are in dB per channel; silent means below -60 dB. */
     struct Check
     {
-        enum What { pitch, level, start, end, loud } what;
+        enum What { pitch, level, start, end, endWithin, loud } what;
         double from = 0, to = 0;      // the window, seconds
         double frequency = 0;         // the pitch expected, or the component measured
         double expected = 0;          // dB, or seconds
@@ -23,6 +23,7 @@ namespace
     Check Level (double from, double to, double hz, double db, int ch = 0)  { return { Check::level, from, to, hz, db, ch }; }
     Check Start (double seconds)                                        { return { Check::start, 0, 0, 0, seconds, 0 }; }
     Check End (double seconds)                                          { return { Check::end, 0, 0, 0, seconds, 0 }; }
+    Check EndWithin (double from, double to)                            { return { Check::endWithin, from, to, 0, 0, 0 }; }
     Check Loud (double from, double to)                                 { return { Check::loud, from, to, 0, 0, 0 }; }
 
     const double P = plainLevelDb();
@@ -103,6 +104,13 @@ namespace
               "<region> sample=s441loop.wav key=69", { held (69, 0, 1.5) }, 2.0, { End (1.501), Level (1.1, 1.45, 441, P) } },
             { "loop_sustain loops while the key is held",
               "<region> sample=s441loop.wav key=69 loop_mode=loop_sustain", { held (69, 0, 1.5) }, 2.0, { End (1.501) } },
+            // The loop is left at a loop end: at the first after the release
+            // by the format, here at most a ring's read-ahead (16384 frames)
+            // and one loop (10000) later; then the sample's rest, 33100 frames.
+            { "loop_sustain lets go of the loop at the release",
+              "<region> sample=s441loop.wav key=69 loop_mode=loop_sustain ampeg_release=5", { held (69, 0, 0.5) }, 3.0,
+              { EndWithin ((31000 + 33100) / rate - 0.01, (22050 + 16384 + 10000 + 33100) / rate + 0.01),
+                Level (2.1, 2.9, 441, silent) } },
             { "ampeg_release", "<region> sample=s440.wav key=69 ampeg_release=0.2", { held (69) }, 1.0, { End (0.7) } },
             { "trigger=release plays from the note-off, the whole sample",
               "<region> sample=s440.wav key=69 trigger=release", { held (69, 0, 0.3) }, 1.5,
@@ -237,6 +245,9 @@ namespace
                     }
                     case Check::start:  EXPECT_NEAR (soundStart (out), k.expected, 0.010) << "start"; break;
                     case Check::end:    EXPECT_NEAR (soundEnd (out), k.expected, 0.010) << "end"; break;
+                    case Check::endWithin:
+                        EXPECT_TRUE (soundEnd (out) >= k.from && soundEnd (out) <= k.to) << "end " << soundEnd (out);
+                        break;
                     case Check::loud:   EXPECT_GT (peakDb (out, k.channel, k.from, k.to), -20.0); break;
                 }
             }
