@@ -48,7 +48,7 @@ void LoopAwareReader::readFile (juce::AudioFormatReader& reader, juce::AudioBuff
 
 juce::int64 LoopAwareReader::nextLoopEnd (const ZoneParameters& params, juce::int64 from) noexcept
 {
-    const juce::int64 s = params.loopStart.get(), e = params.loopEnd.get(), x = params.crossfade.get();
+    const juce::int64 s = params.loopStart.get(), e = params.loopEndExclusive(), x = params.crossfade.get();
     const juce::int64 L = e - s;
     if (L <= 0 || ! params.isLooping())
         return std::numeric_limits<juce::int64>::max();
@@ -65,13 +65,13 @@ void LoopAwareReader::read (juce::AudioFormatReader& reader, const ZoneParameter
     {
         const int looped = (int) juce::jlimit<juce::int64> (0, count, loopExit - a);
         read (reader, params, dest, destStart, a, looped);
-        const juce::int64 passEnd = params.loopEnd.get() - params.crossfade.get();
+        const juce::int64 passEnd = params.loopEndExclusive() - params.crossfade.get();
         readFile (reader, dest, destStart + looped, passEnd + (a + looped - loopExit), count - looped,
                   params.offset.get(), params.playedLength (reader.lengthInSamples));
         return;
     }
 
-    const juce::int64 s = params.loopStart.get(), e = params.loopEnd.get();
+    const juce::int64 s = params.loopStart.get(), e = params.loopEndExclusive();
     const juce::int64 x = params.crossfade.get();
     const int o = params.offset.get();
     const juce::int64 L = e - s;

@@ -74,7 +74,7 @@ std::shared_ptr<const SamplePreload> PreloadCache::get (const juce::File& file, 
     // The stream runs straight up to loop end - crossfade; only a loop that
     // turns back before the preload ends shapes the preloaded frames.
     const auto loopStart = params.loopStart.get(), loopEnd = params.loopEnd.get(), crossfade = params.crossfade.get();
-    if (params.isLooping() && (juce::int64) loopEnd - crossfade < maxFrames)
+    if (params.isLooping() && params.loopEndExclusive() - crossfade < maxFrames)
     {
         key.loopStart = loopStart;
         key.loopEnd = loopEnd;

@@ -70,8 +70,10 @@ void StreamingSamplerSound::choosePreload (bool reuseBase)
                    loopEnd = params.loopEnd.get(), crossfade = params.crossfade.get();
         if (params.wantsFileLoop() && preload->facts.hasLoop())
         {
+            // In the zone's own terms: a zone that plays by SFZ's rules names the last frame.
+            const int sfz = params.levelLaw.get() == (int) LevelLaw::sfz ? 1 : 0;
             params.loopStart = params.fileLoopStart = preload->facts.loopStart;
-            params.loopEnd = params.fileLoopEnd = preload->facts.loopEnd;
+            params.loopEnd = params.fileLoopEnd = preload->facts.loopEnd - sfz;
         }
         params.limitToSample (preload->length);
         if (offset != params.offset.get() || loopStart != params.loopStart.get()

@@ -506,7 +506,9 @@ void ZoneParameters::limitToSample (juce::int64 lengthInFrames)
 {
     const int end = (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), lengthInFrames);
     offset = juce::jlimit (0, end, offset.get());
-    loopEnd = juce::jlimit (0, end, loopEnd.get());
+    // A loop that names its last frame ends on the sample's last at most.
+    const int lastLoopEnd = levelLaw.get() == (int) LevelLaw::sfz ? juce::jmax (0, end - 1) : end;
+    loopEnd = juce::jlimit (0, lastLoopEnd, loopEnd.get());
     loopStart = juce::jlimit (0, loopEnd.get(), loopStart.get());
     crossfade = limitCrossfade (crossfade.get(), loopStart.get(), loopEnd.get());
 }

@@ -147,6 +147,13 @@ private:
 
 public:
 
+    /** The frame after the loop's last. The editor's loop_end is that frame;
+        SFZ's names the last frame itself, as zones that play by its rules read it. */
+    juce::int64 loopEndExclusive() const noexcept
+    {
+        return (juce::int64) loopEnd.get() + (levelLaw.get() == (int) LevelLaw::sfz ? 1 : 0);
+    }
+
     /** Whether the stream loops: loop points that a loop mode does not switch off. */
     bool isLooping() const noexcept
     {

@@ -100,6 +100,9 @@ namespace
             { "loop_continuous without points plays the file's loop",
               "<region> sample=s441loop.wav key=69 loop_mode=loop_continuous", { held (69, 0, 1.5) }, 2.0,
               { End (1.501), Pitch (1.1, 1.45, 441), Level (1.1, 1.45, 441, P) } },
+            { "loop_end names the loop's last frame: one cycle of 100 frames",
+              "<region> sample=s441.wav key=69 loop_mode=loop_continuous loop_start=1000 loop_end=1099", { held (69, 0, 1.5) }, 2.0,
+              { Pitch (1.1, 1.45, 441), Level (1.1, 1.45, 441, P) } },
             { "a file's loop plays when the region says nothing",
               "<region> sample=s441loop.wav key=69", { held (69, 0, 1.5) }, 2.0, { End (1.501), Level (1.1, 1.45, 441, P) } },
             { "loop_sustain loops while the key is held",
@@ -212,7 +215,7 @@ namespace
         void SetUp() override
         {
             const SineFile files[] = {
-                { "s440.wav", 440 }, { "s660.wav", 660 },
+                { "s440.wav", 440 }, { "s660.wav", 660 }, { "s441.wav", 441 },
                 { "s440u57.wav", 440, 1.0, 57 },
                 // 441 Hz is 100 frames a cycle: a loop of whole cycles.
                 { "s441loop.wav", 441, 1.0, 69, 1000, 10999 } };
