@@ -7,7 +7,7 @@ LoopAwareReader::LoopAwareReader (int maxFramesPerCall)
 }
 
 void LoopAwareReader::readFile (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest,
-                                int destStart, juce::int64 p, int n, int offset)
+                                int destStart, juce::int64 p, int n, int offset, juce::int64 fileEnd)
 {
     if (n <= 0)
         return;
@@ -20,14 +20,14 @@ void LoopAwareReader::readFile (juce::AudioFormatReader& reader, juce::AudioBuff
         const int lead = (int) juce::jmin<juce::int64> (n, -start);
         for (int c = 0; c < dest.getNumChannels(); ++c)
             dest.clear (c, destStart, lead);
-        readFile (reader, dest, destStart + lead, p + lead, n - lead, offset);
+        readFile (reader, dest, destStart + lead, p + lead, n - lead, offset, fileEnd);
         return;
     }
 
     // Frames past the end are silence, given here: asked for them far beyond the
     // end of the file (an offset near the int limit), the framework's readers
     // overflow their own arithmetic and write outside the buffer.
-    const int available = (int) juce::jlimit<juce::int64> (0, n, reader.lengthInSamples - start);
+    const int available = (int) juce::jlimit<juce::int64> (0, n, juce::jmin (fileEnd, reader.lengthInSamples) - start);
     if (available < n)
         for (int c = 0; c < dest.getNumChannels(); ++c)
             dest.clear (c, destStart + available, n - available);
@@ -46,17 +46,41 @@ void LoopAwareReader::readFile (juce::AudioFormatReader& reader, juce::AudioBuff
                 *x = std::isfinite (*x) ? juce::jlimit (-VoiceLimits::maxSampleMagnitude, VoiceLimits::maxSampleMagnitude, *x) : 0.0f;
 }
 
-void LoopAwareReader::read (juce::AudioFormatReader& reader, const ZoneParameters& params,
-                            juce::AudioBuffer<float>& dest, int destStart, juce::int64 a, int count)
+juce::int64 LoopAwareReader::nextLoopEnd (const ZoneParameters& params, juce::int64 from) noexcept
 {
-    const juce::int64 s = params.loopStart.get(), e = params.loopEnd.get();
+    const juce::int64 s = params.loopStart.get(), e = params.loopEndExclusive(), x = params.crossfade.get();
+    const juce::int64 L = e - s;
+    if (L <= 0 || ! params.isLooping())
+        return std::numeric_limits<juce::int64>::max();
+    const juce::int64 first = e - x;
+    return from <= first ? first : first + (from - first + L - 1) / L * L;
+}
+
+void LoopAwareReader::read (juce::AudioFormatReader& reader, const ZoneParameters& params,
+                            juce::AudioBuffer<float>& dest, int destStart, juce::int64 a, int count,
+                            juce::int64 loopExit)
+{
+    // Past the exit the file runs on from where a pass of the loop ends.
+    if (a + count > loopExit && params.isLooping())
+    {
+        const int looped = (int) juce::jlimit<juce::int64> (0, count, loopExit - a);
+        read (reader, params, dest, destStart, a, looped);
+        const juce::int64 passEnd = params.loopEndExclusive() - params.crossfade.get();
+        readFile (reader, dest, destStart + looped, passEnd + (a + looped - loopExit), count - looped,
+                  params.offset.get(), params.playedLength (reader.lengthInSamples));
+        return;
+    }
+
+    const juce::int64 s = params.loopStart.get(), e = params.loopEndExclusive();
     const juce::int64 x = params.crossfade.get();
     const int o = params.offset.get();
     const juce::int64 L = e - s;
+    // Frames from the zone's end on are silence, as past the file's end.
+    const auto fileEnd = params.playedLength (reader.lengthInSamples);
 
-    if (L <= 0)
+    if (L <= 0 || ! params.isLooping())
     {
-        readFile (reader, dest, destStart, a, count, o);
+        readFile (reader, dest, destStart, a, count, o, fileEnd);
         return;
     }
 
@@ -70,7 +94,7 @@ void LoopAwareReader::read (juce::AudioFormatReader& reader, const ZoneParameter
         if (r < 0)
         {
             n = (int) juce::jmin<juce::int64> (-r, remaining);
-            readFile (reader, dest, destStart + produced, a, n, o);
+            readFile (reader, dest, destStart + produced, a, n, o, fileEnd);
         }
         else
         {
@@ -82,11 +106,11 @@ void LoopAwareReader::read (juce::AudioFormatReader& reader, const ZoneParameter
                 n = (int) juce::jmin<juce::int64> (x - rr, (juce::int64) remaining,
                                                     (juce::int64) scratch.getNumSamples());
                 const int at = destStart + produced;
-                readFile (reader, dest, at, e - x + rr, n, o);
+                readFile (reader, dest, at, e - x + rr, n, o, fileEnd);
 
                 juce::AudioBuffer<float> into (scratch.getArrayOfWritePointers(),
                                                juce::jmin (dest.getNumChannels(), scratch.getNumChannels()), n);
-                readFile (reader, into, 0, s - x + rr, n, o);
+                readFile (reader, into, 0, s - x + rr, n, o, fileEnd);
 
                 // Each frame's gains follow from its own place in the crossfade,
                 // never from where this call's stretch began: the stream is the
@@ -104,7 +128,7 @@ void LoopAwareReader::read (juce::AudioFormatReader& reader, const ZoneParameter
             }
             else
             {
-                readFile (reader, dest, destStart + produced, s - x + rr, n, o);
+                readFile (reader, dest, destStart + produced, s - x + rr, n, o, fileEnd);
             }
         }
 

@@ -1,5 +1,6 @@
 #include "PreloadCache.h"
 #include "LoopAwareReader.h"
+#include "GeneratorReader.h"
 #include "../model/ReadableFile.h"
 
 PreloadCache& PreloadCache::getInstance()
@@ -8,8 +9,12 @@ PreloadCache& PreloadCache::getInstance()
     return cache;
 }
 
-std::unique_ptr<juce::AudioFormatReader> PreloadCache::openReader (const juce::File& file, juce::AudioFormat* format)
+std::unique_ptr<juce::AudioFormatReader> PreloadCache::openReader (const juce::File& file, juce::AudioFormat* format,
+                                                                   Generator generator)
 {
+    if (generator != Generator::none)
+        return std::make_unique<GeneratorReader> (generator);
+
     // A FIFO or device would block the open or the reads; a folder is no sample.
     if (format == nullptr || ! ReadableFile::isRegular (file))
         return {};
@@ -32,9 +37,10 @@ std::shared_ptr<SamplePreload> PreloadCache::read (const juce::File& file, juce:
 {
     auto preload = std::make_shared<SamplePreload>();
     preload->frames.clear();
-    auto reader = openReader (file, format);
+    auto reader = openReader (file, format, (Generator) params.generator.get());
     if (reader == nullptr)
         return preload;
+    preload->facts = SampleFileFacts::fromMetadata (reader->metadataValues);
 
     preload->length = (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), reader->lengthInSamples);
     preload->numChannels = (int) reader->numChannels;
@@ -60,11 +66,15 @@ std::shared_ptr<const SamplePreload> PreloadCache::get (const juce::File& file, 
     key.modified = file.getLastModificationTime().toMilliseconds();
     key.offset = params.offset.get();
     key.maxFrames = maxFrames;
+    key.generator = params.generator.get();
+    // The end cuts the stream short: frames past it are silence.
+    if (params.end.get() >= 0 && (juce::int64) params.end.get() - params.offset.get() < maxFrames)
+        key.end = params.end.get();
 
     // The stream runs straight up to loop end - crossfade; only a loop that
     // turns back before the preload ends shapes the preloaded frames.
     const auto loopStart = params.loopStart.get(), loopEnd = params.loopEnd.get(), crossfade = params.crossfade.get();
-    if (loopEnd > loopStart && (juce::int64) loopEnd - crossfade < maxFrames)
+    if (params.isLooping() && params.loopEndExclusive() - crossfade < maxFrames)
     {
         key.loopStart = loopStart;
         key.loopEnd = loopEnd;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include "../model/ZoneParameters.h"
+#include "../model/SampleFileFacts.h"
 
 /** The first frames of a zone's stream, held in memory, and what the file's
     header says. Shared by every zone that reads the same file the same way. */
@@ -14,6 +15,7 @@ struct SamplePreload
     int preloadLength = 0;
     int length = 0, numChannels = 0;    // 0 when the file could not be read
     double sampleRate = 0.0;
+    SampleFileFacts facts;              // the file's own unity note and loop
 };
 
 /** Hands out preloads, reading each file once for every set of zones that play
@@ -38,17 +40,19 @@ public:
     /** Entries whose preload some sound still holds. */
     int getNumLiveEntries();
 
-    /** Opens a reader on the file with the given format, or null. */
-    static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File&, juce::AudioFormat*);
+    /** Opens a reader on the file with the given format, or null; a generator
+        zone's computed stream in place of a file. */
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File&, juce::AudioFormat*,
+                                                                Generator = Generator::none);
 
 private:
     struct Key
     {
         juce::String path;
         juce::int64 size = 0, modified = 0;
-        int offset = 0, loopStart = 0, loopEnd = 0, crossfade = 0, maxFrames = 0;
+        int offset = 0, loopStart = 0, loopEnd = 0, crossfade = 0, maxFrames = 0, end = -1, generator = 0;
 
-        auto tied() const { return std::tie (path, size, modified, offset, loopStart, loopEnd, crossfade, maxFrames); }
+        auto tied() const { return std::tie (path, size, modified, offset, loopStart, loopEnd, crossfade, maxFrames, end, generator); }
         bool operator< (const Key& other) const  { return tied() < other.tied(); }
     };
 

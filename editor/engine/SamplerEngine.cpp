@@ -4,6 +4,7 @@
 #include "SampleLoaderThreadManager.h"
 #include "../model/InstrumentXml.h"
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -182,6 +183,7 @@ void SamplerEngine::setRandomSeed (juce::int64 seed)
     // Voices read the tables while they render, which they do under this lock.
     const juce::ScopedLock sl (lock);
     oscillatorTables.reseedRandom (seed);
+    layerRandom.setSeed (seed);
 }
 
 //==============================================================================
@@ -225,7 +227,12 @@ void SamplerEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, in
         buffer.clear (start, count);
 
     if (allNotesOffRequested.exchange (false, std::memory_order_acq_rel))
+    {
         allNotesOff (0, false);
+        for (auto& channel : keyHeld)
+            channel.fill (false);
+        keysHeld = 0;
+    }
 
     // The notes played from MIDI go to the keyboard display; the on-screen
     // keyboard's own notes join them at the start of the block.
@@ -259,6 +266,7 @@ void SamplerEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, in
 
     for (int c = 0; c < buffer.getNumChannels() && count > 0; ++c)
         keepFinite (buffer.getWritePointer (c, start), count);
+    framesRendered += juce::jmax (0, count);
 }
 
 void SamplerEngine::keepFinite (float* samples, int count) noexcept
@@ -290,8 +298,23 @@ void SamplerEngine::noteOn (int channel, int note, float velocity)
     // The set current at the note-on, whole: an edit that arrives meanwhile
     // reaches the next note.
     const auto& set = *sounds.get();
+    if (set.isSwitchKey (note))
+        switchPressed[(size_t) note] = ++switchPresses;
+
+    const int ch = juce::jlimit (1, 16, channel) - 1;
+    const bool inRange = note >= 0 && note < 128;
+    const bool othersHeld = keysHeld > (inRange && keyHeld[(size_t) ch][(size_t) note] ? 1 : 0);
+    if (inRange)
+    {
+        if (! keyHeld[(size_t) ch][(size_t) note])
+            ++keysHeld;
+        keyHeld[(size_t) ch][(size_t) note] = true;
+        noteOnFrame[(size_t) ch][(size_t) note] = framesRendered;
+        noteOnVelocity[(size_t) ch][(size_t) note] = velocity;
+    }
+
     bool anyOnKey = false;
-    set.forEachSoundOnKey (note, [&] (StreamingSamplerSound& s) { anyOnKey = anyOnKey || s.appliesToChannel (channel); });
+    set.forEachSoundOnKey (note, [&] (StreamingSamplerSound& s, int) { anyOnKey = anyOnKey || s.appliesToChannel (channel); });
     if (! anyOnKey)
         return;
 
@@ -299,26 +322,153 @@ void SamplerEngine::noteOn (int channel, int note, float velocity)
     {
         if (voice->getCurrentlyPlayingNote() == note && voice->isPlayingChannel (channel))
         {
+            // What a note-off started is the note-off's: the new note leaves it ringing.
+            auto* v = static_cast<StreamingSamplerVoice*> (voice);
+            if (v->getPlayingSound() != nullptr
+                && v->getPlayingSound()->getParameters().trigger.get() == (int) TriggerMode::release)
+                continue;
             voice->setKeyDown (false);      // the key now belongs to the new note's voices
             stopVoice (voice, 1.0f, true);
         }
     }
 
+    startLayers (set, { channel, note, velocity, false, othersHeld, 0.0 });
+}
+
+void SamplerEngine::noteOff (int channel, int note, float velocity, bool allowTailOff)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* voice : voices)
+    {
+        if (voice->getCurrentlyPlayingNote() != note || ! voice->isPlayingChannel (channel))
+            continue;
+        auto* sound = dynamic_cast<StreamingSamplerSound*> (voice->getCurrentlyPlayingSound().get());
+        if (sound == nullptr || ! sound->appliesToNote (note) || ! sound->appliesToChannel (channel)
+            || sound->getParameters().trigger.get() == (int) TriggerMode::release)
+            continue;
+        voice->setKeyDown (false);
+        if (! (voice->isSustainPedalDown() || voice->isSostenutoPedalDown()))
+            stopVoice (voice, velocity, allowTailOff);
+    }
+
+    const int ch = juce::jlimit (1, 16, channel) - 1;
+    if (note < 0 || note >= 128 || ! keyHeld[(size_t) ch][(size_t) note])
+        return;
+    keyHeld[(size_t) ch][(size_t) note] = false;
+    --keysHeld;
+    if (! allowTailOff)
+        return;
+
+    const double rate = getSampleRate() > 0 ? getSampleRate() : 44100.0;
+    const double held = (double) (framesRendered - noteOnFrame[(size_t) ch][(size_t) note]) / rate;
+    startLayers (*sounds.get(), { channel, note, noteOnVelocity[(size_t) ch][(size_t) note], true, false, held });
+}
+
+bool SamplerEngine::zoneAnswers (const SoundSet& set, StreamingSamplerSound& sound, int index,
+                                 const Trigger& t, double random) noexcept
+{
+    if (! sound.appliesToChannel (t.channel) || ! sound.appliesToVelocity (t.velocity))
+        return false;
+    const auto& p = sound.getParameters();
+    const auto mode = (TriggerMode) p.trigger.get();
+    if (t.release != (mode == TriggerMode::release))
+        return false;
+    if ((mode == TriggerMode::first && t.othersHeld) || (mode == TriggerMode::legato && ! t.othersHeld))
+        return false;
+    if (! switchAllows (p))
+        return false;
+
+    // Every note the zone answers moves its round robin on, whether this
+    // note is its turn or not.
+    auto& count = set.roundRobinCount (index);
+    const bool itsTurn = count == p.seqPosition.get();
+    count = count >= p.seqLength.get() ? 1 : count + 1;
+    if (! itsTurn)
+        return false;
+
+    // One draw per note for all zones: random layers split it among themselves.
+    return p.loRand.get() <= random && random < p.hiRand.get() && p.end.get() != 0;
+}
+
+bool SamplerEngine::switchAllows (const ZoneParameters& p) const noexcept
+{
+    if (p.swLast.get() < 0)
+        return true;
+    // The switch last pressed among the zone's own switch keys, else its default.
+    const int lo = juce::jlimit (0, 127, p.swLoKey.get() >= 0 ? p.swLoKey.get() : 0);
+    const int hi = juce::jlimit (0, 127, p.swHiKey.get() >= 0 ? p.swHiKey.get() : 127);
+    int latest = -1;
+    for (int key = lo; key <= hi; ++key)
+        if (switchPressed[(size_t) key] > 0 && (latest < 0 || switchPressed[(size_t) key] > switchPressed[(size_t) latest]))
+            latest = key;
+    return (latest >= 0 ? latest : p.swDefault.get()) == p.swLast.get();
+}
+
+void SamplerEngine::startLayers (const SoundSet& set, const Trigger& t)
+{
+    const double random = layerRandom.nextDouble();
+
     // A zone that declines the velocity is never offered a voice, so it cannot
     // occupy or steal one.
     numLayerVoices = 0;
-    set.forEachSoundOnKey (note, [&] (StreamingSamplerSound& sound)
+    set.forEachSoundOnKey (t.note, [&] (StreamingSamplerSound& sound, int index)
     {
-        if (! sound.appliesToChannel (channel) || ! sound.appliesToVelocity (velocity))
+        if (! zoneAnswers (set, sound, index, t, random))
             return;
-        auto* voice = findFreeVoice (&sound, channel, note, isNoteStealingEnabled());
+        const auto& p = sound.getParameters();
+        if (p.group.get() != 0)
+        {
+            chokeGroup (p.group.get());
+            if (p.polyphony.get() > 0)
+                limitPolyphony (p.group.get(), p.polyphony.get());
+        }
+
+        auto* voice = findFreeVoice (&sound, t.channel, t.note, isNoteStealingEnabled());
         if (voice == nullptr)
             return;
-        startVoice (voice, &sound, channel, note, velocity);
+        if (t.release && p.rtDecay.get() > 0)
+            static_cast<StreamingSamplerVoice*> (voice)->setStartGain (std::pow (10.0, -t.secondsHeld * p.rtDecay.get() / 20.0));
+        startVoice (voice, &sound, t.channel, t.note, t.velocity);
         if (numLayerVoices < (int) layerVoices.size())
             layerVoices[(size_t) numLayerVoices++] = voice;
     });
     numLayerVoices = 0;
+}
+
+void SamplerEngine::chokeGroup (int group) noexcept
+{
+    // The zones this note starts never choke each other.
+    for (auto* voice : voices)
+    {
+        auto* v = static_cast<StreamingSamplerVoice*> (voice);
+        if (v->getPlayingSound() != nullptr && ! isLayerOfCurrentNote (voice)
+            && v->getPlayingSound()->getParameters().offBy.get() == group)
+            v->choke();
+    }
+}
+
+void SamplerEngine::limitPolyphony (int group, int polyphony) noexcept
+{
+    // Room for one more: the oldest notes of the group that still sound go first.
+    for (;;)
+    {
+        StreamingSamplerVoice* oldest = nullptr;
+        int sounding = 0;
+        for (auto* voice : voices)
+        {
+            auto* v = static_cast<StreamingSamplerVoice*> (voice);
+            if (v->getPlayingSound() == nullptr || v->isReleasing()
+                || v->getPlayingSound()->getParameters().group.get() != group)
+                continue;
+            ++sounding;
+            if (oldest == nullptr || v->wasStartedBefore (*oldest))
+                oldest = v;
+        }
+        if (sounding < polyphony || oldest == nullptr)
+            return;
+        oldest->choke();
+    }
 }
 
 bool SamplerEngine::isLayerOfCurrentNote (const juce::SynthesiserVoice* voice) const noexcept

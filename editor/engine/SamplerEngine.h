@@ -115,6 +115,10 @@ public:
         velocity would release the layer an earlier zone had just started. */
     void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
 
+    /** Releases the note's voices (a one-shot plays on; the voices release
+        triggers started stay), then starts the zones its note-off triggers. */
+    void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
+
 protected:
     juce::MidiBuffer blockMidi;     // the block's messages; renderBlock copies none when handed this one
 
@@ -159,6 +163,32 @@ private:
     void reportPlayedNotes();
     void updateMasterFilters() noexcept;
     bool isLayerOfCurrentNote (const juce::SynthesiserVoice*) const noexcept;
+
+    /** What starts zones: a note-on or a note-off (release triggers). */
+    struct Trigger
+    {
+        int channel, note;
+        float velocity;
+        bool release;
+        bool othersHeld;       // another key was down at the note-on
+        double secondsHeld;    // for a release: since the note-on
+    };
+    void startLayers (const SoundSet&, const Trigger&);
+    bool zoneAnswers (const SoundSet&, StreamingSamplerSound&, int index, const Trigger&, double random) noexcept;
+    void chokeGroup (int group) noexcept;
+    void limitPolyphony (int group, int polyphony) noexcept;
+
+    // Audio thread: what the keys have done, for the zones that depend on it.
+    juce::Random layerRandom { freshSeed() };
+    // When each keyswitch was last pressed (0: never), counted in presses.
+    std::array<juce::uint32, 128> switchPressed {};
+    juce::uint32 switchPresses = 0;
+    bool switchAllows (const ZoneParameters&) const noexcept;
+    std::array<std::array<juce::int64, 128>, 16> noteOnFrame {};
+    std::array<std::array<float, 128>, 16> noteOnVelocity {};
+    std::array<std::array<bool, 128>, 16> keyHeld {};
+    int keysHeld = 0;
+    juce::int64 framesRendered = 0;
     static void keepFinite (float* samples, int count) noexcept;
 
     bool loadersOnDemand = false;

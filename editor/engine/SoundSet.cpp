@@ -9,8 +9,18 @@ namespace
     }
 }
 
-SoundSet::SoundSet (std::vector<StreamingSamplerSound::Ptr> s) : sounds (std::move (s))
+SoundSet::SoundSet (std::vector<StreamingSamplerSound::Ptr> s) : sounds (std::move (s)), roundRobins (sounds.size(), 1)
 {
+    for (auto& sound : sounds)
+    {
+        const auto& p = sound->getParameters();
+        if (p.swLoKey.get() >= 0 && p.swHiKey.get() >= p.swLoKey.get())
+            for (int key = p.swLoKey.get(); key <= juce::jmin (127, p.swHiKey.get()); ++key)
+                switchKeys[(size_t) key] = true;
+        if (p.swLast.get() >= 0)
+            switchKeys[(size_t) p.swLast.get()] = true;
+    }
+
     std::array<size_t, 128> counts {};
     size_t total = 0;
     for (auto& sound : sounds)
@@ -25,7 +35,7 @@ SoundSet::SoundSet (std::vector<StreamingSamplerSound::Ptr> s) : sounds (std::mo
 
     for (size_t key = 0; key < byKey.size(); ++key)
         byKey[key].reserve (counts[key]);
-    for (auto& sound : sounds)
-        for (int key = firstKey (*sound); key <= lastKey (*sound); ++key)
-            byKey[(size_t) key].push_back (sound.get());
+    for (size_t i = 0; i < sounds.size(); ++i)
+        for (int key = firstKey (*sounds[i]); key <= lastKey (*sounds[i]); ++key)
+            byKey[(size_t) key].push_back ((juce::uint32) i);
 }

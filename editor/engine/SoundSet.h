@@ -21,24 +21,34 @@ public:
     StreamingSamplerSound* operator[] (int index) const noexcept  { return sounds[(size_t) index].get(); }
     const std::vector<StreamingSamplerSound::Ptr>& getSounds() const noexcept  { return sounds; }
 
-    /** Calls f for each sound whose key range holds the key, in the set's order. */
+    /** Calls f (sound, index in the set) for each sound whose key range holds
+        the key, in the set's order. */
     template <typename Function>
     void forEachSoundOnKey (int key, Function&& f) const
     {
         if (indexed)
         {
             if (key >= 0 && key < 128)
-                for (auto* s : byKey[(size_t) key])
-                    f (*s);
+                for (auto i : byKey[(size_t) key])
+                    f (*sounds[(size_t) i], (int) i);
             return;
         }
-        for (auto& s : sounds)
-            if (s->appliesToNote (key))
-                f (*s);
+        for (size_t i = 0; i < sounds.size(); ++i)
+            if (sounds[i]->appliesToNote (key))
+                f (*sounds[i], (int) i);
     }
+
+    /** Whether some zone takes the key as a keyswitch (sw_lokey..sw_hikey). */
+    bool isSwitchKey (int key) const noexcept  { return key >= 0 && key < 128 && switchKeys[(size_t) key]; }
+
+    /** Where the round robin of the sound at this index stands (1 = its first
+        note): the audio thread's own count, kept with the set it counts in. */
+    int& roundRobinCount (int index) const noexcept  { return roundRobins[(size_t) index]; }
 
 private:
     std::vector<StreamingSamplerSound::Ptr> sounds;
-    std::array<std::vector<StreamingSamplerSound*>, 128> byKey;
+    std::array<std::vector<juce::uint32>, 128> byKey;
+    std::array<bool, 128> switchKeys {};
+    mutable std::vector<int> roundRobins;
     bool indexed = false;
 };

@@ -25,7 +25,7 @@ StreamingSamplerSound::StreamingSamplerSound (const juce::File& sampleFile, cons
         filters.add (new juce::XmlElement (*child));
 
     auto& formats = basicFormats();
-    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    for (int i = 0; i < formats.getNumKnownFormats() && params.generator.get() == (int) Generator::none; ++i)
     {
         if (formats.getKnownFormat (i)->canHandleFile (file))
         {
@@ -62,11 +62,19 @@ void StreamingSamplerSound::choosePreload (bool reuseBase)
         preload = PreloadCache::getInstance().get (file, format, params, preloadFrames);
 
     // Offsets and loop points beyond the sample play as the nearest ones inside
-    // it; a preload read for the values as written is read again for those.
+    // it, and a zone that wants a loop it has no points for plays the file's
+    // own; a preload read for the values as written is read again for those.
     if (preload->numChannels > 0)
     {
         const auto offset = params.offset.get(), loopStart = params.loopStart.get(),
                    loopEnd = params.loopEnd.get(), crossfade = params.crossfade.get();
+        if (params.wantsFileLoop() && preload->facts.hasLoop())
+        {
+            // In the zone's own terms: a zone that plays by SFZ's rules names the last frame.
+            const int sfz = params.levelLaw.get() == (int) LevelLaw::sfz ? 1 : 0;
+            params.loopStart = params.fileLoopStart = preload->facts.loopStart;
+            params.loopEnd = params.fileLoopEnd = preload->facts.loopEnd - sfz;
+        }
         params.limitToSample (preload->length);
         if (offset != params.offset.get() || loopStart != params.loopStart.get()
             || loopEnd != params.loopEnd.get() || crossfade != params.crossfade.get())
@@ -92,5 +100,5 @@ bool StreamingSamplerSound::appliesToVelocity (float velocity) const noexcept
 
 std::unique_ptr<juce::AudioFormatReader> StreamingSamplerSound::createReader() const
 {
-    return PreloadCache::openReader (file, format);
+    return PreloadCache::openReader (file, format, (Generator) params.generator.get());
 }

@@ -2,6 +2,9 @@
 #include "VoiceMemory.h"
 #include "SampleLoaderThreadManager.h"
 #include "FilterRules.h"
+#include "ZoneFilter.h"
+#include "GeneratorReader.h"
+#include "LoopAwareReader.h"
 #include "VoiceLimits.h"
 #include <cmath>
 
@@ -25,6 +28,13 @@ namespace
 
     /** A pitch ratio this close to 1 plays as exactly 1 (no interpolation). */
     constexpr double ratioSnap = 0.001;
+
+    /** The level SFZ players give a full-velocity note at volume 0 with their
+        default channel volume (controller 7 at 100 on a squared curve). */
+    constexpr double sfzChannelLevel = (100.0 / 127.0) * (100.0 / 127.0);
+
+    /** How long a choked note (off_by, polyphony) takes to fall silent. */
+    constexpr double chokeSeconds = 0.006;
     static_assert (1.0 - ratioSnap == 0.999 && 1.0 + ratioSnap == 1.001);
 
     /** The one interpolation between neighbouring frames of every read path;
@@ -89,6 +99,7 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
         // A declined note leaves the voice free at once: otherwise it would stay
         // silent and busy until stolen, since only the envelope ends a note.
         clearCurrentNote();
+        startGain = 1.0;
         return;
     }
 
@@ -97,8 +108,12 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
     const double v = velocity;
 
     // In double: every term can be as large as the int range.
+    double semitoneShift = p.transpose.get();
+    const auto generator = (Generator) p.generator.get();
+    if (generator != Generator::none)
+        semitoneShift += p.rootKey.get() - GeneratorReader::unityKey;   // the wave sounds its root key's pitch there
     const double cents = clampCents ((double) (note - (double) p.rootKey.get()) * p.pitchKeytrack.get() + p.tune.get()
-                                     + roundSaturating (v * p.pitchVeltrack.get()));
+                                     + roundSaturating (v * p.pitchVeltrack.get()) + 100.0 * semitoneShift);
     pitchRatio = juce::jlimit (minPitchRatio, maxPitchRatio,
                                finiteOr (std::pow (2.0, cents / 1200.0) * S->getSampleRate() / sr, 1.0));
     if (pitchRatio >= 1.0 - ratioSnap && pitchRatio < 1.0 + ratioSnap)
@@ -106,15 +121,11 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
 
     position = 0;
     startDelay = roundFrames (p.delay, sr);
+    oneShot = p.loopMode.get() == (int) LoopMode::oneShot;
+    streamEndPosition = p.endsWithSample() ? (double) (p.playedLength (S->getLength()) - p.offset.get()) : -1.0;
 
-    const double t = finiteOr (p.ampVeltrack, 100.0);
-    double f = t >= 0 ? 1.0 - (1.0 - v) * t / 100.0 : 1.0 - v * (-t) / 100.0;
-    f = juce::jlimit (0.0, 1.0, finiteOr (f, 1.0));
-    const double mono = decibelsToGain (finiteOr (p.volume, 0.0)) * f * 0.15;
-    const double pan = juce::jlimit (-100.0, 100.0, finiteOr (p.pan, 0.0));
-    monoGain = (float) mono;
-    leftGain = (float) (mono - mono * pan / 100.0);
-    rightGain = (float) (mono + mono * pan / 100.0);
+    setGains (p, note, v);
+    startGain = 1.0;
 
     bendUp = p.bendUp;
     bendDown = p.bendDown;
@@ -136,6 +147,13 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
 
     // Both channels run the same filters, each chain with its own state.
     int count = 0;
+    juce::IIRCoefficients zoneFilter;
+    if (ZoneFilter::design (p, sr, zoneFilter))
+    {
+        // The zone's own filter first, then the region's filter elements.
+        leftBiquads[0] = rightBiquads[0] = Biquad (zoneFilter);
+        count = 1;
+    }
     juce::IIRFilter configured;
     for (auto* e : S->getFilters())
     {
@@ -159,6 +177,42 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
     stream.startNote (*S, preloadLength);
 }
 
+void StreamingSamplerVoice::setGains (const ZoneParameters& p, int note, double v) noexcept
+{
+    const int midiVelocity = juce::roundToInt (juce::jlimit (0.0, 1.0, v) * 127.0);
+    const auto& cc = p.controllers;
+    // Crossfades, amplitude and what the controllers set: 1 for a zone that
+    // uses none of them.
+    const double extra = crossfadeInGain (midiVelocity, p.xfinLoVel, p.xfinHiVel, (CrossfadeCurve) p.xfVelCurve.get())
+                       * crossfadeOutGain (midiVelocity, p.xfoutLoVel, p.xfoutHiVel, (CrossfadeCurve) p.xfVelCurve.get())
+                       * crossfadeInGain (note, p.xfinLoKey, p.xfinHiKey, (CrossfadeCurve) p.xfKeyCurve.get())
+                       * crossfadeOutGain (note, p.xfoutLoKey, p.xfoutHiKey, (CrossfadeCurve) p.xfKeyCurve.get())
+                       * juce::jlimit (0.0, 1.0, finiteOr (p.amplitude.get() * 0.01, 1.0))
+                       * cc.amplitudeFactor * startGain;
+    const double pan = juce::jlimit (-100.0, 100.0, finiteOr (p.pan + cc.pan, 0.0));
+
+    if (p.levelLaw.get() == (int) LevelLaw::sfz)
+    {
+        const double gain = decibelsToGain (finiteOr (p.volume + cc.volume + p.headerVolume, 0.0)) * sfzVelocityFactor (p, midiVelocity)
+                          * extra * sfzChannelLevel;
+        // Constant power: each side sin of a quarter turn's share.
+        const double pi = juce::MathConstants<double>::pi;
+        leftGain = (float) (gain * std::sin ((100.0 - pan) / 400.0 * pi));
+        rightGain = (float) (gain * std::sin ((100.0 + pan) / 400.0 * pi));
+        monoGain = (float) (gain * std::sqrt (0.5));
+        return;
+    }
+
+    const double t = finiteOr (p.ampVeltrack, 100.0);
+    double f = t >= 0 ? 1.0 - (1.0 - v) * t / 100.0 : 1.0 - v * (-t) / 100.0;
+    f = juce::jlimit (0.0, 1.0, finiteOr (f, 1.0));
+    double mono = decibelsToGain (finiteOr (p.volume + cc.volume + p.headerVolume, 0.0)) * f * 0.15;
+    mono *= extra;
+    monoGain = (float) mono;
+    leftGain = (float) (mono - mono * pan / 100.0);
+    rightGain = (float) (mono + mono * pan / 100.0);
+}
+
 void StreamingSamplerVoice::stopNote (float, bool allowTailOff)
 {
     if (! allowTailOff)
@@ -166,8 +220,32 @@ void StreamingSamplerVoice::stopNote (float, bool allowTailOff)
         endNote();
         return;
     }
+    // A one-shot plays to its end whatever the key does.
+    if (oneShot)
+        return;
     env.beginRelease();
+    limitStreamToRelease();
 
+    // A sustain loop lets go of its loop at the first loop end past every
+    // frame the loader may already have read: a ring beyond the frames
+    // played, or beyond the preload while the note still plays from it.
+    if (sound != nullptr && sound->getParameters().loopMode.get() == (int) LoopMode::sustain)
+    {
+        const auto read = (juce::int64) juce::jmax (position, (double) preloadLength) + ring().getCapacity() + 2;
+        stream.setLoopExit (LoopAwareReader::nextLoopEnd (sound->getParameters(), read));
+    }
+}
+
+void StreamingSamplerVoice::choke() noexcept
+{
+    if (sound == nullptr)
+        return;
+    env.beginFastRelease (juce::jmax (1, roundFrames (chokeSeconds, getSampleRate())));
+    limitStreamToRelease();
+}
+
+void StreamingSamplerVoice::limitStreamToRelease() noexcept
+{
     // The release plays its frames, each moving at most this far
     // through the stream (the wheel may still bend up or down to its limits);
     // the loader reads no further than the last frame, and its neighbour, that
@@ -621,6 +699,14 @@ void StreamingSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int 
             endNote();
             return;
         }
+    }
+
+    // A zone that ends with its sample frees its voice once the stream has
+    // passed the sample's last frame: what follows would be silence.
+    if (streamEndPosition >= 0.0 && position >= streamEndPosition)
+    {
+        endNote();
+        return;
     }
 
     // A note still playing from its preload is less urgent than one that streams.

@@ -54,6 +54,15 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>&, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
+    /** Ends the note within a few milliseconds, one-shot or not: a zone of
+        the group it belongs to has started (off_by), or its group has more
+        notes than its polyphony allows (audio thread). */
+    void choke() noexcept;
+
+    /** A factor for the level of the next note started (a release trigger's
+        decay since its note-on); applies to that note only (audio thread). */
+    void setStartGain (double gain) noexcept  { startGain = gain; }
+
     int getVoiceIndex() const noexcept             { return voiceIndex; }
     SampleLoaderThread* getLoaderThread() const noexcept  { return loader; }
 
@@ -119,6 +128,9 @@ private:
     int bendUp = 200, bendDown = 200;
     int startDelay = 0;
     float monoGain = 0, leftGain = 0, rightGain = 0;
+    double startGain = 1.0;
+    bool oneShot = false;
+    double streamEndPosition = -1.0;      // where the sample ends in the stream; negative: never
     VoiceEnvelope env;
     VoiceOscillator pitchLfo, ampLfo;
     bool pitchLfoOn = false, ampLfoOn = false;
@@ -144,6 +156,8 @@ private:
     const StreamRing& ring() const noexcept  { return stream.getRing(); }
 
     void endNote();
+    void setGains (const ZoneParameters&, int note, double velocity) noexcept;
+    void limitStreamToRelease() noexcept;
     void wakeLoader() noexcept;
     void fetchFrame (juce::int64 n, float& left, float& right) noexcept;
     void renderSource (int count) noexcept;

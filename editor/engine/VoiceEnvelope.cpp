@@ -5,16 +5,18 @@
 void VoiceEnvelope::start (const ZoneParameters& p, double v, double sr) noexcept
 {
     using namespace VoiceLimits;
-    const double attackSeconds = juce::jmax (0.0, v * p.ampVelToAttack.get() + p.ampAttack.get());
+    // Controllers add to each stage (nothing for a zone that names none).
+    const auto& cc = p.controllers;
+    const double attackSeconds = juce::jmax (0.0, v * p.ampVelToAttack.get() + p.ampAttack.get() + cc.attack);
     *this = VoiceEnvelope();
-    delay = framesFor (p.ampDelay, sr);
+    delay = framesFor (p.ampDelay + cc.delay, sr);
     attack = framesFor (attackSeconds, sr);
     attackStep = attack >= 1 ? 1.0 / attack : 0.0;
-    hold = framesFor (p.ampHold, sr);
-    decay = framesFor (p.ampDecay, sr);
-    sustain = juce::jlimit (0.0, 1.0, finiteOr (p.ampSustain, 1.0));
+    hold = framesFor (p.ampHold + cc.hold, sr);
+    decay = framesFor (p.ampDecay + cc.decay, sr);
+    sustain = juce::jlimit (0.0, 1.0, finiteOr (p.ampSustain + cc.sustain * 0.01, 1.0));
     decayStep = decay >= 1 ? (1.0 - sustain) / decay : 0.0;
-    release = juce::jmax (1, framesFor (p.ampRelease, sr));
+    release = juce::jmax (1, framesFor (p.ampRelease + cc.release, sr));
 }
 
 int VoiceEnvelope::fill (float* out, int n) noexcept

@@ -15,6 +15,17 @@ public:
     void start (const ZoneParameters&, double velocity, double sampleRate) noexcept;
 
     void beginRelease() noexcept         { releasing = true; }
+    /** A release of at most this many frames from the level now, whatever the
+        zone's release (a choked note). */
+    void beginFastRelease (int frames) noexcept
+    {
+        if (! releasing || release > frames)
+        {
+            release = frames;
+            releaseStep = -1;
+        }
+        releasing = true;
+    }
     void cancelRelease() noexcept        { releasing = false; }
     bool isReleasing() const noexcept    { return releasing; }
     /** Frames the release lasts (what is left of it once it has begun). */

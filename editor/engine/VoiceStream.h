@@ -46,6 +46,12 @@ public:
         loader reads no more of it and an offline render waits for no more. */
     void setStreamEnd (juce::int64 end) noexcept  { streamEnd.store (end, std::memory_order_release); }
 
+    /** A released note of a sustain loop leaves its loop at this stream frame
+        and plays on through the rest of the sample. It must lie beyond every
+        frame the loader can have read (a ring ahead of the playing position),
+        so that nothing read before the release is wrong after it. */
+    void setLoopExit (juce::int64 frame) noexcept  { loopExit.store (frame, std::memory_order_release); }
+
     StreamRing& getRing() noexcept              { return ring; }
     const StreamRing& getRing() const noexcept  { return ring; }
 
@@ -63,6 +69,9 @@ public:
     /** How many stream frames the note can still reach: unbounded until it is
         released, then what its release can play at the highest pitch it can take. */
     juce::int64 getStreamEnd() const noexcept  { return streamEnd.load (std::memory_order_relaxed); }
+
+    /** Where the note's loop ends for good (setLoopExit); the largest value while it loops on. */
+    juce::int64 getLoopExit() const noexcept  { return loopExit.load (std::memory_order_acquire); }
 
     /** Waits up to ms milliseconds for the loader to commit frames. */
     void waitForFrames (int ms)  { ringFilled.wait (ms); }
@@ -90,6 +99,7 @@ private:
     std::atomic<juce::int64> streamStart { 0 };
     std::atomic<int> requestOffset { 0 };
     std::atomic<juce::int64> streamEnd { std::numeric_limits<juce::int64>::max() };
+    std::atomic<juce::int64> loopExit { std::numeric_limits<juce::int64>::max() };
     juce::WaitableEvent ringFilled;
 
     // The reference the playing note holds on its sound. The audio thread never

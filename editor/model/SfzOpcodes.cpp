@@ -6,6 +6,10 @@ namespace
     using SfzOpcodes::Played;
 
     // One row per opcode the editor plays; a new one is one more row.
+    const char* const atDefaultValue = "played at the controller's default value (set_ccN), not followed as the controller moves";
+
+    // One row per opcode the editor plays; a new one is one more row. Digits in
+    // a name are written N (amp_velcurve_N stands for amp_velcurve_1 and up).
     const Played played[] = {
         { "sample" },
         { "default_path" },
@@ -15,22 +19,59 @@ namespace
         { "hikey" },
         { "lovel" },
         { "hivel" },
-        { "pitch_keycenter", nullptr, "sample" },
+        { "pitch_keycenter" },
         { "pitch_keytrack" },
         { "pitch_veltrack" },
         { "tune" },
+        { "transpose" },
+        { "octave_offset" },
+        { "note_offset" },
         { "bend_up" },
         { "bend_down" },
         { "offset" },
+        { "end" },
         { "delay" },
         { "volume" },
+        { "group_volume" },
+        { "master_volume" },
+        { "global_volume" },
+        { "amplitude" },
         { "pan" },
         { "loop_start" },
         { "loop_end" },
-        { "loop_mode", "loop_continuous" },
+        { "loop_mode", "no_loop loop_none one_shot loop_continuous loop_sustain", nullptr,
+          "loop_sustain leaves its loop at the first loop end a ring's read-ahead (16384 frames) after the release",
+          "loop_sustain" },
         { "xfade" },
-        { "trigger", "attack" },
+        { "trigger", "attack release release_key first legato", nullptr, "release triggers start once per note-off",
+          "release release_key" },
+        { "rt_decay" },
+        { "seq_length" },
+        { "seq_position" },
+        { "lorand" },
+        { "hirand" },
+        { "xfin_lovel" },
+        { "xfin_hivel" },
+        { "xfout_lovel" },
+        { "xfout_hivel" },
+        { "xfin_lokey" },
+        { "xfin_hikey" },
+        { "xfout_lokey" },
+        { "xfout_hikey" },
+        { "xf_velcurve", "power gain" },
+        { "xf_keycurve", "power gain" },
+        { "amp_velcurve_N" },
         { "amp_veltrack" },
+        { "cutoff" },
+        { "resonance" },
+        { "fil_type", "lpf_2p hpf_2p bpf_2p lpf_1p hpf_1p" },
+        { "group" },
+        { "off_by" },
+        { "polyphony", nullptr, nullptr, "limits the notes of the zone's group (group=), not of a zone without one" },
+        { "sw_lokey" },
+        { "sw_hikey" },
+        { "sw_last" },
+        { "sw_default" },
         { "ampeg_vel2attack" },
         { "ampeg_delay" },
         { "ampeg_attack" },
@@ -48,6 +89,20 @@ namespace
         { "amplfo_fade" },
         { "amplfo_freq" },
         { "amplfo_depth" },
+        { "level_law" },
+        { "set_ccN" },
+        { "set_hdccN" },
+        // Controller modulations, in both spellings libraries use.
+        { "amplitude_onccN", nullptr, nullptr, atDefaultValue },     { "amplitude_ccN", nullptr, nullptr, atDefaultValue },
+        { "volume_onccN", nullptr, nullptr, atDefaultValue },        { "volume_ccN", nullptr, nullptr, atDefaultValue },
+        { "gain_onccN", nullptr, nullptr, atDefaultValue },          { "gain_ccN", nullptr, nullptr, atDefaultValue },
+        { "pan_onccN", nullptr, nullptr, atDefaultValue },           { "pan_ccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_delay_onccN", nullptr, nullptr, atDefaultValue },   { "ampeg_delay_ccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_attack_onccN", nullptr, nullptr, atDefaultValue },  { "ampeg_attack_ccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_hold_onccN", nullptr, nullptr, atDefaultValue },    { "ampeg_hold_ccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_decay_onccN", nullptr, nullptr, atDefaultValue },   { "ampeg_decay_ccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_sustain_onccN", nullptr, nullptr, atDefaultValue }, { "ampeg_sustain_ccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_release_onccN", nullptr, nullptr, atDefaultValue }, { "ampeg_release_ccN", nullptr, nullptr, atDefaultValue },
     };
 
     const char* const controlOpcodes[] = {
@@ -96,7 +151,11 @@ const Played* SfzOpcodes::findPlayed (const juce::String& opcode)
     const auto& table = playedByName();
     auto found = table.find (opcode);
     if (found == table.end() && opcode.containsAnyOf ("0123456789"))
+    {
         found = table.find (patternOf (opcode));
+        if (found != table.end() && opcode.getTrailingIntValue() > 127)
+            return nullptr;
+    }
     return found == table.end() ? nullptr : found->second;
 }
 
@@ -113,6 +172,16 @@ bool SfzOpcodes::isPlayedOnlyInPart (const juce::String& opcode, const juce::Str
         return false;
     return (entry->playedValues != nullptr && ! listed (entry->playedValues, value))
         || (entry->unplayedValues != nullptr && listed (entry->unplayedValues, value));
+}
+
+juce::String SfzOpcodes::missingPart (const juce::String& opcode, const juce::String& value)
+{
+    const auto* entry = findPlayed (opcode);
+    if (entry == nullptr || entry->partly == nullptr || isPlayedOnlyInPart (opcode, value))
+        return {};
+    if (entry->partlyValues != nullptr && ! listed (entry->partlyValues, value))
+        return {};
+    return entry->partly;
 }
 
 bool SfzOpcodes::isControlOpcode (const juce::String& opcode)

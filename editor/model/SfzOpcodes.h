@@ -18,13 +18,18 @@ namespace SfzOpcodes
         const char* name;
         const char* playedValues = nullptr;
         const char* unplayedValues = nullptr;
+        /** What is missing where the opcode plays only in part (null: nothing),
+            for the values in partlyValues (null: every value). */
+        const char* partly = nullptr;
+        const char* partlyValues = nullptr;
     };
 
     /** The opcode's name with each run of digits written as N: the name the
         tables use ("set_cc64" is "set_ccN", "eq1_freq" is "eqN_freq"). */
     juce::String patternOf (const juce::String& opcode);
 
-    /** The table entry of an opcode, null when the editor does not play it. */
+    /** The table entry of an opcode, null when the editor does not play it. A
+        number in a name (a controller, a velocity) goes up to 127. */
     const Played* findPlayed (const juce::String& opcode);
 
     /** True when the editor plays the opcode with this value. */
@@ -33,6 +38,10 @@ namespace SfzOpcodes
     /** True when the value is one the table names as partly played: the opcode
         plays, but not with this value. */
     bool isPlayedOnlyInPart (const juce::String& opcode, const juce::String& value);
+
+    /** What the editor leaves out when it plays the opcode with this value;
+        empty when it plays it wholly or not at all. */
+    juce::String missingPart (const juce::String& opcode, const juce::String& value);
 
     /** Opcodes that SFZ places under <control> and that an instrument keeps:
         each region carries them, and an export writes them back under <control>. */

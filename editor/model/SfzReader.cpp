@@ -1,6 +1,7 @@
 #include "SfzReader.h"
 #include "SfzOpcodes.h"
 #include "ZoneParameters.h"
+#include "SampleFileFacts.h"
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -15,17 +16,26 @@ namespace
 
     ValueKind kindOf (const juce::String& opcode)
     {
-        static const juce::StringArray keys { "lokey", "hikey", "key", "pitch_keycenter" };
+        static const juce::StringArray keys { "lokey", "hikey", "key", "pitch_keycenter",
+                                              "sw_lokey", "sw_hikey", "sw_last", "sw_default",
+                                              "xfin_lokey", "xfin_hikey", "xfout_lokey", "xfout_hikey" };
         static const juce::StringArray integers { "lovel", "hivel", "loop_start", "loop_end", "xfade", "offset",
-                                                  "tune", "pitch_keytrack", "pitch_veltrack", "bend_up", "bend_down" };
+                                                  "tune", "pitch_keytrack", "pitch_veltrack", "bend_up", "bend_down",
+                                                  "seq_length", "seq_position", "transpose", "end",
+                                                  "xfin_lovel", "xfin_hivel", "xfout_lovel", "xfout_hivel",
+                                                  "group", "off_by", "polyphony", "octave_offset", "note_offset" };
         static const juce::StringArray numbers { "delay", "volume", "pan", "ampeg_vel2attack", "ampeg_delay",
                                                  "ampeg_attack", "ampeg_hold", "ampeg_decay", "ampeg_sustain",
                                                  "ampeg_release", "amp_veltrack",
                                                  "pitchlfo_delay", "pitchlfo_fade", "pitchlfo_freq", "pitchlfo_depth",
-                                                 "amplfo_delay", "amplfo_fade", "amplfo_freq", "amplfo_depth" };
+                                                 "amplfo_delay", "amplfo_fade", "amplfo_freq", "amplfo_depth",
+                                                 "lorand", "hirand", "rt_decay", "cutoff", "resonance", "amplitude" };
         if (keys.contains (opcode))      return ValueKind::key;
         if (integers.contains (opcode))  return ValueKind::integer;
         if (numbers.contains (opcode))   return ValueKind::number;
+        if (opcode.startsWith ("amp_velcurve_") || opcode.startsWith ("set_cc") || opcode.startsWith ("set_hdcc")
+            || opcode == "group_volume" || opcode == "master_volume" || opcode == "global_volume")
+            return ValueKind::number;
         if (opcode == "sample" || opcode == "default_path")  return ValueKind::path;
         return ValueKind::text;
     }
@@ -725,7 +735,8 @@ namespace
                 return regionStart.fail (inverted);
 
             reportUnplayed (merged);
-            auto element = buildRegion (merged, paths.find (resolveSample (*sample)));
+            auto element = buildRegion (merged, sample->startsWithChar ('*') ? *sample
+                                                                         : paths.find (resolveSample (*sample)).getFullPathName());
             element->removeAttribute ("keyless");   // the editor's own mark, not the file's to set
             if (keys.keyless)
             {
@@ -772,6 +783,8 @@ namespace
                 else if (SfzOpcodes::isPlayedOnlyInPart (o.name, o.value))
                     out.report.addOpcode (o.name, "not played with the value \""
                                                       + SfzReader::escapeControlCharacters (o.value) + "\"");
+                else if (auto missing = SfzOpcodes::missingPart (o.name, o.value); missing.isNotEmpty())
+                    out.report.addOpcode (o.name, "played in part: " + missing);
             }
         }
 
@@ -823,14 +836,17 @@ namespace
 
         juce::File resolveSample (const juce::String& path) const
         {
+            // A generator (*sine, *noise...) is no file; the region keeps its name.
+            if (path.startsWithChar ('*'))
+                return juce::File();
             const auto full = withSingleSlashes (defaultPath + path);
             return juce::File::isAbsolutePath (full) ? juce::File (full) : base.getChildFile (full);
         }
 
-        static std::unique_ptr<juce::XmlElement> buildRegion (const OpcodeList& opcodes, const juce::File& sample)
+        static std::unique_ptr<juce::XmlElement> buildRegion (const OpcodeList& opcodes, const juce::String& sample)
         {
-            // The format's defaults: the whole keyboard and velocity range, root key 60.
-            auto element = createDefaultRegion (sample.getFullPathName(), 0, 127, 0, 127, 60);
+            auto element = createSfzDefaultRegion (sample);
+            int noteShift = 0;
             for (auto& o : opcodes.inOrder())
             {
                 if (o.name == "sample")
@@ -842,7 +858,11 @@ namespace
                 }
                 else if (o.name == "pitch_keycenter" && o.value == "sample")
                 {
-                    element->setAttribute ("pitch_keycenter", 60);
+                    element->setAttribute ("pitch_keycenter", SampleFileFacts::read (juce::File (sample)).unityNote);
+                }
+                else if (o.name == "octave_offset" || o.name == "note_offset")
+                {
+                    noteShift += o.value.getIntValue() * (o.name == "octave_offset" ? 12 : 1);
                 }
                 else
                 {
@@ -850,7 +870,16 @@ namespace
                 }
             }
 
-            // Looping follows the loop points here; a continuous loop mode says nothing more.
+            // The offsets move every incoming note: a region meant for key k
+            // answers key k - shift, and plays there what it plays at k.
+            if (noteShift != 0)
+                for (auto* name : { "lokey", "hikey", "pitch_keycenter", "sw_lokey", "sw_hikey", "sw_last", "sw_default",
+                                    "xfin_lokey", "xfin_hikey", "xfout_lokey", "xfout_hikey" })
+                    if (element->hasAttribute (name) && element->getIntAttribute (name) >= 0)
+                        element->setAttribute (name, juce::jlimit (0, 127, element->getIntAttribute (name) - noteShift));
+
+            // Loop points loop here unless a mode says otherwise: a continuous
+            // loop mode beside them says nothing more.
             if (element->getStringAttribute ("loop_mode") == "loop_continuous"
                 && element->getIntAttribute ("loop_end") > element->getIntAttribute ("loop_start"))
                 element->removeAttribute ("loop_mode");

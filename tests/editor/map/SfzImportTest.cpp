@@ -207,9 +207,10 @@ TEST_F (SfzImportTest, ExportAndReimportKeepEveryOpcodeAndControlDefaults)
     SfzImportReport report;
     ASSERT_TRUE (SfzImport::importFile (first.grid, sfz, &report).wasOk());
     ASSERT_EQ (first.grid.getNumZones(), 4);
-    for (auto* opcode : { "set_cc7", "seq_position", "xfin_lovel", "amp_velcurve_100", "transpose", "cutoff", "trigger", "sw_last", "on_locc64" })
+    for (auto* opcode : { "trigger", "amplitude_oncc7", "pan_oncc10", "on_locc64" })
         EXPECT_GT (report.countOf (opcode), 0) << opcode;
-    for (auto* opcode : { "lokey", "bend_down", "loop_start", "group_label", "default_path" })
+    for (auto* opcode : { "lokey", "bend_down", "loop_start", "group_label", "default_path", "set_cc7", "seq_position",
+                          "xfin_lovel", "amp_velcurve_100", "transpose", "cutoff", "sw_last" })
         EXPECT_EQ (report.countOf (opcode), 0) << opcode;
 
     // Through the editor's own document, as a user saves and opens it again.
@@ -223,7 +224,8 @@ TEST_F (SfzImportTest, ExportAndReimportKeepEveryOpcodeAndControlDefaults)
     out.getParentDirectory().createDirectory();
     ASSERT_TRUE (SfzImport::exportFile (reopened.grid, out).wasOk());
     const auto text = out.loadFileAsString();
-    EXPECT_TRUE (text.contains ("\n<control> set_cc7=100 set_cc10=64 label_cc7=Volume note_offset=12 octave_offset=-1\n")) << text;
+    // The note offsets are played by moving the regions' keys, so they are not written again.
+    EXPECT_TRUE (text.contains ("\n<control> set_cc7=100 set_cc10=64 label_cc7=Volume\n")) << text;
     EXPECT_FALSE (text.contains ("default_path")) << "sample paths already hold it:\n" << text;
     EXPECT_EQ (text.indexOf ("set_cc7"), text.lastIndexOf ("set_cc7")) << text;
     EXPECT_TRUE (text.contains (" bend_down=-300 ")) << text;
@@ -271,7 +273,7 @@ TEST_F (SfzImportTest, ARegionThatNoKeyPlaysStaysSilentOnEveryKey)
     // The sounds a note-on looks at, key by key, as the engine finds them.
     int keyedNotes = 0;
     for (int key = 0; key < 128; ++key)
-        inst.synth.getSoundSet().forEachSoundOnKey (key, [&] (StreamingSamplerSound& sound)
+        inst.synth.getSoundSet().forEachSoundOnKey (key, [&] (StreamingSamplerSound& sound, int)
         {
             EXPECT_NE (&sound, keyless) << "key " << key;
             keyedNotes += &sound == keyed ? 1 : 0;

@@ -31,7 +31,7 @@ namespace
                           "<region> sample=c.wav\n" } },
           { "a.wav volume=-6 ampeg_release=1 ampeg_attack=0.5 tune=20",
             "b.wav volume=-6 ampeg_release=1 ampeg_attack=0 tune=0",
-            "c.wav volume=0 ampeg_release=0.3" } },
+            "c.wav volume=0 ampeg_release=0.001" } },
         { "format defaults: whole keyboard, root key 60",
           { { "main.sfz", "<region> sample=a.wav" } },
           { "a.wav lokey=0 hikey=127 lovel=0 hivel=127 pitch_keycenter=60 ampeg_sustain=100 in=-" } },
@@ -84,8 +84,14 @@ namespace
           { "a.wav ampeg_sustain=50 volume=-3.5 tune=12 pitchlfo_shape=triangle pitch_keycenter=60" } },
         { "a continuous loop needs no opcode of its own here; other loop modes are kept",
           { { "main.sfz", "<region> sample=a.wav loop_mode=loop_continuous loop_start=10 loop_end=100\n"
-                          "<region> sample=a.wav loop_mode=one_shot" } },
-          { "a.wav loop_start=10 loop_end=100 loop_mode=(none)", "a.wav loop_mode=one_shot" } },
+                          "<region> sample=a.wav loop_mode=one_shot\n<region> sample=a.wav loop_mode=loop_continuous" } },
+          { "a.wav loop_start=10 loop_end=100 loop_mode=(none)", "a.wav loop_mode=one_shot", "a.wav loop_mode=loop_continuous" } },
+        { "format defaults for what a region does not set: no decay, a release of a millisecond, the format's level law",
+          { { "main.sfz", "<region> sample=a.wav" } },
+          { "a.wav ampeg_decay=0 ampeg_sustain=100 ampeg_release=0.001 level_law=sfz" } },
+        { "controller defaults and note offsets of <control> reach every region",
+          { { "main.sfz", "<control> set_cc20=96 octave_offset=1 note_offset=-2\n<region> sample=a.wav key=69 sw_last=c2" } },
+          { "a.wav set_cc20=96 lokey=59 hikey=59 pitch_keycenter=59 sw_last=26" } },
 
         { "header and opcode names in any case; values keep theirs",
           { { "main.sfz", "<Group> Group_Label=Soft\n<REGION> SAMPLE=Kick.wav LOKEY=60 HiKey=62 Seq_Position=2" },
@@ -124,7 +130,7 @@ namespace
         { "<control> controller defaults and labels reach every later region; other control opcodes do not",
           { { "main.sfz", "<control> set_cc7=100 label_cc7=Vol note_offset=12 hint_ram_based=1\n"
                           "<group> set_cc7=90\n<region> sample=a.wav\n<region> sample=b.wav set_cc10=0" } },
-          { "a.wav set_cc7=90 label_cc7=Vol note_offset=12 hint_ram_based=(none)",
+          { "a.wav set_cc7=90 label_cc7=Vol note_offset=(none) hint_ram_based=(none)",
             "b.wav set_cc7=90 set_cc10=0 label_cc7=Vol" } },
         { "sample paths that differ only in case find the file on disk, folder by folder",
           { { "main.sfz", "<region> sample=SAMPLES\\piano c4.wav\n<region> sample=samples/Gone.wav\n<region> sample=Samples/Piano C4.WAV" },
@@ -354,18 +360,19 @@ TEST (SfzReader, ReportListsExactlyTheOpcodesNotPlayed)
         { "only played opcodes", "<global> volume=-3\n<group> group_label=G lovel=1 hivel=64\n"
                                  "<region> sample=a.wav key=c4 tune=5 ampeg_release=1 loop_mode=loop_continuous trigger=attack bend_down=-100",
           {} },
-        { "round robins counted by the regions that carry them",
-          "<group> seq_length=2\n<region> sample=a.wav seq_position=1\n<region> sample=a.wav seq_position=2\n<group>\n<region> sample=a.wav",
-          { { "seq_length", 2 }, { "seq_position", 2 } } },
+        { "opcodes counted by the regions that carry them",
+          "<group> offset_random=100\n<region> sample=a.wav pitch_random=10\n<region> sample=a.wav pitch_random=5\n<group>\n<region> sample=a.wav",
+          { { "offset_random", 2 }, { "pitch_random", 2 } } },
         { "numbered opcodes each by their own name, in any case",
-          "<region> sample=a.wav AMP_VELCURVE_1=0.2 amp_velcurve_127=1 Xfin_Lovel=10",
-          { { "amp_velcurve_1", 1 }, { "amp_velcurve_127", 1 }, { "xfin_lovel", 1 } } },
-        { "played opcodes with a value that does not play",
-          "<region> sample=a.wav pitch_keycenter=sample\n<region> sample=a.wav loop_mode=one_shot\n<region> sample=a.wav trigger=release",
-          { { "pitch_keycenter", 1 }, { "loop_mode", 1 }, { "trigger", 1 } } },
+          "<region> sample=a.wav AMP_VELCURVE_1=0.2 amp_velcurve_128=1 EQ1_FREQ=200 Fileg_Attack=10",
+          { { "amp_velcurve_128", 1 }, { "eq1_freq", 1 }, { "fileg_attack", 1 } } },
+        { "played opcodes with a value that does not play, or plays only in part",
+          "<region> sample=a.wav fil_type=apf_1p\n<region> sample=a.wav loop_mode=loop_sustain\n<region> sample=a.wav trigger=release"
+          "\n<region> sample=a.wav loop_mode=one_shot pitch_keycenter=sample",
+          { { "fil_type", 1 }, { "loop_mode", 1 }, { "trigger", 1 } } },
         { "<control>: defaults reach each region, unknown control opcodes are dropped",
           "<control> set_cc64=127 hint_ram_based=1 default_path=s/\n<region> sample=a.wav\n<region> sample=b.wav",
-          { { "set_cc64", 2 }, { "hint_ram_based", 1 } } },
+          { { "hint_ram_based", 1 } } },
         { "opcodes under headers the editor skips",
           "<curve> curve_index=7 v000=0 v127=1\n<effect> type=reverb\n<bogus> x=1\n<region> sample=a.wav",
           { { "curve_index", 1 }, { "v000", 1 }, { "v127", 1 }, { "type", 1 }, { "x", 1 } }, 1 },
@@ -394,15 +401,15 @@ TEST (SfzReader, ReportListsExactlyTheOpcodesNotPlayed)
 TEST (SfzReader, ReportTextNamesEachOpcodeWithItsCountAndIsCutShortWhenAsked)
 {
     TempFolder temp;
-    juce::String text ("<region> sample=a.wav seq_position=1 pitch_keycenter=sample\n<region> sample=a.wav seq_position=2\n");
+    juce::String text ("<region> sample=a.wav pitch_random=1 fil_type=apf_1p\n<region> sample=a.wav pitch_random=2\n");
     for (int i = 0; i < 50; ++i)
         text << "stray line " << i << "\n";
     SfzInstrument inst;
     ASSERT_TRUE (SfzReader::readText (text, temp.get(), "r.sfz", inst).wasOk());
 
     const auto full = inst.report.createText();
-    EXPECT_TRUE (full.contains ("\n  seq_position (2): not played")) << full;
-    EXPECT_TRUE (full.contains ("\n  pitch_keycenter (1): not played with the value \"sample\"")) << full;
+    EXPECT_TRUE (full.contains ("\n  pitch_random (2): not played")) << full;
+    EXPECT_TRUE (full.contains ("\n  fil_type (1): not played with the value \"apf_1p\"")) << full;
     EXPECT_TRUE (full.contains ("r.sfz, line 52: skipped \"stray line 49\": not an opcode")) << full;
     EXPECT_EQ (juce::StringArray::fromLines (full).size(), 1 + 2 + 1 + 50);
 

@@ -75,16 +75,18 @@ TEST (SfzCli, ImportReportsWhatItDoesNotPlayOnStandardError)
     ASSERT_TRUE (writeRampWav (temp.getFile ("Samples/A.wav"), 300));
     auto sfz = temp.getFile ("in.sfz");
     // A title line, a header and opcodes in capitals, a sample path in another
-    // case, round robins, an escape sequence in a skipped line.
-    sfz.replaceWithText ("A0 bankname: jRhodes3d\n<Group> SEQ_LENGTH=2\n<Region> sample=samples/a.WAV seq_position=1 Hikey=61\n"
-                         "<region> sample=samples/a.wav seq_position=2 hikey=-1\n"
+    // case, round robins (played) beside opcodes that are not, an escape
+    // sequence in a skipped line.
+    sfz.replaceWithText ("A0 bankname: jRhodes3d\n<Group> SEQ_LENGTH=2 OFFSET_RANDOM=10\n<Region> sample=samples/a.WAV seq_position=1 Hikey=61 pitch_random=5\n"
+                         "<region> sample=samples/a.wav seq_position=2 hikey=-1 pitch_random=5\n"
                          "\x1b[31mred\n");
 
     juce::String out;
     auto sml = temp.getFile ("inst.sml");
     ASSERT_EQ (runCli ({ "import-sfz", sfz.getFullPathName(), sml.getFullPathName() }, out), 0) << out;
-    EXPECT_TRUE (out.contains ("  seq_length (2): not played")) << out;
-    EXPECT_TRUE (out.contains ("  seq_position (2): not played")) << out;
+    EXPECT_TRUE (out.contains ("  offset_random (2): not played")) << out;
+    EXPECT_TRUE (out.contains ("  pitch_random (2): not played")) << out;
+    EXPECT_FALSE (out.contains ("seq_")) << out;
     EXPECT_TRUE (out.contains (sfz.getFullPathName() + ", line 1: skipped \"A0 bankname: jRhodes3d\": not an opcode")) << out;
     EXPECT_TRUE (out.contains (", line 5: skipped \"\\x1b[31mred\"")) << out;
     EXPECT_FALSE (out.containsChar (0x1b)) << out;
