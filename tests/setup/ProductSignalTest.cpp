@@ -104,7 +104,7 @@ protected:
         return true;
     }
 
-    // The installed editor, started as the launcher starts it, shows its main
+    // The installed editor, started as the launcher starts it, maps its main
     // window on the test's display (found through the X server); then it is
     // closed again. What it writes of its own goes to a home of its own.
     bool editorStarts() const
@@ -118,7 +118,8 @@ protected:
         for (int i = 0; i < 300 && !shown && !ended; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             ended = waitpid(pid, &status, WNOHANG) == pid;
-            shown = runProcess("/usr/bin/xwininfo", {"-root", "-tree"}).out.find("\"ZelvoMap") != std::string::npos;
+            // Its main window, mapped and named after the document ("Untitled - ZelvoMap").
+            shown = !runProcess("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", " - ZelvoMap$"}).out.empty();
         }
         if (!ended) {
             kill(pid, SIGTERM);
@@ -244,7 +245,10 @@ TEST_F(ProductSignals, ThePowerCutJournalOfARepairIsUndoneByTheNextRun)
     // The lines that reached the disk, and the state of each change.
     std::string journal = "ostrel transaction 1\t\n";
     auto line = [&](std::vector<std::string> fields) {
-        for (size_t i = 0; i < fields.size(); ++i) journal += (i ? "\t" : "") + fields[i];
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i) journal += "\t";
+            for (char c : fields[i]) journal += c == '\\' ? std::string("\\\\") : std::string(1, c); // as the journal escapes
+        }
         journal += "\n";
     };
     line({"T", stage}); // extracted in part
