@@ -42,6 +42,7 @@ public:
         setSize(460, 420);
         scanner.startThread(juce::Thread::Priority::low);
         folders.setDirectory(juce::File("/"), true, false); // folders only
+        tree.refresh(); // its root item was made for the list's folder before there was one
         prompt.setText("Choose the folder to install into:", juce::dontSendNotification);
         path.setColour(juce::Label::backgroundColourId, juce::Colours::white);
         path.setColour(juce::Label::outlineColourId, juce::Colour(0xff7a7a7a));
@@ -78,12 +79,28 @@ public:
         path.setBounds(68, 340, 376, 24);
         ok.setBounds(460 - 16 - 80 - 8 - 80, 380, 80, 26);
         cancel.setBounds(460 - 16 - 80, 380, 80, 26);
-        // Opened down to the start, which is chosen and in view.
-        tree.setSelectedFile(start);
+        chosen = start;
+        showChosen();
+    }
+
+    // Opened down to the start, which is chosen and in view. Each level's
+    // folders are read on the scanner thread and reach the tree as messages,
+    // which are waited for (briefly: a slow disk leaves the tree less open).
+    void openAtStart()
+    {
+        const juce::File start = chosen;
+        const juce::uint32 giveUp = juce::Time::getMillisecondCounter() + 2000;
+        // A selection opens the levels it finds read; asked again, it goes on
+        // through the levels read since.
+        while (tree.getSelectedFile() != start && juce::Time::getMillisecondCounter() < giveUp) {
+            tree.setSelectedFile(start);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
         if (auto* item = tree.getSelectedItem(0)) tree.scrollToKeepItemVisible(item);
         chosen = start;
         showChosen();
     }
+
     ~Content() override
     {
         tree.removeListener(this);
@@ -154,6 +171,7 @@ bool TFolderChooser::keyPressed(const juce::KeyPress& key)
 bool TFolderChooser::run(std::string& chosen)
 {
     result_ = -1;
+    content_->openAtStart();
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     setTopLeftPosition(centredClient(area, getWidth(), getHeight(), {}));
     addToDesktop(getDesktopWindowStyleFlags());
