@@ -33,8 +33,7 @@ std::string systemError(const std::string& what, const std::string& path)
 
 
 // `durable` waits for the bytes to reach the disk. A new file that is renamed
-// into place need not: the file system writes a renamed file's data before
-// the rename, as it does for the files extracted from the cabinets.
+// into place need not: every placed file is synced before the run commits.
 bool copyBytes(const std::string& from, const std::string& to, unsigned mode, std::string& error, bool durable = true)
 {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -161,17 +160,19 @@ struct Journal {
         return !first;
     }
 
-    // What the entries changed reaches the disk: the files put in place and
-    // the folders whose entries changed. Before a commit is written, so that
-    // a power cut after it loses no installed file; before a settled journal
-    // goes, so that a power cut after that finds nothing half undone.
-    void syncChanges() const
+    // What the entries changed reaches the disk: the files put in place
+    // (`files`) and the folders whose entries changed. Before a commit is
+    // written, so that a power cut after it loses no installed file; before a
+    // settled journal goes (its files were synced by the commit, or are the
+    // old ones put back), so that a power cut after that finds nothing half
+    // undone.
+    void syncChanges(bool files) const
     {
         std::set<std::string> folders;
         for (const auto& e : entries) {
             if (e.size() < 2) continue;
             const char kind = e[0][0];
-            if (kind == kPlacedFile && present(e[1])) syncPath(e[1], false);
+            if (files && kind == kPlacedFile && present(e[1])) syncPath(e[1], false);
             if (kind != kRegistry) folders.insert(parentOf(e[1]));
             if ((kind == kPlacedFile || kind == kRemovedFile) && e.size() > 2 && !e[2].empty()) folders.insert(parentOf(e[2]));
         }
@@ -277,7 +278,7 @@ void TInstallTransaction::recover(const std::string& journalFile)
             j.undo();
             j.finishCommit(); // only the temporaries are left to go
         }
-        j.syncChanges();
+        j.syncChanges(false);
     }
     ::unlink(journalFile.c_str());
     ::rmdir(folderOf(journalFile).c_str()); // only when nothing else lives there
@@ -474,7 +475,7 @@ bool TInstallTransaction::placeFile(const std::string& root, const std::string& 
     }
     // Another file system: a copy beside the target, then the same rename.
     const std::string copy = asideName(target, "~new.");
-    if (!record({std::string(1, kTemporary), copy}, error) || !copyBytes(source, copy, mode, error)) return false;
+    if (!record({std::string(1, kTemporary), copy}, error) || !copyBytes(source, copy, mode, error, false)) return false;
     if (::rename(copy.c_str(), target.c_str()) != 0) {
         error = systemError("Cannot install", target);
         return false;
@@ -488,7 +489,8 @@ bool TInstallTransaction::writeFile(const std::string& root, const std::string& 
     if (!createFolder(root, folderOf(target), error)) return false;
     std::string temporary = asideName(target, "~new.");
     if (!record({std::string(1, kTemporary), temporary}, error)) return false;
-    if (!writeFileAtomically(temporary, bytes, mode)) {
+    // Its data reaches the disk with every other placed file's before the commit.
+    if (!writeFileAtomically(temporary, bytes, mode, false)) {
         ::unlink(temporary.c_str());
         error = systemError("Cannot write", target);
         return false;
@@ -613,7 +615,7 @@ bool TInstallTransaction::commit()
     // The journal lists every change of every holder: what they put in place
     // is on the disk before the run counts as done.
     Journal j;
-    if (Journal::read(journalFile_, j)) j.syncChanges();
+    if (Journal::read(journalFile_, j)) j.syncChanges(true);
     // Once this line is on the disk the run counts as done, also for a
     // setup that finds the journal after a kill or a power cut.
     const bool committed = record({std::string(1, kCommitted)}, error);
