@@ -151,17 +151,18 @@ void fillEngineCache(TInterpreter& run, const std::string& cache, TInstallTransa
                                 0644, error));
 }
 
-// The engine cache another scope's registration names (an installation
-// converted between per user and all users) goes with that registration.
-void dropOtherScopesCache(const std::string& productCode, bool allUsers, const std::string& cache,
-                          TInstallTransaction& transaction)
+// The engine caches that earlier registrations of the product name go with
+// them: another scope's (an installation converted between per user and all
+// users) and another revision's (the version an upgrade replaced).
+void dropReplacedCaches(const std::string& productCode, const std::string& cache, TInstallTransaction& transaction)
 {
-    const auto other = allUsers ? TRegistry::Root::CurrentUser : TRegistry::Root::LocalMachine;
-    const std::string recorded = nativePath(TRegistry::readString(other, std::string(TRegistration::identCacheKey) + productCode, ""));
-    std::string error;
-    if (!recorded.empty() && withTrailingSlash(recorded) != cache && fileExists(withTrailingSlash(recorded) + "instance.dat") &&
-        !transaction.removeTree(recorded, error))
-        throw TRuntimeError(error);
+    for (auto root : {TRegistry::Root::CurrentUser, TRegistry::Root::LocalMachine}) {
+        const std::string recorded = nativePath(TRegistry::readString(root, std::string(TRegistration::identCacheKey) + productCode, ""));
+        std::string error;
+        if (!recorded.empty() && withTrailingSlash(recorded) != cache && fileExists(withTrailingSlash(recorded) + "instance.dat") &&
+            !transaction.removeTree(recorded, error))
+            throw TRuntimeError(error);
+    }
 }
 
 // Whoever an installation is for repairs and removes it with the setup copy
@@ -181,7 +182,7 @@ void registerInstall(TInterpreter& run, const std::string& target, TInstallTrans
 {
     const std::string cache = TEngineCache::folder(run.variables(), run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"));
     const bool allUsers = textIsTrue(run.getVariable("ALLUSERS"));
-    dropOtherScopesCache(run.getVariable("PRODUCTCODE"), allUsers, cache, transaction);
+    dropReplacedCaches(run.getVariable("PRODUCTCODE"), cache, transaction);
     fillEngineCache(run, cache, transaction);
     const std::string program = cache + fileNameOf(run.context().programPath);
     if (allUsers && !everyoneCanStart(program))

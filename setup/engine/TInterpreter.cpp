@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <unistd.h>
 #include <climits>
+#include <cstdio>
 
 namespace ostrel {
 
@@ -264,19 +265,40 @@ void TInterpreter::bootstrap()
 // default or the command line, says where it lies and for whom it was made,
 // so a repair can never move it. Only ALLUSERS given on the command line for
 // the other scope leaves maintenance: that run installs anew there and takes
-// the old installation and its registration away.
+// the old installation and its registration away. An upgrade from another
+// revision replaces the old installation in its place too, unless the
+// command line names another place or scope.
 void TInterpreter::keepRegisteredPlace()
 {
-    if (registered_.state != TRegistration::Installed::ThisRevision) return;
+    const bool upgrade = registered_.state == TRegistration::Installed::OtherRevision;
+    if (registered_.state != TRegistration::Installed::ThisRevision && !upgrade) return;
+    const bool scopeGiven = overrideNames_.count("ALLUSERS") != 0;
     // Set past the command line's hold on these names.
-    if (overrideNames_.count("ALLUSERS") && textIsTrue(variables_.get("ALLUSERS")) != registered_.allUsers) {
+    if (!upgrade && scopeGiven && textIsTrue(variables_.get("ALLUSERS")) != registered_.allUsers) {
         variables_.set("MAINTENANCE", "FALSE");
         return;
     }
+    if (upgrade && scopeGiven && textIsTrue(variables_.get("ALLUSERS")) != registered_.allUsers) return;
     variables_.set("ALLUSERS", truthText(registered_.allUsers));
+    if (upgrade && overrideNames_.count("TARGETDIR")) return;
     std::string location = nativePath(registered_.installLocation);
     while (location.size() > 1 && location.back() == '/') location.pop_back();
     if (!location.empty()) variables_.set("TARGETDIR", location);
+}
+
+// An installation for all users is the administrator's to change: a normal
+// user who runs its maintenance, its removal or an upgrade of it is told so,
+// and nothing runs (the installer could only fail half way, without a word).
+void TInterpreter::refuseNormalUserOnMachineInstallation()
+{
+    if (registered_.state == TRegistration::Installed::No || !registered_.allUsers ||
+        !textIsTrue(variables_.get("ALLUSERS")) || TSystem::isAdministrator())
+        return;
+    const std::string text = variables_.get("TITLE") + " is installed for all users of this computer: only an "
+                             "administrator can change or remove it. Run the setup again as root.";
+    if (context_.silent) std::fprintf(stderr, "%s\n", text.c_str());
+    else TMessageBox::current().show(context_.caption(), text, TMessageBox::Icon::Error);
+    terminateWithExitCode(1);
 }
 
 void TInterpreter::applyOverrides()
@@ -423,6 +445,7 @@ TInterpreter::Outcome TInterpreter::run()
     for (const char* name : {"SILENT", "LOGGED", "TITLE", "OVERRIDECACHE", "LANGUAGE"}) variables_.watch(name);
     applyOverrides();
     keepRegisteredPlace();
+    refuseNormalUserOnMachineInstallation();
     // ALLUSERS or OVERRIDECACHE from the command line move the engine cache;
     // the removal link must point where the cache will be.
     const std::string cache = TEngineCache::folder(variables_, variables_.get("PRODUCTCODE"), variables_.get("REVISIONCODE"));

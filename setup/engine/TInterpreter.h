@@ -136,6 +136,7 @@ private:
     void bootstrap();
     void applyOverrides();
     void keepRegisteredPlace();
+    void refuseNormalUserOnMachineInstallation();
     void refreshFromVariables();
     void finish();
 

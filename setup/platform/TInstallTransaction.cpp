@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,8 +33,7 @@ std::string systemError(const std::string& what, const std::string& path)
 
 
 // `durable` waits for the bytes to reach the disk. A new file that is renamed
-// into place need not: the file system writes a renamed file's data before
-// the rename, as it does for the files extracted from the cabinets.
+// into place need not: every placed file is synced before the run commits.
 bool copyBytes(const std::string& from, const std::string& to, unsigned mode, std::string& error, bool durable = true)
 {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -115,6 +115,18 @@ bool present(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Waits until the file's data, or the folder's entries (names created,
+// renamed or removed in it), are on the disk.
+void syncPath(const std::string& path, bool folder)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (folder ? O_DIRECTORY : 0));
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string parentOf(const std::string& path) { return folderOf(lexicallyNormal(path)); }
+
 void removeAnything(const std::string& path)
 {
     struct stat st;
@@ -146,6 +158,25 @@ struct Journal {
             else if (f[0].size() == 1) out.entries.push_back(std::move(f));
         }
         return !first;
+    }
+
+    // What the entries changed reaches the disk: the files put in place
+    // (`files`) and the folders whose entries changed. Before a commit is
+    // written, so that a power cut after it loses no installed file; before a
+    // settled journal goes (its files were synced by the commit, or are the
+    // old ones put back), so that a power cut after that finds nothing half
+    // undone.
+    void syncChanges(bool files) const
+    {
+        std::set<std::string> folders;
+        for (const auto& e : entries) {
+            if (e.size() < 2) continue;
+            const char kind = e[0][0];
+            if (files && kind == kPlacedFile && present(e[1])) syncPath(e[1], false);
+            if (kind != kRegistry) folders.insert(parentOf(e[1]));
+            if ((kind == kPlacedFile || kind == kRemovedFile) && e.size() > 2 && !e[2].empty()) folders.insert(parentOf(e[2]));
+        }
+        for (const std::string& f : folders) syncPath(f, true);
     }
 
     void finishCommit() const
@@ -247,9 +278,12 @@ void TInstallTransaction::recover(const std::string& journalFile)
             j.undo();
             j.finishCommit(); // only the temporaries are left to go
         }
+        j.syncChanges(false);
     }
     ::unlink(journalFile.c_str());
     ::rmdir(folderOf(journalFile).c_str()); // only when nothing else lives there
+    syncPath(parentOf(folderOf(journalFile)), true);
+    syncPath(folderOf(journalFile), true);
 }
 
 void TInstallTransaction::recoverAbandoned()
@@ -266,6 +300,7 @@ void TInstallTransaction::recoverAbandoned()
 TInstallTransaction::TInstallTransaction(std::string journalFile, bool rollbackEnabled, bool continueJournal)
     : journalFile_(std::move(journalFile)), rollbackEnabled_(rollbackEnabled)
 {
+    const bool newFolder = !present(folderOf(journalFile_));
     if (!continueJournal && !makeFolders(folderOf(journalFile_), 0755)) {
         openError_ = systemError("Cannot create folder", folderOf(journalFile_));
         return;
@@ -279,6 +314,13 @@ TInstallTransaction::TInstallTransaction(std::string journalFile, bool rollbackE
     if (!continueJournal && !record({kHeader, rollbackEnabled_ ? "" : kFinal}, openError_)) {
         ::close(fd_);
         fd_ = -1;
+        return;
+    }
+    // The journal itself must be found after a power cut: its name in its
+    // folder, and a new folder's name in its parent, reach the disk first.
+    if (!continueJournal) {
+        syncPath(folderOf(journalFile_), true);
+        if (newFolder) syncPath(parentOf(folderOf(journalFile_)), true);
     }
 }
 
@@ -295,12 +337,11 @@ bool TInstallTransaction::ready(std::string& error) const
     return false;
 }
 
-// A line reaches the disk before its change when a power cut after the change
-// could otherwise lose something: a file replaced or removed, a folder
-// removed, a registry value changed, and the commit. What is only created
-// (a folder, a new file, a temporary) at worst stays behind after a power
-// cut; the next line that must reach the disk takes it along. A kill alone
-// loses no written line.
+// Write-ahead: every line reaches the disk before the change it describes, so
+// that after a power cut the next run knows of every change that may have
+// been made, also of what was only created (a folder, a new file, a staging
+// folder), and leaves no debris. `sync` false: the caller syncs a batch of
+// lines itself before their one change.
 bool TInstallTransaction::record(const std::vector<std::string>& fields, std::string& error, bool sync)
 {
     if (fd_ < 0) {
@@ -310,10 +351,7 @@ bool TInstallTransaction::record(const std::vector<std::string>& fields, std::st
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + escape(fields[i]);
     line += '\n';
-    const char kind = fields[0].size() == 1 ? fields[0][0] : '\0';
-    const bool durable = sync && (kind == kRemovedFile || kind == kRemovedFolder || kind == kRegistry ||
-                                  kind == kCommitted || (kind == kPlacedFile && fields.size() > 2 && !fields[2].empty()));
-    if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || (durable && ::fdatasync(fd_) != 0)) {
+    if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || (sync && ::fdatasync(fd_) != 0)) {
         error = systemError("Cannot write the installation journal", journalFile_);
         return false;
     }
@@ -437,7 +475,7 @@ bool TInstallTransaction::placeFile(const std::string& root, const std::string& 
     }
     // Another file system: a copy beside the target, then the same rename.
     const std::string copy = asideName(target, "~new.");
-    if (!record({std::string(1, kTemporary), copy}, error) || !copyBytes(source, copy, mode, error)) return false;
+    if (!record({std::string(1, kTemporary), copy}, error) || !copyBytes(source, copy, mode, error, false)) return false;
     if (::rename(copy.c_str(), target.c_str()) != 0) {
         error = systemError("Cannot install", target);
         return false;
@@ -451,7 +489,8 @@ bool TInstallTransaction::writeFile(const std::string& root, const std::string& 
     if (!createFolder(root, folderOf(target), error)) return false;
     std::string temporary = asideName(target, "~new.");
     if (!record({std::string(1, kTemporary), temporary}, error)) return false;
-    if (!writeFileAtomically(temporary, bytes, mode)) {
+    // Its data reaches the disk with every other placed file's before the commit.
+    if (!writeFileAtomically(temporary, bytes, mode, false)) {
         ::unlink(temporary.c_str());
         error = systemError("Cannot write", target);
         return false;
@@ -573,8 +612,12 @@ bool TInstallTransaction::commit()
 {
     finished_ = true;
     std::string error;
+    // The journal lists every change of every holder: what they put in place
+    // is on the disk before the run counts as done.
+    Journal j;
+    if (Journal::read(journalFile_, j)) j.syncChanges(true);
     // Once this line is on the disk the run counts as done, also for a
-    // setup that finds the journal after a kill.
+    // setup that finds the journal after a kill or a power cut.
     const bool committed = record({std::string(1, kCommitted)}, error);
     recover(journalFile_);
     return committed;

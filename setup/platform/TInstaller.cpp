@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fnmatch.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -67,6 +68,11 @@ unsigned modeFor(const std::string& path)
     return program ? 0755 : 0644;
 }
 
+// The bar counts steps of work: each change one, and a file's data one more
+// per MiB, so that it neither leaps over a large program nor stands still
+// through the many small steps after it.
+long long dataWeight(long long bytes) { return 1 + bytes / (1 << 20); }
+
 // One run of the installer over one database.
 class Run {
 public:
@@ -114,6 +120,7 @@ private:
     }
     void step(const std::string& text)
     {
+        delayForTest();
         observer_.progress(position_, maximum_, text);
         checkCancel();
     }
@@ -227,7 +234,7 @@ void Run::plan()
     if (!next_.advertised) next_.components.assign(plan_.chosenComponents.begin(), plan_.chosenComponents.end());
     maximum_ = 1;
     for (const auto& f : plan_.files)
-        if (!next_.advertised && plan_.chosenComponents.count(f.component)) maximum_ += f.size + 1;
+        if (!next_.advertised && plan_.chosenComponents.count(f.component)) maximum_ += dataWeight(f.size) + 1;
     maximum_ += static_cast<long long>(old_.files.size() + plan_.registryRows.size() + plan_.shortcutRows.size());
     observer_.log(std::string(removing ? "Removing" : next_.advertised ? "Advertising" : wasInstalled_ ? "Reinstalling" : "Installing") +
                   " " + std::to_string(next_.components.size()) + " components");
@@ -324,6 +331,7 @@ struct ExtractState {
     std::map<std::string, std::string>* names; // name in cabinet -> staged name
     TInstallerObserver* observer;
     GCancellable* cancel;
+    std::function<void(const std::string&)> reached; // a wanted file is about to come out
     bool cancelled = false;
 };
 
@@ -337,6 +345,7 @@ gboolean chooseFile(GCabFile* file, gpointer data)
     }
     auto it = s->names->find(gcab_file_get_name(file));
     if (it == s->names->end()) return FALSE;
+    s->reached(it->first);
     gcab_file_set_extract_name(file, it->second.c_str());
     return TRUE;
 }
@@ -381,7 +390,14 @@ void Run::extractCabinet(const std::string& cabinet, const std::vector<const TIn
     }
     step("Copying new files");
     GPtr<GCancellable> cancel(g_cancellable_new());
-    ExtractState state{&names, &observer_, cancel.get()};
+    std::map<std::string, const TInstallerPlan::File*> byKey;
+    for (const TInstallerPlan::File* f : wanted) byKey[f->key] = f;
+    ExtractState state{&names, &observer_, cancel.get(), [&](const std::string& key) {
+                           const TInstallerPlan::File* f = byKey.at(key);
+                           delayForTest();
+                           observer_.progress(position_, maximum_, "Copying new files: " + fileNameOf(f->target));
+                           position_ += dataWeight(f->size);
+                       }};
     GPtr<GFile> into(g_file_new_for_path(staging_.c_str()));
     bool ok = gcab_cabinet_extract(cab.get(), into.get(), &chooseFile, nullptr, &state, cancel.get(), &e);
     std::string m = e ? e->message : "";
@@ -391,7 +407,8 @@ void Run::extractCabinet(const std::string& cabinet, const std::vector<const TIn
     g_clear_error(&e);
     if (state.cancelled) throw Stop{TInstaller::Cancelled, "The installation was cancelled"};
     if (!ok && writeError) {
-        const std::string why = "Cannot write the new files to " + staging_ + ": " + m;
+        // Named by the destination the user chose, not the run's own staging folder in it.
+        const std::string why = "Cannot write the new files to " + folderOf(staging_.substr(0, staging_.size() - 1)) + ": " + m;
         throw Stop{TInstaller::Failed, why, why};
     }
     if (!ok) damaged(TInstaller::Failed, "Extracting the cabinet " + cabinet + " failed: " + m);
@@ -401,9 +418,8 @@ void Run::extractCabinet(const std::string& cabinet, const std::vector<const TIn
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != f->size)
             damaged(TInstaller::Failed, "The file " + f->key + " came out of the cabinet " + cabinet + " damaged");
         staged_[f->key] = path;
-        position_ += f->size;
-        observer_.progress(position_, maximum_, "Copying new files: " + fileNameOf(f->target));
     }
+    observer_.progress(position_, maximum_, "Copying new files");
 }
 
 void Run::createFolders()

@@ -248,9 +248,9 @@ LoadResult load(const std::string& file, Store& store, FileVersion& version)
     return LoadResult::Loaded;
 }
 
-bool save(const std::string& file, const Store& store)
+bool save(const std::string& file, const Store& store, unsigned mode)
 {
-    AtomicFileWriter out(file, 0600);
+    AtomicFileWriter out(file, mode);
     bool ok = out.append(std::string(kHeader) + "\n");
     size_t lines = 0;
     for (const auto& kv : store.keys) {
@@ -410,7 +410,10 @@ bool changeStore(TRegistry::Root root, Change change)
         if (::rmdir(folderOf(file).c_str()) == 0) ::rmdir(folderOf(folderOf(file).substr(0, folderOf(file).size() - 1)).c_str());
         return changed;
     }
-    if (!save(file, *store)) {
+    // The machine's store is the machine's for every user to read (the
+    // uninstall entries of an all-users installation are found through it),
+    // root's alone to write; a user's store is the user's alone.
+    if (!save(file, *store, root == TRegistry::Root::CurrentUser ? 0600 : 0644)) {
         cache().forget(file);
         return false;
     }

@@ -2,12 +2,15 @@
 
 #include "TSandbox.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace ostrel {
 
@@ -22,6 +25,15 @@ void pauseForTest(const char* step)
         if (!reached.insert(step).second) return;
     }
     std::raise(SIGSTOP);
+}
+
+void delayForTest()
+{
+    static const long delayMs = [] {
+        const char* text = std::getenv("OSTREL_STEP_DELAY_MS");
+        return text && TSandbox::active() ? std::max(0L, std::atol(text)) : 0L;
+    }();
+    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
 }
 
 } // namespace ostrel

@@ -11,4 +11,10 @@ namespace ostrel {
 // "registration" (the setup's uninstall entries half written).
 void pauseForTest(const char* step);
 
+// Tests watch an installation as it goes: with OSTREL_SANDBOX set and
+// OSTREL_STEP_DELAY_MS a number, every step of the installer's work (a file
+// extracted, a file placed, a value or launcher written) takes that many
+// milliseconds longer, so that the progress it reports can be seen.
+void delayForTest();
+
 } // namespace ostrel

@@ -36,7 +36,10 @@ TPoolTemplate* TDialogPool::page(const std::string& key) const
 void TDialogPool::closeCurrent()
 {
     if (!current_) return;
-    if (current_->isVisible()) previous_ = current_->getScreenBounds();
+    if (current_->isVisible()) {
+        previous_ = current_->getScreenBounds();
+        if (!current_->frameSize().isEmpty()) frame_ = current_->frameSize();
+    }
     current_->hidePage();
 }
 
@@ -45,7 +48,8 @@ void TDialogPool::place(TPoolTemplate& page)
     const bool sameSize = !previous_.isEmpty() && previous_.getWidth() == page.getWidth() &&
                           previous_.getHeight() == page.getHeight();
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    page.placeAt(sameSize ? previous_.getPosition() : area.withSizeKeepingCentre(page.getWidth(), page.getHeight()).getPosition());
+    if (sameSize) page.placeAt(previous_.getPosition());
+    else page.placeCentred(area, frame_);
 }
 
 int TDialogPool::show(const std::string& key, bool modal, std::string& custom)
@@ -71,6 +75,7 @@ int TDialogPool::show(const std::string& key, bool modal, std::string& custom)
     if (onShown) onShown(*p);
     int result = p->runModal(custom);
     previous_ = p->getScreenBounds();
+    if (!p->frameSize().isEmpty()) frame_ = p->frameSize();
     p->hidePage();
     return result;
 }

@@ -38,6 +38,7 @@ private:
     std::map<std::string, std::unique_ptr<TPoolTemplate>> pages_;
     TPoolTemplate* current_ = nullptr; // the page up now (modeless) or last shown
     juce::Rectangle<int> previous_;    // where the last page stood
+    juce::BorderSize<int> frame_;      // the frame the window manager gave the last page
     int refreshMs_ = 1000;
 };
 

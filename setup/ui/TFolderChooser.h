@@ -7,9 +7,11 @@
 
 namespace ostrel {
 
-// "Browse for Folder": the folders of this system in the wizard's light look,
-// a window of its own in the desktop's frame, opened at the folder the page
-// shows (its deepest existing part when it does not exist yet).
+// "Browse for Folder": a tree of the folders of this system (folders only,
+// no files and no file name to type) with the path of the chosen folder
+// below it, in the wizard's light look, a window of its own in the desktop's
+// frame, opened at the folder the page shows (its deepest existing part when
+// it does not exist yet).
 class TFolderChooser : public juce::DocumentWindow {
 public:
     TFolderChooser(const std::string& title, const std::string& start);
@@ -18,7 +20,6 @@ public:
     // Shows the chooser modal; true with `chosen` set when the user chose OK.
     bool run(std::string& chosen);
     juce::File folder() const;
-    juce::FileBrowserComponent& browser();
 
     void closeButtonPressed() override { finish(false); }
     bool keyPressed(const juce::KeyPress& key) override;

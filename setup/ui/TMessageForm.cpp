@@ -2,6 +2,7 @@
 
 #include "TPageControl.h"
 #include "TSetupLookAndFeel.h"
+#include "TWindowPlacement.h"
 
 namespace ostrel {
 
@@ -211,7 +212,11 @@ TMessageBox::Answer TMessageForm::run()
     setVisible(true);
     enterModalState(true);
     content_->buttons[default_]->grabKeyboardFocus();
-    while (!answered_ && isOnDesktop()) juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    const juce::uint32 settled = juce::Time::getMillisecondCounter() + 500;
+    while (!answered_ && isOnDesktop()) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        if (juce::Time::getMillisecondCounter() < settled) keepCentred(*this, area);
+    }
     exitModalState(0);
     setVisible(false);
     removeFromDesktop();

@@ -2,6 +2,7 @@
 
 #include "../platform/TMessageBox.h"
 #include "TSetupLookAndFeel.h"
+#include "TWindowPlacement.h"
 
 #include <fstream>
 #include <sstream>
@@ -86,16 +87,28 @@ TPoolTemplate::TPoolTemplate(const std::string& formFile, TPageEnvironment& envi
 
 void TPoolTemplate::placeAt(juce::Point<int> topLeft)
 {
+    centredIn_ = {};
     placement_ = topLeft;
     setTopLeftPosition(topLeft);
 }
 
+void TPoolTemplate::placeCentred(juce::Rectangle<int> area, juce::BorderSize<int> frame)
+{
+    centredIn_ = area;
+    placement_ = centredClient(area, getWidth(), getHeight(), frame);
+    setTopLeftPosition(placement_);
+}
+
+juce::BorderSize<int> TPoolTemplate::frameSize() const { return frameOf(*this); }
+
 // A window placed before the window manager framed it lands offset by its
-// frame; once the frame is known, the same position puts the client area
-// where it belongs, so that consecutive pages do not creep down the screen.
-// Checked while the page's loop runs its first moments.
+// frame, and a centred one is centred without it; once the frame is known,
+// the page is put where it belongs, so that pages neither sit low nor creep
+// down the screen. Checked while the page's loop runs its first moments.
 void TPoolTemplate::keepPlace()
 {
+    if (!centredIn_.isEmpty() && !frameSize().isEmpty())
+        placement_ = centredClient(centredIn_, getWidth(), getHeight(), frameSize());
     if (getScreenPosition() != placement_) setTopLeftPosition(placement_);
 }
 

@@ -58,6 +58,11 @@ public:
     // Where the page's client area is to stand on the screen; showing keeps
     // it there once the window manager has put its frame round it.
     void placeAt(juce::Point<int> topLeft);
+    // In the middle of `area` with the window manager's frame around it: the
+    // frame known from an earlier page, else the page's own once it has one.
+    void placeCentred(juce::Rectangle<int> area, juce::BorderSize<int> frame);
+    // The frame the window manager drew around the page; empty before it did.
+    juce::BorderSize<int> frameSize() const;
     // The window manager gives the window the focus after it is mapped: the
     // page hands it on to its first control.
     void focusGained(FocusChangeType cause) override;
@@ -108,6 +113,7 @@ private:
     bool showsSpace_ = false;
     std::vector<TPageControl*> heldForSpace_;
     juce::Point<int> placement_;
+    juce::Rectangle<int> centredIn_; // empty: placed at a position
 
 };
 

@@ -310,6 +310,54 @@ TEST_F(ProductSetup, ADamagedSetupDatabaseIsOneClearLine)
     }
 }
 
+// The same setup folder carrying the script of another revision (a newer or
+// an older version of the editor under the same product code).
+std::string otherRevisionSetup(const std::string& folder)
+{
+    std::string script = readFile(ZELVO_DIST "/../dist-stage/ZelvoMapSetup.script");
+    const size_t at = script.find(kRevision);
+    if (at == std::string::npos) return {};
+    script.replace(at, std::string(kRevision).size(), "{F1C0A5E2-7B3D-4C8E-9A16-2D5B7E9C0A99}");
+    makeFolders(folder + "/data");
+    for (const char* f : {"oqa.lib", "libostrelinstaller.so", "ZelvoMapSetup.res", "ZelvoMapSetup.msi"})
+        if (!copyFileAtomically(std::string(ZELVO_DIST "/") + f, folder + "/" + f)) return {};
+    const std::string program = folder + "/ZelvoMapSetup";
+    writeFile(program, readFile(ZELVO_SETUP_BIN "/ZelvoMapSetup") + compileSource(script));
+    chmod(program.c_str(), 0755);
+    return program;
+}
+
+// An upgrade (another revision replaces the installation) keeps the folder
+// and the scope the user chose at the first install, in both directions, as
+// a repair does; the command line's choice of scope is not given here, and
+// when the tests run as root the default would be all users.
+TEST_F(ProductSetup, AnUpgradeReplacesTheInstallationWhereItIs)
+{
+    const std::string other = otherRevisionSetup(t / "other");
+    ASSERT_FALSE(other.empty());
+    const std::string custom = profile() + "Music/ZM";
+    makeFolders(profile() + "Music");
+    const Listing before = withoutSetupLog(folderListing(sandbox()));
+    ASSERT_EQ(setup(ZELVO_DIST "/ZelvoMapSetup", {"TARGETDIR=" + custom}), 0) << last.err;
+    const std::string launcher = TShellFolders::path(TShellFolders::Folder::Programs) + "ZelvoMap/ZelvoMap.desktop";
+    for (const std::string& program : {other, std::string(ZELVO_DIST "/ZelvoMapSetup")}) {
+        SCOPED_TRACE(program);
+        last = runProcess(program, {"/s"}, {{"OSTREL_SANDBOX", sandbox()}}, 180);
+        ASSERT_EQ(last.exitCode, 0) << last.err;
+        EXPECT_TRUE(fileExists(custom + "/ZelvoMap"));
+        EXPECT_FALSE(pathExists(profile() + ".local/opt")) << "the upgrade went to the default folder";
+        EXPECT_FALSE(pathExists(sandbox() + "/opt")) << "the upgrade went to the machine's folders";
+        EXPECT_EQ(execOf(launcher), std::vector<std::string>{custom + "/ZelvoMap"});
+        EXPECT_EQ(uninstall("InstallLocation"), custom + "/");
+        EXPECT_EQ(TRegistry::readString(TRegistry::Root::LocalMachine,
+                                        std::string(TRegistration::uninstallKey) + "ZelvoMap", "UninstallString"), "");
+    }
+    // The last revision's removal leaves nothing of either revision.
+    ASSERT_EQ(setup(userCache() + "ZelvoMapSetup", {"REMOVE=TRUE", "MODIFY=FALSE"}), 0) << last.err;
+    const Listing after = withoutSetupLog(folderListing(sandbox()));
+    EXPECT_TRUE(after == before) << differences(before, after);
+}
+
 TEST_F(ProductSetup, ARelativeSandboxIsTakenFromTheCurrentFolder)
 {
     makeFolders(t / "work");

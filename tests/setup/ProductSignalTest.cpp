@@ -3,19 +3,26 @@
 // last followed by another run of the setup) while its files are staged,
 // while the editor is put in place, while launchers are written and while the
 // registration is written. Afterwards the installation is wholly as it was or
-// wholly done, with no hidden copies, stage or support folders; a repair
-// never leaves the product without its editor or launchers, not even while it
-// is stopped half way.
+// wholly done, with no hidden copies, stage or support folders, and where the
+// editor should be there it starts and shows its window; a repair never
+// leaves the product without its editor or launchers, not even while it is
+// stopped half way.
 #include "InstallerTestSupport.h"
 #include "SetupTestSupport.h"
 #include "platform/TFileSystem.h"
+#include "platform/TInstallTransaction.h"
+#include "platform/TRegistry.h"
 #include "platform/TSandbox.h"
 #include "platform/TShellFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +104,30 @@ protected:
         return true;
     }
 
+    // The installed editor, started as the launcher starts it, maps its main
+    // window on the test's display (found through the X server); then it is
+    // closed again. What it writes of its own goes to a home of its own.
+    bool editorStarts() const
+    {
+        TempFolder home;
+        makeFolders(home / "run", 0700);
+        const int pid = startProcess(editor(), {}, {{"HOME", home / "home"}, {"XDG_CONFIG_HOME", home / "config"},
+                                                    {"XDG_CACHE_HOME", home / "cache"}, {"XDG_RUNTIME_DIR", home / "run"}});
+        bool shown = false, ended = false;
+        int status = 0;
+        for (int i = 0; i < 300 && !shown && !ended; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            // Its main window, mapped and named after the document ("Untitled - ZelvoMap").
+            shown = !runProcess("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", " - ZelvoMap$"}).out.empty();
+        }
+        if (!ended) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+        }
+        return shown;
+    }
+
     // A fresh sandbox at the same place, so that listings compare.
     void reset()
     {
@@ -151,6 +182,9 @@ TEST_F(ProductSignals, EverySignalAtEveryStepLeavesTheInstallationWholeAsBeforeO
     };
     std::map<Operation, Listing> finished;
     for (Operation o : {Operation::Install, Operation::Repair, Operation::Remove}) finished[o] = done(o);
+    // The editor is started where it should be; that needs a display.
+    const bool display = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    if (!display) std::printf("No DISPLAY: the installed editor is checked on disk only, not started\n");
 
     for (const Phase& phase : phases)
         for (int sig : {SIGTERM, SIGHUP, SIGKILL}) {
@@ -183,7 +217,69 @@ TEST_F(ProductSignals, EverySignalAtEveryStepLeavesTheInstallationWholeAsBeforeO
                                             << differences(finished[phase.operation], after);
             const bool shouldBeWhole = asDone ? phase.operation != Operation::Remove : wasWhole;
             EXPECT_EQ(productWhole(), shouldBeWhole);
+            if (shouldBeWhole && display) EXPECT_TRUE(editorStarts()) << "the installed editor did not show its window";
         }
+}
+
+// A power cut in the middle of a repair leaves the journal as far as it
+// reached the disk: each change it names may or may not have been made, and
+// a new file may have lost its data. The next run of the setup, whatever it
+// is asked to do (here a start without a display, which itself changes
+// nothing), puts everything back: the editor, the launchers, the icon and
+// the registry as they were, and nothing the cut run created stays.
+TEST_F(ProductSignals, ThePowerCutJournalOfARepairIsUndoneByTheNextRun)
+{
+    reset();
+    ASSERT_EQ(run(ZELVO_DIST "/ZelvoMapSetup", arguments(Operation::Install)), 0);
+    const Listing before = comparable(folderListing(sandbox()));
+    const std::string target = folderOf(editor()), launcher = launchers()[0];
+    const std::string icon = TShellFolders::path(TShellFolders::Folder::LocalAppData) + "icons/hicolor/scalable/apps/zelvomap.svg";
+    const std::string stage = target + ".~ostrel-stage.999999/";
+    const std::string editorBackup = target + ".~ZelvoMap.999999.1", launcherBackup = folderOf(launcher) + ".~ZelvoMap.desktop.999999.2",
+                      iconBackup = folderOf(icon) + ".~zelvomap.svg.999999.3";
+    const std::string key = "Software\\Tervanis\\ZelvoMap";
+    TRegistry::Value oldFolder;
+    ASSERT_EQ(TRegistry::lookup(TRegistry::Root::CurrentUser, key, "InstallFolder", oldFolder, TRegistry::View::Bits32),
+              TRegistry::Status::Found);
+
+    // The lines that reached the disk, and the state of each change.
+    std::string journal = "ostrel transaction 1\t\n";
+    auto line = [&](std::vector<std::string> fields) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i) journal += "\t";
+            for (char c : fields[i]) journal += c == '\\' ? std::string("\\\\") : std::string(1, c); // as the journal escapes
+        }
+        journal += "\n";
+    };
+    line({"T", stage}); // extracted in part
+    makeFolders(stage, 0700);
+    writeFile(stage + "0", std::string(4096, 'x'));
+    line({"P", editor(), editorBackup}); // the old editor aside, the new one without its data
+    ASSERT_EQ(link(editor().c_str(), editorBackup.c_str()), 0);
+    ASSERT_EQ(rename((stage + "0").c_str(), editor().c_str()), 0);
+    ASSERT_EQ(truncate(editor().c_str(), 0), 0);
+    line({"P", launcher, launcherBackup}); // written down, never made
+    line({"R", icon, iconBackup});         // taken aside
+    ASSERT_EQ(rename(icon.c_str(), iconBackup.c_str()), 0);
+    line({"F", target + "plugins"}); // created
+    makeFolders(target + "plugins");
+    line({"F", target + "plugins/more"}); // never created
+    line({"P", target + "plugins/new.so", ""}); // created, its data lost
+    writeFile(target + "plugins/new.so", "");
+    line({"K", std::to_string(static_cast<int>(TRegistry::Root::CurrentUser)), "32", key, "InstallFolder", "1",
+          std::to_string(static_cast<int>(oldFolder.type)), oldFolder.data});
+    ASSERT_TRUE(TRegistry::write(TRegistry::Root::CurrentUser, key, "InstallFolder", {TRegistry::Type::String, "/elsewhere"},
+                                 TRegistry::View::Bits32));
+    writeFile(TInstallTransaction::journalFile(false), journal);
+    ASSERT_NE(comparable(folderListing(sandbox())), before);
+
+    ProcessResult next = runProcess(ZELVO_DIST "/ZelvoMapSetup", {"ALLUSERS=FALSE"}, {{"OSTREL_SANDBOX", sandbox()}, {"DISPLAY", ""}});
+    EXPECT_EQ(next.exitCode, 17) << next.err;
+
+    const Listing after = comparable(folderListing(sandbox()));
+    EXPECT_TRUE(after == before) << differences(before, after);
+    EXPECT_TRUE(productWhole());
+    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) EXPECT_TRUE(editorStarts());
 }
 
 } // namespace

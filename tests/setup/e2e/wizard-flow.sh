@@ -7,8 +7,8 @@
 #
 #   wizard-flow.sh FLOW DIST SHOTS
 #
-# FLOW: install-keyboard | repair | uninstall-launcher | cancel | disk-full |
-#       no-display | close-box | launchers | no-space
+# FLOW: install-keyboard | progress | repair | uninstall-launcher | cancel |
+#       disk-full | no-display | close-box | launchers | no-space | not-admin
 # DIST: build/dist; SHOTS: the folder for this flow's screenshots.
 # Exit 0 passed, 1 failed, 77 skipped (no X server could start).
 set -uo pipefail
@@ -64,13 +64,63 @@ start_display() {
   note "the window manager did not announce itself; going on"
 }
 
-shot() { import -window root "$shots/$1.png" || fail "no screenshot $1"; }
+# The frame the window manager drew around window $1: "left right top
+# bottom" from _NET_FRAME_EXTENTS, empty while it has none (not yet framed,
+# or never: then its parent is still the root window).
+frame_of() {
+  xwininfo -id "$1" -tree 2>/dev/null | grep -q '^ *Parent window id: .*(the root window)' && return 0
+  xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)$/\1 \2 \3 \4/p'
+}
+framed() { local f; f=$(frame_of "$1"); [ -n "$f" ] && [ "$(echo "$f" | cut -d' ' -f3)" -gt 0 ]; }
+
+# A pixel of screenshot $1 at (x, y) of the screen, as hex RGB.
+shot_pixel() {
+  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | head -n1
+}
+
+# Screenshot $1 shows the frame of window $2: its title bar (the middle of
+# the frame's top edge) differs from the screen just above the frame.
+expect_frame_shown() {
+  local left right top bottom title outside
+  read -r left right top bottom <<<"$(frame_of "$2")"
+  [ -n "${top:-}" ] && [ "$top" -gt 0 ] || fail "$(basename "$1"): window $2 has no frame"
+  client_geometry "$2"
+  title=$(shot_pixel "$1" $((X + WIDTH / 2)) $((Y - top / 2)))
+  outside=$(shot_pixel "$1" $((X + WIDTH / 2)) $((Y - top - 4)))
+  [ -n "$title" ] && [ "$title" != "$outside" ] || fail "$(basename "$1"): no title bar drawn above window $2 ($title)"
+}
+
+# Every page of the wizard has one size: the first is centred on the screen
+# with its frame, and each next one takes its place, so every page must sit
+# in the middle, frame included (to a pixel of rounding).
+expect_centred() {
+  local left right top bottom dx dy sw sh
+  read -r left right top bottom <<<"$(frame_of "$1")"
+  client_geometry "$1"
+  read -r sw sh <<<"$(xdotool getdisplaygeometry)"
+  dx=$(( (X - left) + (WIDTH + left + right) / 2 - sw / 2 ))
+  dy=$(( (Y - top) + (HEIGHT + top + bottom) / 2 - sh / 2 ))
+  [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] ||
+    fail "$2: the framed page is off the screen's centre by ($dx, $dy) (client at $X,$Y, frame $left $right $top $bottom)"
+}
+
+# A screenshot of the root window; the window in WIN, when it is still up,
+# must show its frame there, and a page must sit in the middle.
+shot() {
+  import -window root "$shots/$1.png" || fail "no screenshot $1"
+  if [ -n "$WIN" ] && xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$WIN"; then
+    expect_frame_shown "$shots/$1.png" "$WIN"
+    [ "$(xdotool getwindowname "$WIN" 2>/dev/null)" = "$PAGE" ] && expect_centred "$WIN" "$1"
+  fi
+  return 0
+}
 
 # Visible windows named exactly $1, newest last.
 visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
 
 # Waits until a visible window named $1 other than $2 is up and the window
-# manager has framed and focused it; its id goes to WIN.
+# manager has framed (its frame extents set, its parent a frame) and focused
+# it; its id goes to WIN.
 WIN=""
 wait_window() {
   local name="$1" other="${2:-none}" id=""
@@ -78,7 +128,7 @@ wait_window() {
     setup_alive || fail "the setup ended (exit $(setup_exit)) while waiting for \"$name\""
     for id in $(visible "$name"); do
       [ "$id" != "$other" ] || continue
-      if [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; then
+      if [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && framed "$id"; then
         sleep 0.3 # let it paint
         WIN="$id"
         return 0
@@ -98,9 +148,21 @@ wait_gone() {
   fail "window \"$1\" stayed"
 }
 
+# The client area of window $1 on the screen: X, Y, WIDTH, HEIGHT, as the X
+# server gives them (xdotool's own geometry adds the window's offset in its
+# frame once more).
+client_geometry() {
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+
 # A pixel of window $1 at (x, y) of its client area, as hex RGB.
 pixel() {
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  client_geometry "$1"
   import -window root -crop "1x1+$((X + $2))+$((Y + $3))" -depth 8 txt:- | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | head -n1
 }
 
@@ -184,6 +246,57 @@ flow_install_keyboard() {
   expect_exit 0
   installed || fail "no editor in $target"
   grep -q '^Name=ZelvoMap$' "$menu"/*.desktop "$menu"/*/*.desktop 2>/dev/null || fail "no menu entry named ZelvoMap"
+}
+
+# How far the progress bar of page $1 is filled in screenshot $2, in pixels
+# of its 452: the last column of its fill colour along a row near the bar's
+# top edge (the percentage text sits in its middle).
+bar_fill() {
+  client_geometry "$1"
+  convert "$2" -crop "452x1+$((X + 24))+$((Y + 129))" -depth 8 txt:- 2>/dev/null | awk -F'[,:() ]+' '
+    /^[0-9]/ { if ($4 > 120 && $3 < 100 && $5 < 100) last = $1 + 1 }
+    END { print last + 0 }'
+}
+
+# An installation slowed by the test hook (each step of the installer's work
+# takes a little longer), watched on the display once a second: the bar shows
+# the installer's position as it goes, not only at its end.
+flow_progress() {
+  start_display
+  OSTREL_STEP_DELAY_MS=300 setup_start "$dist/ZelvoMapSetup" ALLUSERS=FALSE
+  local welcome ready progress fills=() f i start
+  wait_window "$PAGE"; welcome=$WIN
+  key space; key Return
+  wait_window "$PAGE" "$welcome"; ready=$WIN
+  key alt+i
+  wait_window "$PAGE" "$ready"; progress=$WIN
+  for i in $(seq -w 30); do
+    start=$(date +%s%N)
+    shot "progress-$i"
+    [ "$(visible "$PAGE")" = "$progress" ] || { rm -f "$shots/progress-$i.png"; break; }
+    f=$(bar_fill "$progress" "$shots/progress-$i.png")
+    fills+=("$f")
+    sleep "$(awk -v s="$start" -v n="$(date +%s%N)" 'BEGIN { d = 1 - (n - s) / 1e9; print (d > 0 ? d : 0) }')"
+  done
+  note "bar fill (px of 452), one look a second: ${fills[*]}"
+  wait_window "$PAGE" "$progress"
+  expect_band "$WIN" side
+  key Return
+  expect_exit 0
+  installed || fail "no editor in $target"
+  # The worker starts at the page's first tick. From the first look that
+  # shows a fill until the bar is full, every look shows it further on.
+  local n=${#fills[@]} first=-1 partway=0
+  for ((i = 0; i < n; i++)); do [ "${fills[i]}" -gt 0 ] && { first=$i; break; }; done
+  [ "$first" -ge 0 ] || fail "the bar never showed a fill: ${fills[*]}"
+  for ((i = first; i < n; i++)); do
+    [ "${fills[i]}" -lt 440 ] && partway=$((partway + 1))
+    ((i == first)) && continue
+    [ "${fills[i - 1]}" -ge 440 ] && break
+    [ "${fills[i]}" -gt "${fills[i - 1]}" ] || fail "the bar stood still for a second: ${fills[*]}"
+  done
+  [ "$partway" -ge 3 ] || fail "the bar was seen part-way only $partway times: ${fills[*]}"
+  return 0
 }
 
 flow_repair() {
@@ -371,6 +484,42 @@ flow_no_space() {
   return 0
 }
 
+# An installation for all users, and a normal user (nobody) who runs the
+# setup: silent, one line on standard error; with the wizard, a message box.
+# Both say why, exit 1 and change nothing.
+flow_not_admin() {
+  [ "$(id -u)" = 0 ] || skip "only root can make the installation for all users this flow starts from"
+  command -v setpriv >/dev/null || skip "setpriv is not installed"
+  local user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  env OSTREL_SANDBOX="$sandbox" DISPLAY= "$dist/ZelvoMapSetup" /s ALLUSERS=TRUE >"$work/silent.out" 2>&1 ||
+    fail "the all-users install failed: $(cat "$work/silent.out")"
+  [ -x "$sandbox/opt/Tervanis/ZelvoMap/ZelvoMap" ] || fail "the all-users install left no editor"
+  # The user's own home and temporary folder; the rest stays root's.
+  chmod 755 "$work" "$sandbox"
+  mkdir -p "$sandbox/tmp" && chmod 1777 "$sandbox/tmp"
+  chown -R 65534:65534 "$home"
+  local said expected="ZelvoMap is installed for all users of this computer: only an administrator can change or remove it. Run the setup again as root."
+  local before; before=$(listing)
+  for args in "/s" "/s REMOVE=TRUE MODIFY=FALSE"; do
+    # shellcheck disable=SC2086
+    env OSTREL_SANDBOX="$sandbox" DISPLAY= "${user[@]}" "$dist/ZelvoMapSetup" $args >"$work/out" 2>"$work/err"
+    local code=$?
+    [ "$code" = 1 ] || fail "$args as a normal user: exit $code, expected 1"
+    said=$(cat "$work/err")
+    [ "$said" = "$expected" ] || fail "$args as a normal user said \"$said\""
+    [ "$(listing)" = "$before" ] || fail "$args as a normal user changed the sandbox: $(diff <(echo "$before") <(listing))"
+  done
+  start_display
+  setup_start "${user[@]}" "$dist/ZelvoMapSetup"
+  wait_window "$QUESTION"; shot 01-needs-administrator
+  [ -z "$(visible "$PAGE")" ] || fail "a page showed before the message"
+  key Return
+  expect_exit 1
+  [ "$(listing)" = "$before" ] || fail "the wizard as a normal user changed the sandbox: $(diff <(echo "$before") <(listing))"
+  [ -x "$sandbox/opt/Tervanis/ZelvoMap/ZelvoMap" ] || fail "the installation for all users is gone"
+  return 0
+}
+
 flow_no_display() {
   local before; before=$(listing)
   for display in "" ":nowhere"; do
@@ -390,6 +539,7 @@ flow_no_display() {
 
 case "$flow" in
   install-keyboard) flow_install_keyboard;;
+  progress) flow_progress;;
   repair) flow_repair;;
   uninstall-launcher) flow_uninstall_launcher;;
   cancel) flow_cancel;;
@@ -398,6 +548,7 @@ case "$flow" in
   no-display) flow_no_display;;
   launchers) flow_launchers;;
   no-space) flow_no_space;;
+  not-admin) flow_not_admin;;
   *) echo "unknown flow $flow" >&2; exit 2;;
 esac
 echo "PASS ($flow)"
