@@ -6,7 +6,8 @@
 
 namespace
 {
-    const juce::Colour textColour (0xffffffff);
+    // Dark on the light body: white on it could hardly be read.
+    const juce::Colour textColour (0xff14181c);
 
     /** The selection mark of a row: filled, or only outlined (hidden items). */
     void paintRowHighlight (juce::Graphics& g, juce::Colour colour, const juce::String& text, int height, bool filled)
@@ -275,12 +276,12 @@ TreeViewGroupItem* SampleTreeView::findOrCreateGroup (juce::String id, const juc
     return group;
 }
 
-void SampleTreeView::fileZone (SampleZone& zone, const juce::String& groupId)
+bool SampleTreeView::fileZone (SampleZone& zone, const juce::String& groupId)
 {
     auto* item = findSampleItem (&zone);
     auto* group = groupId.isNotEmpty() ? groupItems.find (groupId) : nullptr;
     if (item == nullptr || (groupId.isNotEmpty() && group == nullptr))
-        return;
+        return false;
 
     item->getParentItem()->removeSubItem (item->getIndexInParent(), false);
     zone.setGroup (groupId);
@@ -293,6 +294,7 @@ void SampleTreeView::fileZone (SampleZone& zone, const juce::String& groupId)
     {
         rootItem.addSubItem (item);
     }
+    return true;
 }
 
 void SampleTreeView::removeEmptyGroup (const juce::String& groupId)

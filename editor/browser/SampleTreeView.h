@@ -143,7 +143,8 @@ public:
     int findGroupIndex (const juce::String& id) const  { return groupItems.indexOf (id); }
     /** Files the zone's item under the group (the root for an empty identifier)
         and sets the zone's group. */
-    void fileZone (SampleZone&, const juce::String& groupId);
+    bool fileZone (SampleZone&, const juce::String& groupId) override;
+    void zoneSampleChanged (SampleZone*) override  { tree.repaint(); }
     /** Removes a group; it must hold no zones. */
     void removeEmptyGroup (const juce::String& groupId);
     TreeViewGroupItem* getGroupItem (int index) const  { return groupItems.items[index]; }
