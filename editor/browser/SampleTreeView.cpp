@@ -421,7 +421,10 @@ void SampleTreeView::clearGroups()
 
 TreeViewSampleItem* SampleTreeView::findSampleItem (SampleZone* zone) const
 {
-    return zone != nullptr ? sampleItems.find (zone->getIdText()) : nullptr;
+    if (zone == nullptr)
+        return nullptr;
+    const auto found = sampleItems.find (zone->getIdText());
+    return found != sampleItems.end() ? found->second : nullptr;
 }
 
 void SampleTreeView::zoneAdded (SampleZone* zone)
@@ -436,7 +439,7 @@ void SampleTreeView::zoneAdded (SampleZone* zone)
             // (time growing with the square of the group's size), and the map's
             // selection is for whoever adds the zones to decide.
             auto* item = new TreeViewSampleItem (*this, *zone);
-            sampleItems.add (zone->getIdText(), item);
+            sampleItems[zone->getIdText()] = item;
             group->addSubItem (item);
             group->groupVisible = true;
             return;
@@ -445,7 +448,7 @@ void SampleTreeView::zoneAdded (SampleZone* zone)
     }
 
     auto* item = new TreeViewSampleItem (*this, *zone);
-    sampleItems.add (zone->getIdText(), item);
+    sampleItems[zone->getIdText()] = item;
     rootItem.addSubItem (item);
 }
 
@@ -459,7 +462,7 @@ void SampleTreeView::zoneRemoved (SampleZone* zone)
     const auto key = zone->getIdText();
     if (auto* parent = item->getParentItem())
         parent->removeSubItem (item->getIndexInParent(), true);
-    sampleItems.remove (key);
+    sampleItems.erase (key);
 }
 
 void SampleTreeView::selectItemOfZone (SampleZone* zone)
@@ -491,8 +494,8 @@ juce::Array<TreeViewGroupItem*> SampleTreeView::getSelectedGroups() const
 int SampleTreeView::countSelectedSampleItems() const
 {
     int n = 0;
-    for (auto* item : sampleItems.items)
-        n += item->isSelected() ? 1 : 0;
+    for (auto& entry : sampleItems)
+        n += entry.second->isSelected() ? 1 : 0;
     return n;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <unordered_map>
 #include "../model/InstrumentTreeModel.h"
 
 class SampleMapGrid;
@@ -180,7 +181,11 @@ private:
     juce::TreeView tree { "Sample Tree View" };
     SampleTreeViewItem rootItem { *this };
     OrderedItemMap<TreeViewGroupItem> groupItems;
-    OrderedItemMap<TreeViewSampleItem> sampleItems;
+    /** The row of every listed zone by its identifier. Their order means nothing,
+        and the map looks one up for every zone it selects, adds or takes away:
+        hashed, so that a change of many zones in a large instrument does not
+        search the whole list for each. */
+    std::unordered_map<juce::String, TreeViewSampleItem*> sampleItems;
     NumberOfSamplesSelectedLabel selectedCountLabel;
     juce::DrawableButton groupButton { "Group Samples", juce::DrawableButton::ImageFitted },
                          ungroupButton { "Ungroup Samples", juce::DrawableButton::ImageFitted },
