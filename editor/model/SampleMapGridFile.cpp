@@ -29,13 +29,23 @@ juce::String SampleMapGridFile::getDocumentTitle()
 juce::File SampleMapGridFile::getLastDocumentOpened()
 {
     // The open and save dialogs start where the user worked last: beside the
-    // document, else in the documents folder (a file there, so that Save As
-    // proposes its name in that folder).
+    // document or the file opened last, else in the documents folder (the folder
+    // itself, so that Open offers no name that is not there).
     if (getFile() != juce::File())
         return getFile();
     if (lastOpened != juce::File())
         return lastOpened;
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Untitled.sml");
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+juce::File SampleMapGridFile::getSuggestedSaveAsFile (const juce::File& defaultFile)
+{
+    // The framework proposes a name beside what getLastDocumentOpened gave: for a
+    // document never saved nor opened that would be beside the documents folder.
+    auto proposed = defaultFile;
+    if (getFile() == juce::File() && lastOpened == juce::File())
+        proposed = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (defaultFile.getFileName());
+    return proposed.withFileExtension (".sml").getNonexistentSibling (true);
 }
 
 void SampleMapGridFile::setLastDocumentOpened (const juce::File& file)
@@ -181,6 +191,8 @@ private:
     std::atomic<bool> read { false };
     bool batchOpen = false, started = false;
     int next = 0;
+    double lastSliceEnd = 0.0;
+    static constexpr double pauseMilliseconds = 4.0;
 
     void run() override
     {
@@ -203,14 +215,20 @@ private:
             return;     // clearing the previous document was this slice's work
         }
 
-        const auto& regions = instrument.getRegions();
+        // A timer that fell behind is called again at once to catch up; the
+        // window gets its turn between two slices all the same.
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        if (t0 - lastSliceEnd < pauseMilliseconds)
+            return;
+
+        const auto& regions = instrument.getRegions();
         while (next < regions.size() && juce::Time::getMillisecondCounterHiRes() - t0 < sliceMilliseconds)
         {
             if (auto* played = document.grid->addRegion (*regions.getUnchecked (next)))
                 instrument.noteSampleLimits (next + 1, *played);
             ++next;
         }
+        lastSliceEnd = juce::Time::getMillisecondCounterHiRes();
         if (next < regions.size())
             return;
 

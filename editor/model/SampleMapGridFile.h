@@ -56,6 +56,7 @@ protected:
     juce::Result saveDocument (const juce::File&) override;
     juce::File getLastDocumentOpened() override;
     void setLastDocumentOpened (const juce::File&) override;
+    juce::File getSuggestedSaveAsFile (const juce::File& defaultFile) override;
 
 private:
     InstrumentMap* grid;

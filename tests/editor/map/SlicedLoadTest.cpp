@@ -126,13 +126,22 @@ TEST (SlicedLoad, AMapClosedWhileItLoadsLeavesNothingBehind)
     const auto sample = temp.getFile ("s.wav");
     ASSERT_TRUE (writeRampWav (sample, 200));
     const auto instrument = writeGroupedInstrument (temp.get(), sample, 3000);
-    bool called = false;
+    // Closed while the file is read, and once zones have come (if the load has
+    // not ended by then on a fast machine).
+    for (const bool waitForZones : { false, true })
     {
-        MapHost host { 1200, 600, true };
-        host.grid().getDocument().loadFromAsync (instrument, false, [&] (juce::Result) { called = true; });
-        for (int i = 0; i < 200 && host.grid().getNumZones() == 0; ++i)
-            pumpMessages (5);
+        bool called = false, loadingWhenClosed = false;
+        {
+            MapHost host { 1200, 600, true };
+            host.grid().getDocument().loadFromAsync (instrument, false, [&] (juce::Result) { called = true; });
+            for (int i = 0; waitForZones && i < 400 && host.grid().getNumZones() == 0; ++i)
+                pumpMessages (5);
+            loadingWhenClosed = host.grid().getDocument().isLoading();
+        }
+        pumpMessages (100);
+        if (! waitForZones)
+            EXPECT_TRUE (loadingWhenClosed);
+        if (loadingWhenClosed)
+            EXPECT_FALSE (called) << "a cancelled load reports nothing";
     }
-    pumpMessages (100);
-    EXPECT_FALSE (called) << "a cancelled load reports nothing";
 }
