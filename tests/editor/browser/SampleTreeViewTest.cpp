@@ -406,3 +406,49 @@ TEST_F (TreeTest, GroupingAndUngroupingAreStepsOfTheirOwnInTheUndoHistory)
         }
     }
 }
+
+namespace
+{
+    double relativeLuminance (juce::Colour c)
+    {
+        auto channel = [] (juce::uint8 v)
+        {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    }
+
+    /** The contrast ratio of the darkest and the lightest pixel in an area. */
+    double contrastIn (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        double lightest = 0.0, darkest = 1.0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const double l = relativeLuminance (image.getPixelAt (x, y));
+                lightest = juce::jmax (lightest, l);
+                darkest = juce::jmin (darkest, l);
+            }
+        return (lightest + 0.05) / (darkest + 0.05);
+    }
+}
+
+TEST_F (TreeTest, RowsAreReadableOnTheBodyAndWhenSelected)
+{
+    auto* plain = add (40, 42);
+    auto* picked = add (50, 52);
+    grid.selectOnly (picked);
+    settle();
+
+    // Rows as drawn: the tree's body shows through around the text of each one.
+    const auto shot = view.createComponentSnapshot (view.getLocalBounds());
+    for (auto* zone : { plain, picked })
+    {
+        auto* item = view.findSampleItem (zone);
+        ASSERT_NE (item, nullptr);
+        // Over the text only: a selected row's mark is as wide as its text.
+        const auto row = view.getLocalArea (&view.getTree(), item->getItemPosition (true)).withWidth (22).reduced (0, 3);
+        EXPECT_GE (contrastIn (shot, row), 4.5) << (zone == picked ? "selected row" : "row");
+    }
+}
