@@ -452,3 +452,25 @@ TEST_F (TreeTest, RowsAreReadableOnTheBodyAndWhenSelected)
         EXPECT_GE (contrastIn (shot, row), 4.5) << (zone == picked ? "selected row" : "row");
     }
 }
+
+TEST_F (TreeTest, DisabledButtonsAreGreyAllOver)
+{
+    // Nothing selected: every button of the header is disabled and must look it,
+    // with no colour left anywhere in its drawing.
+    settle();
+    for (auto* name : { "Group Samples", "Ungroup Samples", "Group Visibility", "Move Group Up", "Move Group Down", "Remove Group" })
+    {
+        auto& b = button (name);
+        ASSERT_FALSE (b.isEnabled()) << name;
+        const auto shot = b.createComponentSnapshot (b.getLocalBounds());
+        float mostColourful = 0.0f;
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                if (c.getAlpha() > 128)
+                    mostColourful = juce::jmax (mostColourful, c.getSaturation());
+            }
+        EXPECT_LT (mostColourful, 0.3f) << name;
+    }
+}
