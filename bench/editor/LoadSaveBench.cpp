@@ -18,7 +18,7 @@
 // reader and reading the frames the load preloads (the disk and decoding work no
 // load can avoid). The sample files are generated once into a cache folder.
 //
-//   bench_load_save [CACHE_FOLDER] [--grouped-only]
+//   bench_load_save [CACHE_FOLDER] [--grouped-only] [--undo-cycles N]
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "map/SampleMapGrid.h"
@@ -116,20 +116,22 @@ namespace
         juce::XmlElement root ("Instrument");
         const auto sample = sampleFile (folder, 60, 0).getFullPathName();
         auto groupId = [] (int g) { return juce::String::toHexString (g).paddedLeft ('0', 32); };
-        for (int g = 0; g < groupCount; ++g)
-        {
-            auto* e = root.createNewChildElement ("Group");
-            e->setAttribute ("GROUP_NAME", "Group " + juce::String (g + 1));
-            e->setAttribute ("GROUP_ID", groupId (g));
-        }
+        // Built from the last child to the first: appending walks the whole list each time.
         const int perGroup = groupCount > 0 ? count / groupCount : count;
-        for (int i = 0; i < count; ++i)
+        for (int i = count; --i >= 0;)
         {
             const int key = i % 128, layer = (i / 128) % 127;
             auto r = createDefaultRegion (sample, key, key, layer + 1, layer + 1, key);
             if (groupCount > 0)
                 r->setAttribute ("GROUP_ID", groupId (i / perGroup));
-            root.addChildElement (r.release());
+            root.prependChildElement (r.release());
+        }
+        for (int g = groupCount; --g >= 0;)
+        {
+            auto* e = new juce::XmlElement ("Group");
+            e->setAttribute ("GROUP_NAME", "Group " + juce::String (g + 1));
+            e->setAttribute ("GROUP_ID", groupId (g));
+            root.prependChildElement (e);
         }
         auto file = folder.getChildFile ("grouped-" + juce::String (count) + "-" + juce::String (groupCount) + ".sml");
         root.writeTo (file);
@@ -162,9 +164,10 @@ namespace
         double loadMs = -1, undoDeleteMs = -1;
     };
 
-    /** Best of three loads into a fresh map with its tree, each followed by the
-        undo of a delete of the first 256 zones (best of three too; -1 when a
-        zone goes missing). */
+    /** Best of three loads into a fresh map with its tree, each followed by
+        undoCycles undos of a delete of the first 256 zones (the best of them;
+        -1 when a zone goes missing). */
+    int undoCycles = 20;
     TreeFigures loadWithTree (const juce::File& instrumentFile, int expectedZones, int runs)
     {
         TreeFigures f;
@@ -178,15 +181,21 @@ namespace
                 return {};
             f.loadMs = f.loadMs < 0.0 ? ms : juce::jmin (f.loadMs, ms);
 
-            for (int i = 0; i < juce::jmin (256, expectedZones); ++i)
-                map.grid->addToSelection (map.grid->getZone (i));
-            map.grid->deleteSelected();
-            const auto t1 = juce::Time::getMillisecondCounterHiRes();
-            map.grid->getUndoManager().undo();
-            const double undoMs = juce::Time::getMillisecondCounterHiRes() - t1;
-            f.undoDeleteMs = f.undoDeleteMs < 0.0 ? undoMs : juce::jmin (f.undoDeleteMs, undoMs);
-            if (map.grid->getNumZones() != expectedZones)
-                return {};
+            // A few deletes and undos per load: one undo takes a few milliseconds,
+            // where a busy moment of the machine weighs as much as the work.
+            for (int cycle = 0; cycle < undoCycles; ++cycle)
+            {
+                map.grid->deselectAll();
+                for (int i = 0; i < juce::jmin (256, expectedZones); ++i)
+                    map.grid->addToSelection (map.grid->getZone (i));
+                map.grid->deleteSelected();
+                const auto t1 = juce::Time::getMillisecondCounterHiRes();
+                map.grid->getUndoManager().undo();
+                const double undoMs = juce::Time::getMillisecondCounterHiRes() - t1;
+                f.undoDeleteMs = f.undoDeleteMs < 0.0 ? undoMs : juce::jmin (f.undoDeleteMs, undoMs);
+                if (map.grid->getNumZones() != expectedZones)
+                    return {};
+            }
         }
         return f;
     }
@@ -401,6 +410,10 @@ int main (int argc, char** argv)
     const juce::File cache = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
                                       : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelvomap-bench-samples");
     const bool groupedOnly = argc > 2 && juce::String (argv[2]) == "--grouped-only";
+    // --undo-cycles N: more undos per load, for a profiler's sake.
+    for (int i = 2; i + 1 < argc; ++i)
+        if (juce::String (argv[i]) == "--undo-cycles")
+            undoCycles = juce::jmax (1, juce::String (argv[i + 1]).getIntValue());
     if (groupedOnly)
         makeSamples (cache);
     const int rc = groupedOnly ? runGrouped (cache) : run (cache);

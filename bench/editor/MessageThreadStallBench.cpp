@@ -1,15 +1,20 @@
 // How long the message thread stops answering while the browser lists a folder
-// of 10,000 files and the preview reads the waveform of a 10-minute stereo file.
+// of 10,000 files, while the preview reads the waveform of a 10-minute stereo
+// file, and while File > Open loads an instrument of 10,000 zones in one group
+// into the map and the instrument tree on screen (against the same zones without
+// a group: the longest gap and the load time as ratios, grouped to ungrouped).
 // A timer ticks every millisecond on the message thread; the figure is the
 // longest gap between two ticks while the work runs, against the longest gap of
 // an idle message loop measured in the same run (the baseline). The goal is that
 // no gap exceeds 50 ms.
 //
-//   bench_message_thread_stalls [--quick]     (--quick: 2,000 files, 1 minute)
+//   bench_message_thread_stalls [--quick]     (--quick: 2,000 files and zones, 1 minute)
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "browser/MapperFileBrowserComponent.h"
 #include "browser/SamplePreviewComponent.h"
+#include "browser/SampleTreeView.h"
+#include "map/SampleMapPanel.h"
 #include "TestFixtures.h"
 #include <iostream>
 
@@ -63,6 +68,92 @@ namespace
     }
 }
 
+namespace
+{
+    /** count zones on one sample, all in one group or in none. */
+    juce::File makeInstrument (const juce::File& folder, const juce::File& sample, int count, bool grouped)
+    {
+        const juce::String groupId ("0123456789abcdef0123456789abcdef");
+        juce::XmlElement root ("Instrument");
+        // Prepended from the last: appending walks the whole list every time.
+        for (int i = count; --i >= 0;)
+        {
+            const int key = i % 128, layer = (i / 128) % 127;
+            auto r = createDefaultRegion (sample.getFullPathName(), key, key, layer + 1, layer + 1, key);
+            if (grouped)
+                r->setAttribute ("GROUP_ID", groupId);
+            root.prependChildElement (r.release());
+        }
+        if (grouped)
+        {
+            auto* g = new juce::XmlElement ("Group");
+            g->setAttribute ("GROUP_NAME", "Layer");
+            g->setAttribute ("GROUP_ID", groupId);
+            root.prependChildElement (g);
+        }
+        auto file = folder.getChildFile ((grouped ? "grouped-" : "plain-") + juce::String (count) + ".sml");
+        root.writeTo (file);
+        return file;
+    }
+
+    struct LoadFigures
+    {
+        double longestGapMs = -1.0, loadMs = -1.0;
+    };
+
+    /** File > Open's load into a map and tree on screen, as in the editor's window:
+        in slices (async) or at once; the longest gap while it runs and its time. */
+    LoadFigures loadOnScreen (GapRecorder& recorder, const juce::File& instrument, int zones, bool async)
+    {
+        SamplerEngine synth;
+        juce::MidiKeyboardState keyboard;
+        SampleTreeView tree;
+        SampleMapPanel panel (synth, keyboard, &tree);
+        tree.setGrid (&panel.getGrid());
+        juce::Component window;
+        window.addAndMakeVisible (tree);
+        window.addAndMakeVisible (panel);
+        tree.setBounds (0, 0, 256, 420);
+        panel.setBounds (256, 0, 896, 450);
+        window.setSize (1152, 450);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+        auto& document = panel.getGrid().getDocument();
+        LoadFigures f;
+        bool done = false, ok = false;
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        if (async)
+        {
+            document.loadFromAsync (instrument, false, [&] (juce::Result r)
+            {
+                ok = r.wasOk();
+                done = true;
+                f.loadMs = juce::Time::getMillisecondCounterHiRes() - t0;
+            });
+            f.longestGapMs = longestGapWhile (recorder, [&] { return done; }, 120000);
+        }
+        else
+        {
+            // Started from the message loop, so that the gap recorder sees it.
+            juce::MessageManager::callAsync ([&]
+            {
+                ok = document.loadFrom (instrument, false, false).wasOk();
+                done = true;
+                f.loadMs = juce::Time::getMillisecondCounterHiRes() - t0;
+            });
+            f.longestGapMs = longestGapWhile (recorder, [&] { return done; }, 120000);
+        }
+        if (! ok || panel.getGrid().getNumZones() != zones)
+            f = {};
+
+        panel.getGrid().clearMap();
+        tree.setGrid (nullptr);
+        return f;
+    }
+}
+
 int main (int argc, char** argv)
 {
     const bool quick = argc > 1 && juce::String (argv[1]) == "--quick";
@@ -104,6 +195,31 @@ int main (int argc, char** argv)
 
         preview.loadFile (longFile);
         const double thumb = longestGapWhile (recorder, [&] { return preview.getThumbnail().isFullyLoaded(); }, 120000);
+        window.removeFromDesktop();
+
+        const auto sample = temp.getFile ("zone.wav");
+        zelvotest::writeRampWav (sample, 20000);
+        const int zones = numFiles;
+        const auto groupedFile = makeInstrument (temp.get(), sample, zones, true);
+        const auto plainFile = makeInstrument (temp.get(), sample, zones, false);
+        // Taken in turns, best of three: a busy moment of the machine falls on both alike.
+        LoadFigures grouped, plain;
+        auto keepBest = [] (LoadFigures& best, const LoadFigures& f)
+        {
+            if (f.loadMs < 0.0)
+                return false;
+            best.longestGapMs = best.longestGapMs < 0.0 ? f.longestGapMs : juce::jmin (best.longestGapMs, f.longestGapMs);
+            best.loadMs = best.loadMs < 0.0 ? f.loadMs : juce::jmin (best.loadMs, f.loadMs);
+            return true;
+        };
+        for (int run = 0; run < 3; ++run)
+            if (! keepBest (plain, loadOnScreen (recorder, plainFile, zones, true))
+                || ! keepBest (grouped, loadOnScreen (recorder, groupedFile, zones, true)))
+            {
+                std::cerr << "the load of " << zones << " zones failed\n";
+                return 1;
+            }
+        const auto atOnce = loadOnScreen (recorder, groupedFile, zones, false);
 
         std::cout << "message thread, longest gap between 1 ms timer ticks:\n"
                   << "  idle baseline:                         " << juce::String (idle, 1) << " ms\n"
@@ -111,6 +227,16 @@ int main (int argc, char** argv)
                   << " ms  (ratio to baseline " << juce::String (scan / juce::jmax (0.1, idle), 2) << ")\n"
                   << "  waveform of " << seconds / 60 << " min stereo:            " << juce::String (thumb, 1)
                   << " ms  (ratio to baseline " << juce::String (thumb / juce::jmax (0.1, idle), 2) << ")\n"
+                  << "  loading " << zones << " zones in one group, on screen (best of three):\n"
+                  << "    longest gap " << juce::String (grouped.longestGapMs, 1) << " ms  (ratio to baseline "
+                  << juce::String (grouped.longestGapMs / juce::jmax (0.1, idle), 2) << "; "
+                  << juce::String (grouped.longestGapMs / juce::jmax (0.1, plain.longestGapMs), 2) << " x without the group)\n"
+                  << "    load time   " << juce::String (grouped.loadMs, 1) << " ms  ("
+                  << juce::String (grouped.loadMs / juce::jmax (0.1, plain.loadMs), 2) << " x without the group)\n"
+                  << "  the same zones without a group: longest gap " << juce::String (plain.longestGapMs, 1)
+                  << " ms, load time " << juce::String (plain.loadMs, 1) << " ms\n"
+                  << "  (loading the grouped instrument at once, in one piece: longest gap "
+                  << juce::String (atOnce.longestGapMs, 1) << " ms)\n"
                   << "  goal: no gap above 50 ms\n";
     }
     juce::DeletedAtShutdown::deleteAll();

@@ -50,10 +50,14 @@ MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
 
     recentFiles.setMaxNumberOfItems (maxRecentFiles);
     getDocument().addChangeListener (this);
+
+    addChildComponent (loadingShield);
+    getDocument().onLoadingChanged = [this] (bool loading) { showLoading (loading); };
 }
 
 MainComponent::~MainComponent()
 {
+    getDocument().onLoadingChanged = nullptr;
     getDocument().removeChangeListener (this);
     // Detach from the device first so that no callback reaches a half-destroyed engine.
     player.setSource (nullptr);
@@ -128,6 +132,9 @@ void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
         default:
             break;
     }
+    // While a load builds the document, only leaving the program is offered.
+    if (getDocument().isLoading() && id != CommandIDs::fileExit && id != CommandIDs::audioMidiSettings)
+        info.setActive (false);
 }
 
 bool MainComponent::perform (const InvocationInfo& info)
@@ -203,9 +210,9 @@ void MainComponent::openRecent (int index)
 {
     const auto file = recentFiles.getFile (index);
     auto& doc = getDocument();
-    if (file == juce::File() || doc.saveIfNeededAndUserAgrees() != juce::FileBasedDocument::savedOk)
+    if (file == juce::File() || doc.isLoading() || doc.saveIfNeededAndUserAgrees() != juce::FileBasedDocument::savedOk)
         return;
-    doc.loadFrom (file, true);
+    doc.loadFromAsync (file, true, nullptr);
 }
 
 void MainComponent::menuItemSelected (int menuItemID, int)
@@ -225,9 +232,9 @@ void MainComponent::newInstrument()
 void MainComponent::openInstrument()
 {
     auto& doc = getDocument();
-    if (doc.saveIfNeededAndUserAgrees() != juce::FileBasedDocument::savedOk)
+    if (doc.isLoading() || doc.saveIfNeededAndUserAgrees() != juce::FileBasedDocument::savedOk)
         return;
-    doc.loadFromUserSpecifiedFile (true);
+    doc.loadFromUserSpecifiedFileAsync (true, nullptr);
 }
 
 juce::StringArray MainComponent::getMenuBarNames()
@@ -306,6 +313,39 @@ void MainComponent::showAudioMidiSettings()
     audioSettingsSelector = nullptr;
 }
 
+//==============================================================================
+MainComponent::LoadingShield::LoadingShield()
+{
+    setWantsKeyboardFocus (true);
+    addAndMakeVisible (wheel);
+}
+
+void MainComponent::LoadingShield::resized()
+{
+    wheel.setBounds (wheelArea.withSizeKeepingCentre (60, 60));
+}
+
+void MainComponent::showLoading (bool loading)
+{
+    // A see-through cover takes every click and key while the load builds the
+    // document; the busy wheel turns over the map.
+    loadingShield.wheelArea = mapPanel->getBounds();
+    loadingShield.setBounds (getLocalBounds());
+    loadingShield.setVisible (loading);
+    if (loading)
+    {
+        loadingShield.toFront (false);
+        if (isShowing())
+            loadingShield.grabKeyboardFocus();
+    }
+    else if (isShowing())
+    {
+        getGrid().grabKeyboardFocus();
+    }
+    if (auto* cm = ZelvoWindow::getCommandManager())
+        cm->commandStatusChanged();
+}
+
 void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xffffffff));
@@ -340,4 +380,6 @@ void MainComponent::resized()
     tree->setBounds (0, preview->getBottom(), preview->getWidth(), h - preview->getBottom() - (bottomBarHeight + 1));
     controlPanel->setBounds (getParameterPanelArea());
     inspector->setBounds (0, h - bottomBarHeight, w, bottomBarHeight);
+    if (loadingShield.isVisible())
+        showLoading (true);
 }

@@ -4,6 +4,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include "../map/SampleMapPanel.h"
 #include "../map/ZoneInspector.h"
+#include "../map/ProgressWheel.h"
 #include "../engine/TestHarness.h"
 #include "../browser/MapperFileBrowserComponent.h"
 #include "../browser/SamplePreviewComponent.h"
@@ -93,6 +94,16 @@ private:
 
     juce::RecentlyOpenedFilesList recentFiles;
     juce::PropertiesFile* recentStore = nullptr;
+
+    struct LoadingShield : public juce::Component
+    {
+        LoadingShield();
+        void resized() override;
+        bool keyPressed (const juce::KeyPress&) override  { return true; }
+        ProgressWheel wheel;
+        juce::Rectangle<int> wheelArea;
+    } loadingShield;
+    void showLoading (bool);
 
     void newInstrument();
     void openInstrument();

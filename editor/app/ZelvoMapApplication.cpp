@@ -32,6 +32,9 @@ EditorSession::EditorSession()
     savedState.reset();
 
     lookAndFeel = std::make_unique<ZVLookAndFeel>();
+    // Dialogs and message boxes are windows of their own: as the default look
+    // they match the main window instead of the framework's dark scheme.
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     window = std::make_unique<ZelvoWindow> (*deviceManager);
     window->setLookAndFeel (lookAndFeel.get());
     window->getMainComponent()->getControlPanel().setPositionStore (&settings->getUserSettings());
@@ -50,6 +53,7 @@ EditorSession::~EditorSession()
         window->setLookAndFeel (nullptr);
     window.reset();
     deviceManager.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();
     settings.reset();
 }

@@ -11,7 +11,11 @@ namespace
         svg = svg.replace ("$CAP", grey ? "#9d9fa1" : (shade == Shade::pressed ? "#1c1c1c" : "#3a3d40"))
                  .replace ("$ACCENT2", grey ? "#c8c9ca" : accent2)
                  .replace ("$ACCENT", grey ? "#c8c9ca" : accent)
-                 .replace ("$LIGHT", grey ? "#e4e4e4" : "#ffffff");
+                 .replace ("$LIGHT", grey ? "#e4e4e4" : "#ffffff")
+                 // Every colour of a drawing greys out when disabled, or the icon
+                 // still looks ready to press (lenses, outlines).
+                 .replace ("$LENS", grey ? "#dcdee0" : "#9fd3ff")
+                 .replace ("$EDGE", grey ? "#a9abad" : "#55702a");
         return svg;
     }
 
@@ -116,7 +120,7 @@ std::unique_ptr<juce::Drawable> groupVisibility (bool shown, Shade shade)
     auto svg = juce::String (R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 45 45">
   <rect x="19" y="16" width="7" height="6" fill="$CAP"/>
   <circle cx="13" cy="25" r="9" fill="$CAP"/><circle cx="32" cy="25" r="9" fill="$CAP"/>
-  <circle cx="13" cy="25" r="5.5" fill="#9fd3ff"/><circle cx="32" cy="25" r="5.5" fill="#9fd3ff"/>
+  <circle cx="13" cy="25" r="5.5" fill="$LENS"/><circle cx="32" cy="25" r="5.5" fill="$LENS"/>
   <path d="M6 38 L39 10" stroke="$ACCENT" stroke-width="WIDTH" stroke-linecap="round"/>
 </svg>)svg").replace ("WIDTH", shown ? "1.5" : "4");
     return fromSvg (shaded (svg, shade, "#e02020"));
@@ -125,7 +129,7 @@ std::unique_ptr<juce::Drawable> groupVisibility (bool shown, Shade shade)
 std::unique_ptr<juce::Drawable> moveGroup (bool up, Shade shade)
 {
     auto svg = juce::String (R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 23 23">
-  <path d="M11.5 3 L20 12 L15 12 L15 20 L8 20 L8 12 L3 12 Z" fill="$ACCENT" stroke="#55702a" stroke-width="0.8" TRANSFORM/>
+  <path d="M11.5 3 L20 12 L15 12 L15 20 L8 20 L8 12 L3 12 Z" fill="$ACCENT" stroke="$EDGE" stroke-width="0.8" TRANSFORM/>
 </svg>)svg").replace ("TRANSFORM", up ? "" : R"svg(transform="rotate(180 11.5 11.5)")svg");
     return fromSvg (shaded (svg, shade, shade == Shade::pressed ? "#8fb33a" : "#b5d94f"));
 }

@@ -6,7 +6,8 @@
 
 namespace
 {
-    const juce::Colour textColour (0xffffffff);
+    // Dark on the light body: white on it could hardly be read.
+    const juce::Colour textColour (0xff14181c);
 
     /** The selection mark of a row: filled, or only outlined (hidden items). */
     void paintRowHighlight (juce::Graphics& g, juce::Colour colour, const juce::String& text, int height, bool filled)
@@ -275,12 +276,12 @@ TreeViewGroupItem* SampleTreeView::findOrCreateGroup (juce::String id, const juc
     return group;
 }
 
-void SampleTreeView::fileZone (SampleZone& zone, const juce::String& groupId)
+bool SampleTreeView::fileZone (SampleZone& zone, const juce::String& groupId)
 {
     auto* item = findSampleItem (&zone);
     auto* group = groupId.isNotEmpty() ? groupItems.find (groupId) : nullptr;
     if (item == nullptr || (groupId.isNotEmpty() && group == nullptr))
-        return;
+        return false;
 
     item->getParentItem()->removeSubItem (item->getIndexInParent(), false);
     zone.setGroup (groupId);
@@ -293,6 +294,7 @@ void SampleTreeView::fileZone (SampleZone& zone, const juce::String& groupId)
     {
         rootItem.addSubItem (item);
     }
+    return true;
 }
 
 void SampleTreeView::removeEmptyGroup (const juce::String& groupId)
@@ -419,7 +421,10 @@ void SampleTreeView::clearGroups()
 
 TreeViewSampleItem* SampleTreeView::findSampleItem (SampleZone* zone) const
 {
-    return zone != nullptr ? sampleItems.find (zone->getIdText()) : nullptr;
+    if (zone == nullptr)
+        return nullptr;
+    const auto found = sampleItems.find (zone->getIdText());
+    return found != sampleItems.end() ? found->second : nullptr;
 }
 
 void SampleTreeView::zoneAdded (SampleZone* zone)
@@ -434,7 +439,7 @@ void SampleTreeView::zoneAdded (SampleZone* zone)
             // (time growing with the square of the group's size), and the map's
             // selection is for whoever adds the zones to decide.
             auto* item = new TreeViewSampleItem (*this, *zone);
-            sampleItems.add (zone->getIdText(), item);
+            sampleItems[zone->getIdText()] = item;
             group->addSubItem (item);
             group->groupVisible = true;
             return;
@@ -443,7 +448,7 @@ void SampleTreeView::zoneAdded (SampleZone* zone)
     }
 
     auto* item = new TreeViewSampleItem (*this, *zone);
-    sampleItems.add (zone->getIdText(), item);
+    sampleItems[zone->getIdText()] = item;
     rootItem.addSubItem (item);
 }
 
@@ -457,7 +462,7 @@ void SampleTreeView::zoneRemoved (SampleZone* zone)
     const auto key = zone->getIdText();
     if (auto* parent = item->getParentItem())
         parent->removeSubItem (item->getIndexInParent(), true);
-    sampleItems.remove (key);
+    sampleItems.erase (key);
 }
 
 void SampleTreeView::selectItemOfZone (SampleZone* zone)
@@ -489,8 +494,8 @@ juce::Array<TreeViewGroupItem*> SampleTreeView::getSelectedGroups() const
 int SampleTreeView::countSelectedSampleItems() const
 {
     int n = 0;
-    for (auto* item : sampleItems.items)
-        n += item->isSelected() ? 1 : 0;
+    for (auto& entry : sampleItems)
+        n += entry.second->isSelected() ? 1 : 0;
     return n;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <unordered_map>
 #include "../model/InstrumentTreeModel.h"
 
 class SampleMapGrid;
@@ -143,7 +144,8 @@ public:
     int findGroupIndex (const juce::String& id) const  { return groupItems.indexOf (id); }
     /** Files the zone's item under the group (the root for an empty identifier)
         and sets the zone's group. */
-    void fileZone (SampleZone&, const juce::String& groupId);
+    bool fileZone (SampleZone&, const juce::String& groupId) override;
+    void zoneSampleChanged (SampleZone*) override  { tree.repaint(); }
     /** Removes a group; it must hold no zones. */
     void removeEmptyGroup (const juce::String& groupId);
     TreeViewGroupItem* getGroupItem (int index) const  { return groupItems.items[index]; }
@@ -179,7 +181,11 @@ private:
     juce::TreeView tree { "Sample Tree View" };
     SampleTreeViewItem rootItem { *this };
     OrderedItemMap<TreeViewGroupItem> groupItems;
-    OrderedItemMap<TreeViewSampleItem> sampleItems;
+    /** The row of every listed zone by its identifier. Their order means nothing,
+        and the map looks one up for every zone it selects, adds or takes away:
+        hashed, so that a change of many zones in a large instrument does not
+        search the whole list for each. */
+    std::unordered_map<juce::String, TreeViewSampleItem*> sampleItems;
     NumberOfSamplesSelectedLabel selectedCountLabel;
     juce::DrawableButton groupButton { "Group Samples", juce::DrawableButton::ImageFitted },
                          ungroupButton { "Ungroup Samples", juce::DrawableButton::ImageFitted },

@@ -36,6 +36,12 @@ SamplerSoundControlComponent::SamplerSoundControlComponent (const juce::String& 
         if (framedTextBoxes)
             slider->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00ffffff));
         slider->setValue (0.0, juce::dontSendNotification);
+        auto* knob = slider.get();
+        slider->textFromValueFunction = [this, knob] (double value)
+        {
+            return showingValues ? juce::String (value, knob->getNumDecimalPlacesToDisplay()) + knob->getTextValueSuffix()
+                                 : juce::String();
+        };
         slider->setEnabled (false);
         slider->addListener (this);
         addAndMakeVisible (*slider);
@@ -51,6 +57,7 @@ SamplerSoundControlComponent::SamplerSoundControlComponent (const juce::String& 
         shapeLabel->setEnabled (false);
         addAndMakeVisible (*shapeLabel);
     }
+    showValues (false);
 
     grid.addChangeListener (this);
 }
@@ -108,8 +115,9 @@ void SamplerSoundControlComponent::updateFromSelection()
         s->setEnabled (enabled);
     if (shapeLabel != nullptr)
         shapeLabel->setEnabled (enabled);
+    showValues (enabled);
     if (! enabled)
-        return;   // the knobs keep the values they showed
+        return;
 
     const auto& params = zone->getSound()->getParameters();
     for (size_t i = 0; i < specs.size(); ++i)
@@ -120,6 +128,23 @@ void SamplerSoundControlComponent::updateFromSelection()
         if (specs[i].isShape() && shapeLabel != nullptr)
             shapeLabel->setText (shapeText ((int) specs[i].readField (params)), juce::dontSendNotification);
     }
+}
+
+void SamplerSoundControlComponent::showValues (bool show)
+{
+    showingValues = show;
+    // Without a value a knob shows its track only: no arc, no pointer, no text.
+    for (auto& s : sliders)
+    {
+        s->setColour (juce::Slider::rotarySliderFillColourId, show ? knobFill : juce::Colours::transparentBlack);
+        if (show)
+            s->removeColour (juce::Slider::thumbColourId);
+        else
+            s->setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
+        s->updateText();
+    }
+    if (shapeLabel != nullptr && ! show)
+        shapeLabel->setText ({}, juce::dontSendNotification);
 }
 
 //==============================================================================

@@ -65,6 +65,10 @@ private:
     std::vector<std::unique_ptr<juce::Slider>> sliders;
     std::unique_ptr<juce::Label> shapeLabel;
     int numSelected = 0;
+    /** Off while no zone is shown: the knobs then show no value at all, since
+        zeros would read as the values of something. */
+    bool showingValues = false;
+    void showValues (bool);
     juce::Point<int> dragStartPosition;
 
     // The gesture in progress: the knob and every zone's field value before it.

@@ -39,6 +39,8 @@ SampleMapGrid::SampleMapGrid (SamplerEngine& e, juce::MidiKeyboardState& state, 
 
 SampleMapGrid::~SampleMapGrid()
 {
+    // A load in slices must not add zones to a map on its way out.
+    document.cancelLoading();
     // No action may outlive the zones it points at.
     undoManager.clearUndoHistory();
     noteMarkRepainter.cancelPendingUpdate();
@@ -124,8 +126,9 @@ juce::String SampleMapGrid::finishUnreadableReport()
 //==============================================================================
 void SampleMapGrid::zoneCountChanged (int count)
 {
-    juce::ignoreUnused (count);
-    DBG ("zone count: " << count);
+    // The hint of the empty map comes and goes with the first zone.
+    if (count <= 1)
+        repaint();
 }
 
 void SampleMapGrid::zoneAdded (int, SampleZone* zone)
@@ -172,6 +175,60 @@ void SampleMapGrid::zoneRemoved (SampleZone* zone)
             tree->zoneRemoved (zone);
         lookup.remove (zone->getIdText());
     }
+}
+
+void SampleMapGrid::changeSample (SampleZone& zone, const juce::String& samplePath)
+{
+    if (! isOnMap (&zone))
+    {
+        // A parked zone builds its sound when it comes back.
+        zone.setSample (samplePath);
+        return;
+    }
+
+    const SoundBatch batch (*this);
+    const bool wasListed = zone.getSound() != nullptr;
+    zone.setSample (samplePath);
+    auto* sound = zone.createSound();
+    const bool listed = sound != nullptr && sound->getLength() > 0;
+    if (! listed)
+    {
+        zone.releaseSound();
+        if (collectingUnreadable)
+            unreadable.add (zone.getName());
+    }
+
+    // Only zones that sound are in the lookup and the tree (as in zoneAdded).
+    if (wasListed && ! listed)
+    {
+        if (tree != nullptr)
+            tree->zoneRemoved (&zone);
+        lookup.remove (zone.getIdText());
+    }
+    else if (listed && ! wasListed)
+    {
+        lookup.set (zone.getIdText(), &zone);
+        if (tree != nullptr)
+        {
+            tree->zoneAdded (&zone);
+            if (isSelected (&zone))
+                tree->selectItemOfZone (&zone);
+        }
+    }
+    else if (listed && tree != nullptr)
+    {
+        tree->zoneSampleChanged (&zone);
+    }
+    soundsChanged();
+    document.changed();
+}
+
+void SampleMapGrid::changeGroup (SampleZone& zone, const juce::String& groupId)
+{
+    if (zone.getGroupId() == groupId)
+        return;
+    if (tree == nullptr || ! tree->fileZone (zone, groupId))
+        zone.setGroup (groupId);
 }
 
 void SampleMapGrid::soundsChanged()
@@ -323,8 +380,23 @@ void SampleMapGrid::resized()
     });
 }
 
+void SampleMapGrid::paintEmptyHint (juce::Graphics& g)
+{
+    // In the middle of what the view shows, not of the whole (scrolled) map.
+    auto area = getLocalBounds();
+    if (view != nullptr && view->getViewedComponent() != nullptr)
+        area = area.getIntersection (getLocalArea (view->getViewedComponent(), view->getViewArea()));
+    g.setColour (juce::Colour (emptyHintColour));
+    g.setFont (juce::Font (15.0f));
+    g.drawFittedText (emptyHint, area.reduced (20).withSizeKeepingCentre (area.getWidth() - 40, 40),
+                      juce::Justification::centred, 2);
+}
+
 void SampleMapGrid::paintOverChildren (juce::Graphics& g)
 {
+    if (getNumZones() == 0)
+        paintEmptyHint (g);
+
     const float keyWidth = (float) coordinateSystem.getXScale();
 
     g.setColour (juce::Colour (0xffff0000));
@@ -830,6 +902,9 @@ void SampleMapGrid::dropPreview()
 
 bool SampleMapGrid::isInterestedInDragSource (const SourceDetails& d)
 {
+    // Nothing changes the document while a load builds it.
+    if (document.isLoading())
+        return false;
     return d.description.toString() != "SampleTreeViewItem";
 }
 
@@ -844,6 +919,8 @@ void SampleMapGrid::itemDropped (const SourceDetails&)     { dropPreview(); }
 
 bool SampleMapGrid::isInterestedInFileDrag (const juce::StringArray& files)
 {
+    if (document.isLoading())
+        return false;
     for (auto& f : files)
         if (isSampleFile (f))
             return true;

@@ -90,6 +90,13 @@ public:
     /** The last report finished, empty when every sample was read. */
     const juce::String& getLastUnreadableReport() const noexcept  { return lastUnreadableReport; }
 
+    /** Points a zone at another sample file and rebuilds its sound; the tree and
+        the engine follow. A file that cannot be read leaves a silent zone, named
+        in the unreadable report when one is being gathered. */
+    void changeSample (SampleZone&, const juce::String& samplePath);
+    /** Files a zone under a group of the instrument (empty: no group). */
+    void changeGroup (SampleZone&, const juce::String& groupId);
+
     /** Deselects everything, then takes every zone off the map and deletes it. */
     void clearMap();
 
@@ -127,6 +134,10 @@ public:
     /** The sample paths of a drag description (see DragDescription). */
     static juce::StringArray splitDragDescription (const juce::String&);
     static bool isSampleFile (const juce::String& path);
+
+    /** Shown on the empty map, where a new user looks first. */
+    static constexpr const char* emptyHint = "Drag samples here from the browser, or use File > Open or File > Import";
+    static constexpr juce::uint32 emptyHintColour = 0xffb4b9be;
 
     // Component
     void resized() override;
@@ -227,6 +238,7 @@ private:
     juce::AudioFormatManager formats;     // reads the chunks auto-map and drops look at
 
     void repaintChangedNoteMarks();
+    void paintEmptyHint (juce::Graphics&);
     void updateMultiZoneMode();
     void recordBounds (juce::Array<juce::Rectangle<int>>&);
     void recordMultiZoneStep();

@@ -137,6 +137,9 @@ void SampleMapPanel::getCommandInfo (juce::CommandID id, juce::ApplicationComman
         default:
             break;
     }
+    // Nothing edits a document that a load is still building.
+    if (grid->getDocument().isLoading())
+        info.setActive (false);
 }
 
 void SampleMapPanel::setMiddleCOctave (int octave)

@@ -52,6 +52,18 @@ std::unique_ptr<SampleZone> SampleZone::createCopyForPaste (const SampleZone& so
                                          source.getLowVelocity(), source.getHighVelocity());
 }
 
+void SampleZone::setSample (const juce::String& path)
+{
+    // The parameters live in the sound until a refresh; the next sound is built
+    // from the region, so it must hold them first.
+    refreshRegion();
+    setName (path);
+    sampleFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    if (region != nullptr)
+        region->setAttribute ("sample", path);
+    repaint();
+}
+
 void SampleZone::createRegion()
 {
     if (region == nullptr)

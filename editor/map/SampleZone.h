@@ -39,6 +39,10 @@ public:
 
     SampleMapGrid* getMap() const noexcept         { return map; }
     const juce::File& getSampleFile() const noexcept  { return sampleFile; }
+    /** Points the zone at another sample file; its ranges and sound parameters
+        stay. The sound is not rebuilt here: the map does that, because the tree
+        and the engine must follow (SampleMapGrid::changeSample). */
+    void setSample (const juce::String& samplePath);
 
     /** Builds the default region element unless the zone has one. */
     void createRegion();

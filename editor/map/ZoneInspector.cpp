@@ -1,5 +1,7 @@
 #include "ZoneInspector.h"
 #include "AutoMapUndoableAction.h"
+#include "ZoneAssignmentUndoableAction.h"
+#include "DragDescription.h"
 #include "../model/AutoMapper.h"
 
 namespace
@@ -26,13 +28,35 @@ ZoneInspector::ZoneInspector (SampleMapGrid& g) : grid (g)
         f.addListener (this);
         addAndMakeVisible (f);
     }
-    for (auto* l : { &sampleCaption, &sampleLabel, &groupCaption, &groupLabel, &overlapLabel, &pointerLabel })
+    for (auto* l : { &sampleCaption, static_cast<juce::Label*> (&sampleField), &groupCaption, &overlapLabel, &pointerLabel })
     {
         l->setColour (juce::Label::textColourId, juce::Colours::black);
         addAndMakeVisible (*l);
     }
     sampleCaption.setText ("Sample", juce::dontSendNotification);
     groupCaption.setText ("Group", juce::dontSendNotification);
+
+    sampleField.setName ("Sample");
+    sampleField.setComponentID ("Sample");
+    sampleField.setTooltip ("Drop a sample from the browser here, or choose one with the button beside it");
+    sampleField.setColour (juce::Label::outlineColourId, juce::Colour (0xff778899));
+    sampleField.setHighlight (false);
+    chooseSampleButton.setTooltip ("Choose the sample of the selected zones");
+    chooseSampleButton.onClick = [this] { chooseSample(); };
+    addAndMakeVisible (chooseSampleButton);
+
+    groupBox.setName ("Group");
+    groupBox.setComponentID ("Group");
+    groupBox.setTextWhenNothingSelected ({});
+    groupBox.onChange = [this]
+    {
+        const int index = groupBox.getSelectedItemIndex();
+        if (index == 0)
+            setGroup ({});
+        else if (juce::isPositiveAndBelow (index - 1, groupsShown.size()))
+            setGroup (groupsShown.getReference (index - 1).id);
+    };
+    addAndMakeVisible (groupBox);
     nextOverlapButton.onClick = [this] { stepToNextOverlap(); };
     addAndMakeVisible (nextOverlapButton);
 
@@ -183,28 +207,8 @@ void ZoneInspector::refresh()
         if (! fields[i].isBeingEdited())
             fields[i].setText (getFieldText ((Field) i), juce::dontSendNotification);
 
-    juce::String sample, group;
-    if (! selected.isEmpty())
-    {
-        sample = selected.getFirst()->getSampleFile().getFileName();
-        group = selected.getFirst()->getGroupId();
-        for (auto* z : selected)
-        {
-            if (z->getSampleFile().getFileName() != sample) sample = mixedText;
-            if (z->getGroupId() != group)                   group = mixedText;
-        }
-        if (group != mixedText)
-        {
-            juce::String name = group.isEmpty() ? juce::String ("none") : group;
-            if (auto* tree = grid.getInstrumentTree())
-                for (int i = 0; i < tree->getNumGroups(); ++i)
-                    if (tree->getGroup (i).id == group)
-                        name = tree->getGroup (i).name;
-            group = name;
-        }
-    }
-    sampleLabel.setText (sample, juce::dontSendNotification);
-    groupLabel.setText (group, juce::dontSendNotification);
+    refreshSample();
+    refreshGroup();
 
     const int overlaps = selected.isEmpty() ? 0 : findOverlaps().size();
     overlapLabel.setText (selected.isEmpty() ? juce::String()
@@ -214,6 +218,185 @@ void ZoneInspector::refresh()
     nextOverlapButton.setEnabled (overlaps > 0);
 }
 
+void ZoneInspector::refreshSample()
+{
+    const auto& selected = grid.getItemArray();
+    juce::String sample;
+    if (! selected.isEmpty())
+    {
+        sample = selected.getFirst()->getSampleFile().getFileName();
+        for (auto* z : selected)
+            if (z->getName() != selected.getFirst()->getName())
+                sample = mixedText;
+    }
+    sampleField.setText (sample, juce::dontSendNotification);
+    sampleField.setTooltip (selected.isEmpty() || sample == mixedText ? juce::String() : selected.getFirst()->getName());
+    chooseSampleButton.setEnabled (! selected.isEmpty());
+}
+
+juce::Array<InstrumentTreeModel::Group> ZoneInspector::currentGroups() const
+{
+    juce::Array<InstrumentTreeModel::Group> groups;
+    if (auto* tree = grid.getInstrumentTree())
+        for (int i = 0; i < tree->getNumGroups(); ++i)
+            groups.add (tree->getGroup (i));
+    return groups;
+}
+
+juce::StringArray ZoneInspector::getGroupChoices() const
+{
+    juce::StringArray choices ("none");
+    for (auto& g : currentGroups())
+        choices.add (g.name);
+    return choices;
+}
+
+void ZoneInspector::refreshGroup()
+{
+    // Not while the user is choosing: rebuilding the list would close it.
+    if (groupBox.isPopupActive())
+        return;
+
+    const auto groups = currentGroups();
+    auto same = [] (const juce::Array<InstrumentTreeModel::Group>& a, const juce::Array<InstrumentTreeModel::Group>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (a.getReference (i).id != b.getReference (i).id || a.getReference (i).name != b.getReference (i).name)
+                return false;
+        return true;
+    };
+    if (! same (groups, groupsShown) || groupBox.getNumItems() == 0)
+    {
+        groupsShown = groups;
+        groupBox.clear (juce::dontSendNotification);
+        groupBox.addItemList (getGroupChoices(), 1);
+    }
+
+    const auto& selected = grid.getItemArray();
+    groupBox.setEnabled (! selected.isEmpty());
+    if (selected.isEmpty())
+    {
+        groupBox.setSelectedId (0, juce::dontSendNotification);
+        return;
+    }
+    const auto group = selected.getFirst()->getGroupId();
+    for (auto* z : selected)
+        if (z->getGroupId() != group)
+        {
+            groupBox.setText (mixedText, juce::dontSendNotification);
+            return;
+        }
+    int index = 0;
+    for (int i = 0; i < groupsShown.size(); ++i)
+        if (groupsShown.getReference (i).id == group)
+            index = i + 1;
+    // A group the tree does not know (a silent zone's) shows its identifier.
+    if (index == 0 && group.isNotEmpty())
+        groupBox.setText (group, juce::dontSendNotification);
+    else
+        groupBox.setSelectedItemIndex (index, juce::dontSendNotification);
+}
+
+void ZoneInspector::setSample (const juce::File& file)
+{
+    const auto& selected = grid.getItemArray();
+    if (selected.isEmpty() || file == juce::File())
+        return;
+
+    auto& undo = grid.getUndoManager();
+    grid.beginUnreadableReport();
+    undo.beginNewTransaction();
+    undo.perform (new ZoneAssignmentUndoableAction (grid, ZoneAssignmentUndoableAction::What::sample, selected,
+                                                    file.getFullPathName()),
+                  ZoneAssignmentUndoableAction::sampleDescription);
+    grid.finishUnreadableReport();
+    refresh();
+}
+
+void ZoneInspector::chooseSample()
+{
+    const auto& selected = grid.getItemArray();
+    if (selected.isEmpty())
+        return;
+
+    // The editor's own dialog, so that it looks like the window it belongs to.
+    const auto shown = selected.getFirst()->getSampleFile();
+    const auto start = shown.getParentDirectory().isDirectory() ? shown
+                                                                : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    sampleChooser = std::make_unique<juce::FileChooser> ("Choose Sample", start, "*.wav;*.wave;*.aif;*.aiff;*.aifc;*.flac",
+                                                         false);
+    juce::Component::SafePointer<ZoneInspector> self (this);
+    sampleChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                [self] (const juce::FileChooser& chooser)
+                                {
+                                    if (self != nullptr && chooser.getResult() != juce::File())
+                                        self->setSample (chooser.getResult());
+                                });
+}
+
+void ZoneInspector::setGroup (const juce::String& groupId)
+{
+    const auto& selected = grid.getItemArray();
+    bool changes = false;
+    for (auto* z : selected)
+        changes = changes || z->getGroupId() != groupId;
+    if (changes)
+    {
+        auto& undo = grid.getUndoManager();
+        undo.beginNewTransaction();
+        undo.perform (new ZoneAssignmentUndoableAction (grid, ZoneAssignmentUndoableAction::What::group, selected, groupId),
+                      ZoneAssignmentUndoableAction::groupDescription);
+    }
+    refresh();
+}
+
+//==============================================================================
+bool ZoneInspector::SampleField::takeFirstSample (const juce::StringArray& paths)
+{
+    setHighlight (false);
+    for (auto& p : paths)
+        if (SampleMapGrid::isSampleFile (p) && juce::File::isAbsolutePath (p))
+        {
+            owner.setSample (juce::File (p));
+            return true;
+        }
+    return false;
+}
+
+void ZoneInspector::SampleField::setHighlight (bool on)
+{
+    setColour (juce::Label::backgroundColourId, on ? juce::Colour (0xffd6ecff) : juce::Colours::white);
+}
+
+bool ZoneInspector::SampleField::isInterestedInDragSource (const SourceDetails& d)
+{
+    // Rows of the instrument tree carry no file.
+    return owner.grid.getNumSelected() > 0 && d.description.toString() != "SampleTreeViewItem";
+}
+
+void ZoneInspector::SampleField::itemDropped (const SourceDetails& d)
+{
+    takeFirstSample (DragDescription::split (d.description.toString()));
+}
+
+bool ZoneInspector::SampleField::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (owner.grid.getNumSelected() == 0)
+        return false;
+    for (auto& f : files)
+        if (SampleMapGrid::isSampleFile (f))
+            return true;
+    return false;
+}
+
+void ZoneInspector::SampleField::filesDropped (const juce::StringArray& files, int, int)
+{
+    takeFirstSample (files);
+}
+
+//==============================================================================
 void ZoneInspector::resized()
 {
     auto area = getLocalBounds().reduced (4, 2);
@@ -226,9 +409,11 @@ void ZoneInspector::resized()
         fields[i].setBounds (cell.reduced (2, 1));
     }
     sampleCaption.setBounds (top.removeFromLeft (56));
-    sampleLabel.setBounds (top.removeFromLeft (juce::jmax (0, top.getWidth() - 10)));
+    top.removeFromRight (10);
+    chooseSampleButton.setBounds (top.removeFromRight (28).reduced (1));
+    sampleField.setBounds (top.reduced (2, 1));
     groupCaption.setBounds (bottom.removeFromLeft (50));
-    groupLabel.setBounds (bottom.removeFromLeft (160));
+    groupBox.setBounds (bottom.removeFromLeft (160).reduced (2, 1));
     pointerLabel.setBounds (bottom.removeFromLeft (260));
     nextOverlapButton.setBounds (bottom.removeFromRight (100).reduced (2, 1));
     overlapLabel.setBounds (bottom.removeFromRight (100));

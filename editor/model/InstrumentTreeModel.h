@@ -28,6 +28,12 @@ public:
 
     virtual void zoneAdded (SampleZone*) {}
     virtual void zoneRemoved (SampleZone*) {}
+    /** A listed zone now plays another sample file: its row shows the new name. */
+    virtual void zoneSampleChanged (SampleZone*) {}
+    /** Files a listed zone under a group that exists (empty: no group) and sets
+        the zone's group. False when the zone is not listed or the group unknown:
+        the caller then sets the zone's group itself. */
+    virtual bool fileZone (SampleZone&, const juce::String& groupId)  { juce::ignoreUnused (groupId); return false; }
     virtual void selectItemOfZone (SampleZone*) {}
     virtual void deselectItemOfZone (SampleZone*) {}
 };

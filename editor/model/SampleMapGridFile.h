@@ -3,6 +3,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 class InstrumentMap;
+class InstrumentFile;
 
 /** The open instrument's document: loads and saves ".sml" files, keeps the title
     and the unsaved-changes flag, and gives the File commands the framework's
@@ -35,20 +36,43 @@ public:
     /** The root element's name in the last file loaded ("Instrument" for an instrument). */
     const juce::String& getLoadedRootTag() const noexcept   { return loadedRootTag; }
 
+    /** True from the start of an asynchronous load (loadFromAsync and the other
+        asynchronous loads of the framework) until its zones are all on the map.
+        The file is read on a thread of its own; its zones are added on the
+        message thread in slices of at most sliceMilliseconds, so the window keeps
+        painting. Meanwhile nothing may change the document. */
+    bool isLoading() const noexcept  { return slicedLoad != nullptr; }
+    /** Told when an asynchronous load starts (true) and ends (false). */
+    std::function<void (bool loading)> onLoadingChanged;
+    /** Ends an asynchronous load where it stands; its callback is not called. */
+    void cancelLoading();
+
+    static constexpr double sliceMilliseconds = 12.0;
+
 protected:
     juce::String getDocumentTitle() override;
     juce::Result loadDocument (const juce::File&) override;
+    void loadDocumentAsync (const juce::File&, std::function<void (juce::Result)>) override;
     juce::Result saveDocument (const juce::File&) override;
     juce::File getLastDocumentOpened() override;
     void setLastDocumentOpened (const juce::File&) override;
+    juce::File getSuggestedSaveAsFile (const juce::File& defaultFile) override;
 
 private:
     InstrumentMap* grid;
     juce::String title { "Untitled" };
+    juce::File lastOpened;
     juce::StringArray loadNotes;
     juce::String loadedRootTag;
 
+    class SlicedLoad;
+    std::unique_ptr<SlicedLoad> slicedLoad;
+
     void showLoadNotes() const;
+    /** A load's steps, shared by the load at once and the load in slices. */
+    void beginRegions (InstrumentFile&);
+    void finishRegions (InstrumentFile&);
+    void finishSlicedLoad (juce::Result);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleMapGridFile)
 };

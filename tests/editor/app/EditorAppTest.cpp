@@ -249,8 +249,14 @@ TEST (EditorApp, TitleShowsTheDocumentAndOpenRecentKeepsTheLastTen)
     EXPECT_EQ (itemNames (*recentMenu).size(), 10);
 
     main->menuItemSelected (MainComponent::recentFileBaseId + 3, 0);
+    // The file is read on a thread and its zones come in slices from the message loop.
+    for (int i = 0; i < 1000 && main->getDocument().isLoading(); ++i)
+        pumpMessages (5);
+    ASSERT_FALSE (main->getDocument().isLoading());
     EXPECT_EQ (main->getDocument().getFile(), files[8]);
+    ASSERT_EQ (main->getGrid().getNumZones(), 1);
     EXPECT_EQ (main->getGrid().getZone (0)->getLowKey(), 8);
+    EXPECT_FALSE (main->getDocument().hasChangedSinceSaved());
     pumpMessages();
     EXPECT_EQ (session.getWindow()->getName(), "instrument 8.sml - ZelvoMap");
 }

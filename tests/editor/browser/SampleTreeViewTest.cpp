@@ -406,3 +406,71 @@ TEST_F (TreeTest, GroupingAndUngroupingAreStepsOfTheirOwnInTheUndoHistory)
         }
     }
 }
+
+namespace
+{
+    double relativeLuminance (juce::Colour c)
+    {
+        auto channel = [] (juce::uint8 v)
+        {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    }
+
+    /** The contrast ratio of the darkest and the lightest pixel in an area. */
+    double contrastIn (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        double lightest = 0.0, darkest = 1.0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const double l = relativeLuminance (image.getPixelAt (x, y));
+                lightest = juce::jmax (lightest, l);
+                darkest = juce::jmin (darkest, l);
+            }
+        return (lightest + 0.05) / (darkest + 0.05);
+    }
+}
+
+TEST_F (TreeTest, RowsAreReadableOnTheBodyAndWhenSelected)
+{
+    auto* plain = add (40, 42);
+    auto* picked = add (50, 52);
+    grid.selectOnly (picked);
+    settle();
+
+    // Rows as drawn: the tree's body shows through around the text of each one.
+    const auto shot = view.createComponentSnapshot (view.getLocalBounds());
+    for (auto* zone : { plain, picked })
+    {
+        auto* item = view.findSampleItem (zone);
+        ASSERT_NE (item, nullptr);
+        // Over the text only: a selected row's mark is as wide as its text.
+        const auto row = view.getLocalArea (&view.getTree(), item->getItemPosition (true)).withWidth (22).reduced (0, 3);
+        EXPECT_GE (contrastIn (shot, row), 4.5) << (zone == picked ? "selected row" : "row");
+    }
+}
+
+TEST_F (TreeTest, DisabledButtonsAreGreyAllOver)
+{
+    // Nothing selected: every button of the header is disabled and must look it,
+    // with no colour left anywhere in its drawing.
+    settle();
+    for (auto* name : { "Group Samples", "Ungroup Samples", "Group Visibility", "Move Group Up", "Move Group Down", "Remove Group" })
+    {
+        auto& b = button (name);
+        ASSERT_FALSE (b.isEnabled()) << name;
+        const auto shot = b.createComponentSnapshot (b.getLocalBounds());
+        float mostColourful = 0.0f;
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                if (c.getAlpha() > 128)
+                    mostColourful = juce::jmax (mostColourful, c.getSaturation());
+            }
+        EXPECT_LT (mostColourful, 0.3f) << name;
+    }
+}

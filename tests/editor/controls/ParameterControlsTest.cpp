@@ -245,17 +245,26 @@ TEST (ParameterControls, NoSelectionDisablesEveryKnobAndKeepsTheValues)
     host.select ({ z });
     auto& volume = *host.control ("Volume").findKnob ("volume");
     EXPECT_TRUE (volume.isEnabled());
+    EXPECT_TRUE (volume.getTextFromValue (volume.getValue()).startsWith ("-12")) << "a selected zone's value is shown";
 
     host.select ({});
     for (auto* c : host.controls)
     {
         EXPECT_EQ (c->getNumSelected(), 0);
         for (int i = 0; i < c->getNumKnobs(); ++i)
-            EXPECT_FALSE (c->getKnob (i).isEnabled()) << c->getName() << " " << c->getKnobSpec (i).caption;
+        {
+            auto& knob = c->getKnob (i);
+            EXPECT_FALSE (knob.isEnabled()) << c->getName() << " " << c->getKnobSpec (i).caption;
+            // Blank, not a zero that reads like the value of something.
+            EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "") << c->getName() << " " << c->getKnobSpec (i).caption;
+        }
         if (auto* label = c->getShapeLabel())
+        {
             EXPECT_FALSE (label->isEnabled());
+            EXPECT_EQ (label->getText(), "");
+        }
     }
-    EXPECT_EQ (volume.getValue(), -12.0);
+    EXPECT_EQ (volume.getValue(), -12.0) << "the knob still holds the last value for the next selection";
 
     // A zone whose sample cannot be read has no parameters: the controls show the
     // last selected zone that has them and leave the silent zone out of edits.

@@ -4,6 +4,8 @@
 #include "map/ZoneInspector.h"
 #include "MapHost.h"
 #include "map/MapGeometry.h"
+#include "map/DragDescription.h"
+#include "map/ZoneAssignmentUndoableAction.h"
 
 using namespace zelvotest;
 
@@ -136,4 +138,177 @@ TEST_F (Inspector, ShowsKeyAndVelocityUnderThePointer)
         pumpMessages (5);
         EXPECT_EQ (inspector.getPointerText(), c.shown) << c.key << " / " << c.velocity;
     }
+}
+
+namespace
+{
+    /** The inspector over a map whose zones are filed in the editor's instrument tree. */
+    struct InspectorWithTree : ::testing::Test
+    {
+        MapHost host { 1200, 600, true };
+        ZoneInspector inspector { host.grid() };
+        SampleTreeView& tree = *host.tree;
+        const juce::String softId = "00000000000000000000000000000001", loudId = "00000000000000000000000000000002";
+
+        InspectorWithTree()
+        {
+            inspector.setSize (1152, 45);
+            tree.addGroup (softId, "Soft");
+            tree.addGroup (loudId, "Loud");
+        }
+
+        juce::String groupShown()   { inspector.refresh(); return inspector.getGroupText(); }
+        juce::String sampleShown()  { inspector.refresh(); return inspector.getSampleText(); }
+
+        /** The zones as the tree lists them: group name (or "-") and row text per zone. */
+        juce::StringArray treeRows()
+        {
+            juce::StringArray rows;
+            auto& root = *tree.getTree().getRootItem();
+            for (int i = 0; i < root.getNumSubItems(); ++i)
+            {
+                auto* item = root.getSubItem (i);
+                if (auto* group = dynamic_cast<TreeViewGroupItem*> (item))
+                    for (int j = 0; j < group->getNumSubItems(); ++j)
+                        rows.add (group->groupName + "/" + dynamic_cast<TreeViewSampleItem*> (group->getSubItem (j))->getText());
+                else if (auto* sample = dynamic_cast<TreeViewSampleItem*> (item))
+                    rows.add ("-/" + sample->getText());
+            }
+            return rows;
+        }
+
+        /** The sample files the engine plays, in map order. */
+        juce::StringArray playedFiles()
+        {
+            juce::StringArray files;
+            for (int i = 0; i < host.synth.getNumSounds(); ++i)
+                files.add (host.synth.getSound (i)->getFile().getFileName());
+            return files;
+        }
+    };
+}
+
+TEST_F (InspectorWithTree, SampleAndGroupAreUndoableEditsThatTheSaveKeeps)
+{
+    auto& g = host.grid();
+    const auto other = host.temp.getFile ("other.wav");
+    ASSERT_TRUE (writeRampWav (other, 300));
+    auto* a = host.add (48, 59, 1, 63);
+    auto* b = host.add (60, 71, 1, 63);
+    auto* c = host.add (72, 83, 1, 63);
+    // A parameter edit made before the sample changes stays with the zone.
+    a->editParameters ([] (ZoneParameters& p) { p.ampRelease = 2.5; });
+
+    EXPECT_EQ (inspector.getGroupChoices(), juce::StringArray ({ "none", "Soft", "Loud" }));
+    g.selectOnly (a);
+    g.addToSelection (b);
+    EXPECT_EQ (groupShown(), "none");
+    EXPECT_EQ (sampleShown(), "s.wav");
+
+    inspector.setGroup (softId);
+    inspector.setSample (other);
+    pumpMessages();
+    EXPECT_EQ (groupShown(), "Soft");
+    EXPECT_EQ (sampleShown(), "other.wav");
+    EXPECT_EQ (treeRows(), juce::StringArray ({ "Soft/other", "Soft/other", "-/s" }));
+    EXPECT_EQ (playedFiles(), juce::StringArray ({ "other.wav", "other.wav", "s.wav" }));
+    ASSERT_NE (a->getSound(), nullptr);
+    EXPECT_EQ (a->getSound()->getParameters().ampRelease.get(), 2.5);
+    EXPECT_EQ (a->getSound()->getParameters().lowKey.get(), 48) << "the ranges stay";
+
+    // Zones that differ show "mixed".
+    g.addToSelection (c);
+    EXPECT_EQ (groupShown(), ZoneInspector::mixedText);
+    EXPECT_EQ (sampleShown(), ZoneInspector::mixedText);
+    g.deselect (c);
+
+    // Undo takes back the sample, then the group; redo brings both again.
+    auto& undo = g.getUndoManager();
+    struct Step { std::function<bool()> command; const char* sample; const char* group; const char* rows[3]; };
+    const Step steps[] = {
+        { [&] { return undo.undo(); }, "s.wav",     "Soft", { "Soft/s", "Soft/s", "-/s" } },
+        { [&] { return undo.undo(); }, "s.wav",     "none", { "-/s", "-/s", "-/s" } },
+        { [&] { return undo.redo(); }, "s.wav",     "Soft", { "Soft/s", "Soft/s", "-/s" } },
+        { [&] { return undo.redo(); }, "other.wav", "Soft", { "Soft/other", "Soft/other", "-/s" } },
+    };
+    for (auto& step : steps)
+    {
+        ASSERT_TRUE (step.command());
+        pumpMessages();
+        EXPECT_EQ (sampleShown(), step.sample);
+        EXPECT_EQ (groupShown(), step.group);
+        EXPECT_EQ (treeRows(), juce::StringArray (step.rows, 3));
+    }
+    EXPECT_EQ (playedFiles(), juce::StringArray ({ "other.wav", "other.wav", "s.wav" }));
+
+    // The save writes what the inspector set, and a load brings it back.
+    const auto saved = host.temp.getFile ("edited.sml");
+    ASSERT_EQ (g.getDocument().saveAs (saved, false, false, false, false), juce::FileBasedDocument::savedOk);
+    auto xml = juce::parseXML (saved);
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray regions;
+    for (auto* r : xml->getChildWithTagNameIterator ("Region"))
+        regions.add (juce::File (r->getStringAttribute ("sample")).getFileName() + " " + r->getStringAttribute ("GROUP_ID", "-")
+                     + " " + r->getStringAttribute ("ampeg_release"));
+    const juce::String expected[] = { "other.wav " + softId + " 2.5", "other.wav " + softId + " 0.3", "s.wav - 0.3" };
+    EXPECT_EQ (regions, juce::StringArray (expected, 3));
+
+    MapHost reloaded { 1200, 600, true };
+    ASSERT_TRUE (reloaded.grid().getDocument().loadFrom (saved, false, false).wasOk());
+    ASSERT_EQ (reloaded.grid().getNumZones(), 3);
+    EXPECT_EQ (reloaded.grid().getZone (1)->getSampleFile(), other);
+    EXPECT_EQ (reloaded.grid().getZone (1)->getGroupId(), softId);
+}
+
+TEST_F (InspectorWithTree, AnUnreadableSampleIsReportedAndItsUndoMakesTheZoneSoundAgain)
+{
+    auto& g = host.grid();
+    const auto text = host.temp.getFile ("notes.wav");
+    ASSERT_TRUE (text.replaceWithText ("not a sample"));
+    auto* a = host.add (48, 59);
+    host.add (60, 71);
+    g.selectOnly (a);
+
+    inspector.setSample (text);
+    EXPECT_EQ (a->getSound(), nullptr) << "a silent zone";
+    EXPECT_TRUE (g.getLastUnreadableReport().contains ("notes.wav"));
+    EXPECT_EQ (treeRows(), juce::StringArray ({ "-/s" })) << "the tree lists only zones that sound";
+    EXPECT_EQ (playedFiles(), juce::StringArray ({ "s.wav" }));
+    EXPECT_EQ (g.findZone (a->getIdText()), nullptr);
+
+    ASSERT_TRUE (g.getUndoManager().undo());
+    ASSERT_NE (a->getSound(), nullptr);
+    EXPECT_EQ (g.findZone (a->getIdText()), a);
+    EXPECT_EQ (treeRows().size(), 2);
+    EXPECT_EQ (playedFiles(), juce::StringArray ({ "s.wav", "s.wav" }));
+
+    // A silent zone can still be filed under a group, and the file keeps it.
+    ASSERT_TRUE (g.getUndoManager().redo());
+    inspector.setGroup (loudId);
+    EXPECT_EQ (a->getGroupId(), loudId);
+    EXPECT_EQ (groupShown(), "Loud");
+}
+
+TEST_F (InspectorWithTree, ADropOfABrowserFileOnTheSampleFieldSetsTheSample)
+{
+    auto& g = host.grid();
+    const auto dropped = host.temp.getFile ("dropped, with comma.wav");
+    ASSERT_TRUE (writeRampWav (dropped, 300));
+    auto* a = host.add (48, 59);
+    g.selectOnly (a);
+    inspector.refresh();
+
+    // The browser's drag description: paths joined with ",", the first sample wins.
+    auto* field = dynamic_cast<juce::DragAndDropTarget*> (inspector.findChildWithID ("Sample"));
+    ASSERT_NE (field, nullptr);
+    const juce::DragAndDropTarget::SourceDetails fromBrowser (DragDescription::join ({ host.temp.getFile ("x.txt").getFullPathName(),
+                                                                                      dropped.getFullPathName() }),
+                                                              nullptr, {});
+    ASSERT_TRUE (field->isInterestedInDragSource (fromBrowser));
+    field->itemDropped (fromBrowser);
+    EXPECT_EQ (a->getSampleFile(), dropped);
+    EXPECT_EQ (g.getUndoManager().getUndoDescription(), ZoneAssignmentUndoableAction::sampleDescription);
+
+    const juce::DragAndDropTarget::SourceDetails fromTree ("SampleTreeViewItem", nullptr, {});
+    EXPECT_FALSE (field->isInterestedInDragSource (fromTree));
 }

@@ -186,6 +186,22 @@ namespace zelvotest
         juce::ChildProcess program;
     };
 
+    /** How many pixels of a screenshot's area (screen coordinates) pass the test. */
+    inline int countPixels (const juce::File& shot, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& test)
+    {
+        const auto image = juce::ImageFileFormat::loadFrom (shot);
+        if (! image.isValid())
+            return -1;
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        int count = 0;
+        area = area.getIntersection (image.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (test (pixels.getPixelColour (x, y)))
+                    ++count;
+        return count;
+    }
+
     /** Where the screenshots of a session go: ZELVO_SESSION_SHOTS when set. */
     inline juce::File sessionShotsFolder (const juce::File& fallback)
     {
