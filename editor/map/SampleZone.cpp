@@ -235,12 +235,29 @@ void SampleZone::paintButton (juce::Graphics& g, bool, bool)
     if (sound != nullptr)
         paintCrossfades (g, sound->getParameters());
 
-    g.setColour (juce::Colours::white);
-    g.setFont (labelFont);
-    // The name is the sample's full path; the file name is what tells zones apart.
-    g.drawText (getName().fromLastOccurrenceOf ("/", false, false), 2, 2, getWidth(), 25, juce::Justification::topLeft, true);
+    // Of a stack only the zone on top is named: the names below would show
+    // through its fill on top of each other.
+    const auto badge = getStackBadgeText();
+    if (badge.isEmpty() || isTopOfStack())
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (labelFont);
+        // The name is the sample's full path; the file name is what tells zones apart.
+        const int nameWidth = badge.isEmpty() ? getWidth() : getStackBadgeArea().getX() - 2;
+        g.drawText (getName().fromLastOccurrenceOf ("/", false, false), 2, 2, nameWidth, 25, juce::Justification::topLeft, true);
+    }
 
-    paintStackBadge (g);
+    paintStackBadge (g, badge);
+}
+
+bool SampleZone::isTopOfStack() const
+{
+    if (map == nullptr)
+        return true;
+    for (auto* other : map->getRoundRobinStack (*this))
+        if (map->getIndexOfChildComponent (other) > map->getIndexOfChildComponent (this))
+            return false;
+    return true;
 }
 
 void SampleZone::paintCrossfades (juce::Graphics& g, const ZoneParameters& p)
@@ -297,9 +314,8 @@ juce::String SampleZone::getStackBadgeText() const
                                                : count;
 }
 
-void SampleZone::paintStackBadge (juce::Graphics& g)
+void SampleZone::paintStackBadge (juce::Graphics& g, const juce::String& text)
 {
-    const auto text = getStackBadgeText();
     if (text.isEmpty())
         return;
 

@@ -124,7 +124,8 @@ private:
     /** The record that plays, or one read from the region of a silent zone. */
     ZoneParameters currentParameters() const;
     void paintCrossfades (juce::Graphics&, const ZoneParameters&);
-    void paintStackBadge (juce::Graphics&);
+    void paintStackBadge (juce::Graphics&, const juce::String& text);
+    bool isTopOfStack() const;
 
     bool isFromOwnFrame (const juce::MouseEvent& e) const noexcept  { return e.eventComponent == &frame; }
     void updateCursor();
