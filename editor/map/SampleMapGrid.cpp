@@ -432,8 +432,9 @@ juce::Array<SampleZone*> SampleMapGrid::getRoundRobinStack (const SampleZone& zo
     if (! zone.takesTurns())
         return stack;
     for (auto* z : getZones())
-        if (z->isVisible() && z->takesTurns() && z->getLowKey() == zone.getLowKey() && z->getHighKey() == zone.getHighKey()
-            && z->getLowVelocity() == zone.getLowVelocity() && z->getHighVelocity() == zone.getHighVelocity())
+        if (z->getLowKey() == zone.getLowKey() && z->getHighKey() == zone.getHighKey()
+            && z->getLowVelocity() == zone.getLowVelocity() && z->getHighVelocity() == zone.getHighVelocity()
+            && z->isVisible() && z->takesTurns())
             stack.add (z);
     if (stack.size() < 2)
         return {};

@@ -130,14 +130,15 @@ ZoneParameters SampleZone::currentParameters() const
 
 bool SampleZone::takesTurns() const
 {
-    const auto p = currentParameters();
-    return p.seqLength.get() > 1 || p.loRand.get() > 0.0 || p.hiRand.get() < 1.0;
+    // Asked for every zone at every paint of the map: no copy of a sound's record.
+    auto answer = [] (const ZoneParameters& p) { return p.seqLength.get() > 1 || p.loRand.get() > 0.0 || p.hiRand.get() < 1.0; };
+    return sound != nullptr ? answer (sound->getParameters()) : answer (currentParameters());
 }
 
 std::pair<int, double> SampleZone::getTurn() const
 {
-    const auto p = currentParameters();
-    return { p.seqPosition.get(), p.loRand.get() };
+    auto turn = [] (const ZoneParameters& p) { return std::make_pair (p.seqPosition.get(), p.loRand.get()); };
+    return sound != nullptr ? turn (sound->getParameters()) : turn (currentParameters());
 }
 
 juce::Rectangle<int> SampleZone::getStackBadgeArea() const

@@ -100,26 +100,44 @@ TEST (RoundRobinStackOnScreen, BadgeShowsAndTabAndTheBadgeStepThroughTheStack)
     EXPECT_LT (badge.getHeight(), 20) << badge.toString();
     EXPECT_GT (countPixels (opened, mapArea, isBadgeColour), 40);
 
+    // A loaded machine repaints late: a picture counts once the stack has stopped changing.
+    const auto stack = badge.withLeft (badge.getX() - 60).withHeight (60);
+    auto settledShot = [&] (const juce::String& name)
+    {
+        auto shot = editor.screenshot (name);
+        for (int tries = 0; tries < 8; ++tries)
+        {
+            editor.settle (300);
+            auto again = editor.screenshot (name + "-again");
+            const bool settled = samePixels (shot, again, stack);
+            shot.deleteFile();
+            again.moveFileTo (shot);
+            if (settled)
+                break;
+        }
+        return shot;
+    };
+
     // The stack's body, left of and below the badge: the zone on top is selected.
     editor.click (badge.getPosition() + juce::Point<int> (-30, 40));
-    const auto selected = editor.screenshot ("rr1-selected");
+    const auto selected = settledShot ("rr1-selected");
 
     // Tab steps to the next round robin: the badge reads another turn. Four steps come back.
     editor.key ("Tab");
-    const auto stepped = editor.screenshot ("rr2-tab");
+    const auto stepped = settledShot ("rr2-tab");
     EXPECT_FALSE (samePixels (selected, stepped, badge)) << "Tab did not step the stack";
     editor.key ("Tab");
     editor.key ("Tab");
     editor.key ("Tab");
-    const auto wrapped = editor.screenshot ("rr3-tab-four-times");
+    const auto wrapped = settledShot ("rr3-tab-four-times");
     EXPECT_TRUE (samePixels (selected, wrapped, badge)) << "four steps of four round robins come back";
 
     // Shift+Tab steps back; a click on the badge steps forward again.
     editor.key ("shift+Tab");
-    const auto back = editor.screenshot ("rr4-shift-tab");
+    const auto back = settledShot ("rr4-shift-tab");
     EXPECT_FALSE (samePixels (wrapped, back, badge));
     editor.click (badge.getCentre());
-    const auto clicked = editor.screenshot ("rr5-badge-clicked");
+    const auto clicked = settledShot ("rr5-badge-clicked");
     EXPECT_TRUE (samePixels (wrapped, clicked, badge)) << "the badge steps forward from where Shift+Tab went";
     EXPECT_EQ (badgeBounds (clicked, mapArea), badge) << "the stack stays where it was";
 
