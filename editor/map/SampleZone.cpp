@@ -294,8 +294,12 @@ void SampleZone::paintCrossfades (juce::Graphics& g, const ZoneParameters& p)
         g.fillRect (silentPart.getIntersection (getLocalBounds().toFloat()));
         g.setGradientFill (juce::ColourGradient (dark, silent, dark.withAlpha (0.0f), full, false));
         g.fillRect (ramp.getIntersection (getLocalBounds().toFloat()));
-        g.setColour (juce::Colours::white.withAlpha (0.7f));
-        g.drawLine ({ silent, full }, 1.0f);
+        // The fade itself as a line across the ramp, from silence at one side to
+        // full level at the other: the shade alone hardly shows on the dark map.
+        const auto line = keys ? juce::Line<float> (silent.x, (float) getHeight(), full.x, 0.0f)
+                               : juce::Line<float> (0.0f, silent.y, (float) getWidth(), full.y);
+        g.setColour (juce::Colours::white.withAlpha (0.8f));
+        g.drawLine (line, 1.5f);
     };
     shade (true, p.xfinLoKey, p.xfinHiKey, true);
     shade (true, p.xfoutLoKey, p.xfoutHiKey, false);

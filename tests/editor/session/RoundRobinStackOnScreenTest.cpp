@@ -1,7 +1,8 @@
 // A library's round robins through the real program, by X input only: an
 // instrument of four round robins on one key range opened from File > Open
 // Recent shows one stack with its badge; Tab steps through it and wraps after
-// four steps, and a click on the badge steps too. Stepping changes the
+// four steps, and a click on the badge steps too. Two cross-fading velocity
+// layers beside it show their ramps. Stepping changes the
 // selection, never the instrument. The screenshots show it.
 #include "XSession.h"
 #include "app/EditorSettings.h"
@@ -18,6 +19,12 @@ namespace
             xml << "<Region sample=\"" << folder.getChildFile ("Snare_rr" + juce::String (turn) + ".wav").getFullPathName()
                 << "\" lokey=\"60\" hikey=\"71\" lovel=\"1\" hivel=\"127\" pitch_keycenter=\"62\" seq_length=\"4\" seq_position=\""
                 << turn << "\"/>";
+        // Beside them, two velocity layers that cross-fade over velocities 60-90.
+        const auto layer = folder.getChildFile ("Snare_rr1.wav").getFullPathName();
+        xml << "<Region sample=\"" << layer << "\" lokey=\"84\" hikey=\"95\" lovel=\"1\" hivel=\"90\" pitch_keycenter=\"86\""
+               " xfout_lovel=\"60\" xfout_hivel=\"90\"/>"
+            << "<Region sample=\"" << layer << "\" lokey=\"84\" hikey=\"95\" lovel=\"60\" hivel=\"127\" pitch_keycenter=\"86\""
+               " xfin_lovel=\"60\" xfin_hivel=\"90\"/>";
         return xml + "</Instrument>\n";
     }
 
