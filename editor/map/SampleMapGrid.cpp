@@ -426,6 +426,48 @@ void SampleMapGrid::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
+juce::Array<SampleZone*> SampleMapGrid::getRoundRobinStack (const SampleZone& zone) const
+{
+    juce::Array<SampleZone*> stack;
+    if (! zone.takesTurns())
+        return stack;
+    for (auto* z : getZones())
+        if (z->getLowKey() == zone.getLowKey() && z->getHighKey() == zone.getHighKey()
+            && z->getLowVelocity() == zone.getLowVelocity() && z->getHighVelocity() == zone.getHighVelocity()
+            && z->isVisible() && z->takesTurns())
+            stack.add (z);
+    if (stack.size() < 2)
+        return {};
+
+    // Map order among zones that play at the same turn, so that steps are stable.
+    std::stable_sort (stack.begin(), stack.end(), [] (const SampleZone* a, const SampleZone* b)
+    {
+        return a->getTurn() < b->getTurn();
+    });
+    return stack;
+}
+
+bool SampleMapGrid::stepRoundRobin (int direction)
+{
+    if (getNumSelected() != 1)
+        return false;
+    const auto stack = getRoundRobinStack (*getSelectedItem (0));
+    if (stack.isEmpty())
+        return false;
+    const int n = stack.size();
+    const int next = ((stack.indexOf (getSelectedItem (0)) + direction) % n + n) % n;
+    selectOnly (stack[next]);
+    return true;
+}
+
+bool SampleMapGrid::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+        return stepRoundRobin (key.getModifiers().isShiftDown() ? -1 : 1);
+    return false;
+}
+
+//==============================================================================
 void SampleMapGrid::itemSelected (SampleZone* zone)
 {
     zone->setToggleState (true, juce::dontSendNotification);
@@ -662,6 +704,15 @@ void SampleMapGrid::zoneBodyDown (SampleZone* zone, const juce::MouseEvent& e)
         return;
 
     draggedSeveral = false;
+    pressedStackBadge = ! e.mods.isAnyModifierKeyDown()
+                     && zone->getStackBadgeArea().contains (e.getEventRelativeTo (zone).getPosition())
+                     && getRoundRobinStack (*zone).size() > 1;
+    if (pressedStackBadge)
+    {
+        selectOnly (zone);
+        stepRoundRobin (1);
+        return;
+    }
 
     if (e.mods.isCommandDown() && isSelected (zone))
     {
@@ -685,6 +736,8 @@ void SampleMapGrid::zoneBodyDown (SampleZone* zone, const juce::MouseEvent& e)
 
 void SampleMapGrid::zoneBodyDrag (SampleZone* zone, const juce::MouseEvent& e)
 {
+    if (pressedStackBadge)
+        return;
     if (getNumSelected() > 1)
     {
         draggedSeveral = true;
@@ -704,6 +757,8 @@ void SampleMapGrid::zoneBodyDrag (SampleZone* zone, const juce::MouseEvent& e)
 
 void SampleMapGrid::zoneBodyUp (SampleZone* zone, const juce::MouseEvent& e)
 {
+    if (std::exchange (pressedStackBadge, false))
+        return;
     recordMultiZoneStep();
 
     if (clickedOnSelected && ! draggedSeveral)

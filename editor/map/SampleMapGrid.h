@@ -118,6 +118,16 @@ public:
     bool isClipboardEmpty() const noexcept  { return clipboard.isEmpty(); }
     int getClipboardSize() const noexcept   { return clipboard.size(); }
 
+    /** The round robins of a zone's range: the shown zones with exactly its keys
+        and velocities that take turns (seq_length above 1) or share a random
+        draw (lorand/hirand), in their order of play. Empty unless the zone is
+        one of at least two; such zones are drawn as one stack with a badge. */
+    juce::Array<SampleZone*> getRoundRobinStack (const SampleZone&) const;
+    /** Selects the next zone of the stack of the one selected zone (direction
+        -1: the one before), wrapping round; selecting brings it to the top.
+        False when the selection is not one stacked zone. */
+    bool stepRoundRobin (int direction);
+
     /** Redraws the marker over the keyboard for this zone: a key-shaped rectangle
         at its root key while it is the one selected zone, nothing otherwise. */
     void updateRootKeyMarker (SampleZone*);
@@ -151,6 +161,8 @@ public:
     /** Told the wheel's movement while Ctrl is held; velocities with Shift, keys without. */
     std::function<void (float delta, bool velocities)> onZoomWheel;
     void mouseExit (const juce::MouseEvent&) override;
+    /** Tab and Shift+Tab step through the selected zone's round robins. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** The key and velocity under the pointer (in the map's own coordinates), or
         none when the point is off the map. */
@@ -222,6 +234,7 @@ private:
 
     juce::Component::SafePointer<SampleZone> primaryZone;
     bool clickedOnSelected = false, draggedSeveral = false;
+    bool pressedStackBadge = false;      // the press stepped a stack: no selection or move follows
     std::unique_ptr<AZone> referenceRange, trackingRange;
     bool multiZoneMode = false;
 

@@ -111,7 +111,41 @@ void SampleZone::editParameters (const std::function<void (ZoneParameters&)>& ed
     edit (p);
     sound = sound->withParameters (p);
     if (map != nullptr)
+    {
         map->zoneSoundReplaced (*this);
+        // Every zone of a stack shares this rectangle, and its badge may count differently now.
+        map->repaint (getBounds());
+    }
+}
+
+ZoneParameters SampleZone::currentParameters() const
+{
+    if (sound != nullptr)
+        return sound->getParameters();
+    ZoneParameters p;
+    if (region != nullptr)
+        p.readFrom (*region);
+    return p;
+}
+
+bool SampleZone::takesTurns() const
+{
+    // Asked for every zone at every paint of the map: no copy of a sound's record.
+    auto answer = [] (const ZoneParameters& p) { return p.seqLength.get() > 1 || p.loRand.get() > 0.0 || p.hiRand.get() < 1.0; };
+    return sound != nullptr ? answer (sound->getParameters()) : answer (currentParameters());
+}
+
+std::pair<int, double> SampleZone::getTurn() const
+{
+    auto turn = [] (const ZoneParameters& p) { return std::make_pair (p.seqPosition.get(), p.loRand.get()); };
+    return sound != nullptr ? turn (sound->getParameters()) : turn (currentParameters());
+}
+
+juce::Rectangle<int> SampleZone::getStackBadgeArea() const
+{
+    // Narrow zones (one key) keep just the count.
+    const int width = getWidth() >= 60 ? 44 : 18;
+    return { juce::jmax (0, getWidth() - width - 3), 3, juce::jmin (width, getWidth()), 14 };
 }
 
 void SampleZone::setGroup (const juce::String& id)
@@ -199,10 +233,104 @@ void SampleZone::paintButton (juce::Graphics& g, bool, bool)
             g.drawLine (x, h, x + h, 0.0f, 1.5f);
     }
 
-    g.setColour (juce::Colours::white);
-    g.setFont (labelFont);
-    // The name is the sample's full path; the file name is what tells zones apart.
-    g.drawText (getName().fromLastOccurrenceOf ("/", false, false), 2, 2, getWidth(), 25, juce::Justification::topLeft, true);
+    if (sound != nullptr)
+        paintCrossfades (g, sound->getParameters());
+
+    // Of a stack only the zone on top is named: the names below would show
+    // through its fill on top of each other.
+    const auto badge = getStackBadgeText();
+    if (badge.isEmpty() || isTopOfStack())
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (labelFont);
+        // The name is the sample's full path; the file name is what tells zones apart.
+        const int nameWidth = badge.isEmpty() ? getWidth() : getStackBadgeArea().getX() - 2;
+        g.drawText (getName().fromLastOccurrenceOf ("/", false, false), 2, 2, nameWidth, 25, juce::Justification::topLeft, true);
+    }
+
+    paintStackBadge (g, badge);
+}
+
+bool SampleZone::isTopOfStack() const
+{
+    if (map == nullptr)
+        return true;
+    for (auto* other : map->getRoundRobinStack (*this))
+        if (map->getIndexOfChildComponent (other) > map->getIndexOfChildComponent (this))
+            return false;
+    return true;
+}
+
+void SampleZone::paintCrossfades (juce::Graphics& g, const ZoneParameters& p)
+{
+    if (map == nullptr || ! MapGeometry::isUsable (map->getCoordinateSystem()))
+        return;
+    const auto& cs = map->getCoordinateSystem();
+
+    // A ramp is shaded dark where the zone is silent and clear where it plays in
+    // full. Key k spans the values k..k+1 and velocity v spans v-1..v: a ramp
+    // runs from the middle of its first key (row) to the middle of its last.
+    auto shade = [&] (bool keys, int lo, int hi, bool fadeIn)
+    {
+        if (hi <= lo)
+            return;
+        double x0 = keys ? lo + 0.5 : 0.0, y0 = keys ? 0.0 : lo - 0.5;
+        double x1 = keys ? hi + 0.5 : 0.0, y1 = keys ? 0.0 : hi - 0.5;
+        cs.valueToPixel (x0, y0);
+        cs.valueToPixel (x1, y1);
+        const juce::Point<float> silent ((float) (fadeIn ? x0 : x1) - (float) getX(), (float) (fadeIn ? y0 : y1) - (float) getY());
+        const juce::Point<float> full ((float) (fadeIn ? x1 : x0) - (float) getX(), (float) (fadeIn ? y1 : y0) - (float) getY());
+        auto ramp = keys ? juce::Rectangle<float>::leftTopRightBottom ((float) juce::jmin (x0, x1) - (float) getX(), 0.0f,
+                                                                      (float) juce::jmax (x0, x1) - (float) getX(), (float) getHeight())
+                         : juce::Rectangle<float>::leftTopRightBottom (0.0f, (float) juce::jmin (y0, y1) - (float) getY(),
+                                                                      (float) getWidth(), (float) juce::jmax (y0, y1) - (float) getY());
+        // Past the silent end the zone plays nothing at all.
+        auto silentPart = keys ? (fadeIn ? getLocalBounds().toFloat().withRight (ramp.getX())
+                                         : getLocalBounds().toFloat().withLeft (ramp.getRight()))
+                               : (fadeIn ? getLocalBounds().toFloat().withTop (ramp.getBottom())
+                                         : getLocalBounds().toFloat().withBottom (ramp.getY()));
+        const auto dark = juce::Colours::black.withAlpha (0.6f);
+        g.setColour (dark);
+        g.fillRect (silentPart.getIntersection (getLocalBounds().toFloat()));
+        g.setGradientFill (juce::ColourGradient (dark, silent, dark.withAlpha (0.0f), full, false));
+        g.fillRect (ramp.getIntersection (getLocalBounds().toFloat()));
+        // The fade itself as a line across the ramp, from silence at one side to
+        // full level at the other: the shade alone hardly shows on the dark map.
+        const auto line = keys ? juce::Line<float> (silent.x, (float) getHeight(), full.x, 0.0f)
+                               : juce::Line<float> (0.0f, silent.y, (float) getWidth(), full.y);
+        g.setColour (juce::Colours::white.withAlpha (0.8f));
+        g.drawLine (line, 1.5f);
+    };
+    shade (true, p.xfinLoKey, p.xfinHiKey, true);
+    shade (true, p.xfoutLoKey, p.xfoutHiKey, false);
+    shade (false, p.xfinLoVel, p.xfinHiVel, true);
+    shade (false, p.xfoutLoVel, p.xfoutHiVel, false);
+}
+
+juce::String SampleZone::getStackBadgeText() const
+{
+    if (map == nullptr)
+        return {};
+    const auto stack = map->getRoundRobinStack (*this);
+    if (stack.size() < 2)
+        return {};
+    const auto count = juce::String (stack.size());
+    return getStackBadgeArea().getWidth() >= 40 ? "RR " + juce::String (stack.indexOf (const_cast<SampleZone*> (this)) + 1) + "/" + count
+                                               : count;
+}
+
+void SampleZone::paintStackBadge (juce::Graphics& g, const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    const auto area = getStackBadgeArea().toFloat();
+    g.setColour (juce::Colour (0xff202830));
+    g.fillRoundedRectangle (area, 3.0f);
+    g.setColour (juce::Colour (stackBadgeColour));
+    g.drawRoundedRectangle (area.reduced (0.5f), 3.0f, 1.0f);
+    g.setFont (juce::Font (11.0f, juce::Font::bold));
+    g.drawText (text, area, juce::Justification::centred, false);
 }
 
 void SampleZone::resized()

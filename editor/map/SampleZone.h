@@ -61,6 +61,20 @@ public:
         the new set. Nothing happens for a zone without a sound. */
     void editParameters (const std::function<void (ZoneParameters&)>& edit);
 
+    /** Whether the zone takes turns with others of its range: round robins
+        (seq_length above 1) or random layers (lorand/hirand narrower than 0..1). */
+    bool takesTurns() const;
+    /** Its place among them: seq_position, then lorand. */
+    std::pair<int, double> getTurn() const;
+    /** What a stacked zone's badge reads: "RR 2/4" (its place in the stack, the
+        stack's size), or "4" on a zone too narrow for more; empty when the zone
+        is not stacked. */
+    juce::String getStackBadgeText() const;
+    /** Where a stacked zone draws its round robin count; pressing it steps the stack. */
+    juce::Rectangle<int> getStackBadgeArea() const;
+    /** The badge's outline and text, on a dark ground. */
+    static constexpr juce::uint32 stackBadgeColour = 0xffffd24a;
+
     const juce::String& getGroupId() const noexcept  { return groupId; }
     void setGroup (const juce::String& groupIdentifier);
 
@@ -106,6 +120,12 @@ private:
     juce::String groupId;
     int rootOffset = 0;
     juce::Font labelFont { 12.0f, juce::Font::plain };   // keeps its typeface once found
+
+    /** The record that plays, or one read from the region of a silent zone. */
+    ZoneParameters currentParameters() const;
+    void paintCrossfades (juce::Graphics&, const ZoneParameters&);
+    void paintStackBadge (juce::Graphics&, const juce::String& text);
+    bool isTopOfStack() const;
 
     bool isFromOwnFrame (const juce::MouseEvent& e) const noexcept  { return e.eventComponent == &frame; }
     void updateCursor();

@@ -2,6 +2,7 @@
 #include "AutoMapUndoableAction.h"
 #include "ZoneAssignmentUndoableAction.h"
 #include "DragDescription.h"
+#include "ZonePlaybackPanel.h"
 #include "../model/AutoMapper.h"
 
 namespace
@@ -59,6 +60,9 @@ ZoneInspector::ZoneInspector (SampleMapGrid& g) : grid (g)
     addAndMakeVisible (groupBox);
     nextOverlapButton.onClick = [this] { stepToNextOverlap(); };
     addAndMakeVisible (nextOverlapButton);
+    playbackButton.setTooltip ("Round robins, trigger, loop mode, filter and choke group of the selected zones");
+    playbackButton.onClick = [this] { showPlaybackPanel(); };
+    addAndMakeVisible (playbackButton);
 
     grid.onPointerMoved = [this] (int key, int velocity)
     {
@@ -200,6 +204,14 @@ void ZoneInspector::stepToNextOverlap()
     refresh();
 }
 
+void ZoneInspector::showPlaybackPanel()
+{
+    auto panel = std::make_unique<ZonePlaybackPanel> (grid);
+    panel->setName ("Zone playback");
+    auto* top = getTopLevelComponent();
+    juce::CallOutBox::launchAsynchronously (std::move (panel), top->getLocalArea (this, playbackButton.getBounds()), top);
+}
+
 void ZoneInspector::refresh()
 {
     const auto& selected = grid.getItemArray();
@@ -216,6 +228,7 @@ void ZoneInspector::refresh()
                                                              : juce::String (overlaps) + (overlaps == 1 ? " overlap" : " overlaps"),
                           juce::dontSendNotification);
     nextOverlapButton.setEnabled (overlaps > 0);
+    playbackButton.setEnabled (! selected.isEmpty());
 }
 
 void ZoneInspector::refreshSample()
@@ -416,6 +429,7 @@ void ZoneInspector::resized()
     groupBox.setBounds (bottom.removeFromLeft (160).reduced (2, 1));
     pointerLabel.setBounds (bottom.removeFromLeft (260));
     nextOverlapButton.setBounds (bottom.removeFromRight (100).reduced (2, 1));
+    playbackButton.setBounds (bottom.removeFromRight (90).reduced (2, 1));
     overlapLabel.setBounds (bottom.removeFromRight (100));
 }
 

@@ -53,6 +53,10 @@ public:
     /** Selects the next overlapping zone (after the one stepped to last). */
     void stepToNextOverlap();
 
+    /** Opens the selected zones' playback settings (ZonePlaybackPanel) in a box
+        beside the inspector. */
+    void showPlaybackPanel();
+
     /** Re-reads the selection now (otherwise on the next change message). */
     void refresh();
 
@@ -91,6 +95,7 @@ private:
     juce::Array<InstrumentTreeModel::Group> groupsShown;
     std::unique_ptr<juce::FileChooser> sampleChooser;
     juce::TextButton nextOverlapButton { "Next overlap" };
+    juce::TextButton playbackButton { "Playback..." };
     int overlapStep = -1;
 
     void refreshSample();

@@ -213,6 +213,25 @@ juce::String lfoShapeName (int shapeNumber)
     return shapeNames[(shapeNumber >= 1 && shapeNumber <= 4) ? shapeNumber : 0];
 }
 
+juce::Range<double> opcodeRange (const juce::String& opcode)
+{
+    for (auto* range : Opcodes::all)
+        if (opcode == range->name)
+            return { range->lowest, range->highest };
+    return {};
+}
+
+juce::StringArray opcodeChoices (const juce::String& opcode)
+{
+    juce::StringArray names;
+    for (auto* choice : { &Opcodes::trigger, &Opcodes::loopMode, &Opcodes::filterType, &Opcodes::xfVelCurve,
+                          &Opcodes::xfKeyCurve, &Opcodes::levelLaw })
+        if (opcode == choice->name)
+            for (auto* value : choice->values)
+                names.add (value);
+    return names;
+}
+
 juce::String formatOpcodeDouble (double value)
 {
     if (value == 0.0)
@@ -564,8 +583,8 @@ void ZoneParameters::writeSfzFields (juce::XmlElement& e) const
     setNumber (Opcodes::amplitude, amplitude);
     writeChoice (e, Opcodes::trigger, trigger);
     writeChoice (e, Opcodes::loopMode, loopMode);
-    if (cutoff.get() >= 0 || e.hasAttribute (Opcodes::filterType.name))
-        writeChoice (e, Opcodes::filterType, filterType);
+    // A filter type chosen before its cutoff is kept for when the cutoff comes.
+    writeChoice (e, Opcodes::filterType, filterType);
     writeChoice (e, Opcodes::xfVelCurve, xfVelCurve);
     writeChoice (e, Opcodes::xfKeyCurve, xfKeyCurve);
     writeChoice (e, Opcodes::levelLaw, levelLaw);

@@ -229,6 +229,12 @@ double crossfadeOutGain (int value, int lo, int hi, CrossfadeCurve) noexcept;
     and the format's level conventions. */
 std::unique_ptr<juce::XmlElement> createSfzDefaultRegion (const juce::String& samplePath);
 
+/** The values a numeric opcode of the record can take (empty for another name). */
+juce::Range<double> opcodeRange (const juce::String& opcode);
+/** The value names of an opcode whose values are names, by the number the
+    record keeps (empty for another opcode); "" stands for a value not set. */
+juce::StringArray opcodeChoices (const juce::String& opcode);
+
 /** Doubles in documents: the shortest form with at most 9 significant digits. */
 juce::String formatOpcodeDouble (double value);
 
