@@ -15,7 +15,10 @@ namespace
     /** An attribute's value as SFZ writes it; none when the opcode is not written. */
     std::optional<juce::String> opcodeValue (const juce::XmlElement& region, const juce::String& name, const juce::String& value)
     {
-        if (name == "sample" || name == "GROUP_ID" || name == "keyless" || SfzOpcodes::isControlOpcode (name))
+        // level_law is the editor's own mark of a zone that plays at an SFZ
+        // player's level; every import sets it again, and no player knows it.
+        if (name == "sample" || name == "GROUP_ID" || name == "keyless" || name == "level_law"
+            || SfzOpcodes::isControlOpcode (name))
             return std::nullopt;
         // Points of no loop would override the loop a sample file brings.
         if ((name == "loop_start" || name == "loop_end")

@@ -73,7 +73,9 @@ namespace
 
         for (auto* region : read.regions)
         {
-            fuzzCheck (juce::File::isAbsolutePath (region->getStringAttribute ("sample")), "samples are named by absolute paths");
+            const auto sample = region->getStringAttribute ("sample");
+            fuzzCheck (juce::File::isAbsolutePath (sample) || sample.startsWithChar ('*'),
+                       "samples are named by absolute paths, generators by their *name");
             for (auto* key : { "lokey", "hikey", "pitch_keycenter" })
                 fuzzCheck (isKey (region->getStringAttribute (key)), "keys are MIDI keys");
             fuzzCheck (region->getIntAttribute ("lokey") <= region->getIntAttribute ("hikey"), "lokey <= hikey");
