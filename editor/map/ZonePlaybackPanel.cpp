@@ -12,6 +12,18 @@ namespace
         const char* emptyText;    // what a value that switches the opcode off shows (null: none)
     };
 
+    template <auto member>
+    double readField (const ZoneParameters& p)  { return (double) (p.*member).get(); }
+
+    template <auto member>
+    void writeField (ZoneParameters& p, double v)
+    {
+        using Value = decltype ((p.*member).get());
+        (p.*member) = (Value) v;
+    }
+
+    #define ZONE_FIELD(member) readField<&ZoneParameters::member>, writeField<&ZoneParameters::member>
+
     const FieldSpec specs[] = {
         { "RR position", "seq_position",
           [] (const ZoneParameters& p) { return (double) p.seqPosition.get(); },
@@ -40,7 +52,29 @@ namespace
         { "Off by", "off_by",
           [] (const ZoneParameters& p) { return (double) p.offBy.get(); },
           [] (ZoneParameters& p, double v) { p.offBy = (int) v; }, nullptr },
+        { "Polyphony", "polyphony", ZONE_FIELD (polyphony), "no limit" },
+        { "Transpose", "transpose", ZONE_FIELD (transpose), nullptr },
+        { "Amplitude (%)", "amplitude", ZONE_FIELD (amplitude), nullptr },
+        { "End (frame)", "end", ZONE_FIELD (end), "sample end" },
+        { "Random from", "lorand", ZONE_FIELD (loRand), nullptr },
+        { "Random to", "hirand", ZONE_FIELD (hiRand), nullptr },
+        { "Release decay", "rt_decay", ZONE_FIELD (rtDecay), nullptr },
+        { "Vel fade in from", "xfin_lovel", ZONE_FIELD (xfinLoVel), nullptr },
+        { "Vel fade in to", "xfin_hivel", ZONE_FIELD (xfinHiVel), nullptr },
+        { "Vel fade out from", "xfout_lovel", ZONE_FIELD (xfoutLoVel), nullptr },
+        { "Vel fade out to", "xfout_hivel", ZONE_FIELD (xfoutHiVel), nullptr },
+        { "Vel fade curve", "xf_velcurve", ZONE_FIELD (xfVelCurve), nullptr },
+        { "Key fade in from", "xfin_lokey", ZONE_FIELD (xfinLoKey), nullptr },
+        { "Key fade in to", "xfin_hikey", ZONE_FIELD (xfinHiKey), nullptr },
+        { "Key fade out from", "xfout_lokey", ZONE_FIELD (xfoutLoKey), nullptr },
+        { "Key fade out to", "xfout_hikey", ZONE_FIELD (xfoutHiKey), nullptr },
+        { "Key fade curve", "xf_keycurve", ZONE_FIELD (xfKeyCurve), nullptr },
+        { "Switch keys from", "sw_lokey", ZONE_FIELD (swLoKey), "none" },
+        { "Switch keys to", "sw_hikey", ZONE_FIELD (swHiKey), "none" },
+        { "Switch key", "sw_last", ZONE_FIELD (swLast), "none" },
+        { "Default switch", "sw_default", ZONE_FIELD (swDefault), "none" },
     };
+    #undef ZONE_FIELD
     static_assert (std::size (specs) == ZonePlaybackPanel::numFields, "one row per field");
 
     /** The name a choice shows: the opcode's own value, or "default" for the
@@ -88,7 +122,7 @@ ZonePlaybackPanel::ZonePlaybackPanel (SampleMapGrid& g) : grid (g)
             addAndMakeVisible (f);
         }
     }
-    setSize (defaultWidth, numFields * rowHeight + 8);
+    setSize (2 * defaultWidth, rowsPerColumn * rowHeight + 8);
     grid.addChangeListener (this);
     // Undo changes values without changing the selection.
     startTimer (250);
@@ -238,10 +272,14 @@ void ZonePlaybackPanel::refresh()
 
 void ZonePlaybackPanel::resized()
 {
+    // Two columns, in the order of the fields: how a zone takes its turn and
+    // sounds on the left, its release decay, crossfades and keyswitches on the right.
     auto area = getLocalBounds().reduced (4);
+    auto left = area.removeFromLeft (area.getWidth() / 2), right = area;
     for (int i = 0; i < numFields; ++i)
     {
-        auto row = area.removeFromTop (rowHeight);
+        auto& column = i < rowsPerColumn ? left : right;
+        auto row = column.removeFromTop (rowHeight);
         captions[i].setBounds (row.removeFromLeft (110));
         (isChoice ((Field) i) ? static_cast<juce::Component&> (choices[i]) : numbers[i]).setBounds (row.reduced (2, 1));
     }

@@ -19,7 +19,10 @@ public:
     explicit ZonePlaybackPanel (SampleMapGrid&);
     ~ZonePlaybackPanel() override;
 
-    enum Field { seqPosition, seqLength, trigger, loopMode, filterType, cutoff, resonance, chokeGroup, offBy, numFields };
+    enum Field { seqPosition, seqLength, trigger, loopMode, filterType, cutoff, resonance, chokeGroup, offBy, polyphony,
+                 transpose, amplitude, end, loRand, hiRand, rtDecay,
+                 xfinLoVel, xfinHiVel, xfoutLoVel, xfoutHiVel, xfVelCurve, xfinLoKey, xfinHiKey, xfoutLoKey, xfoutHiKey, xfKeyCurve,
+                 swLoKey, swHiKey, swLast, swDefault, numFields };
 
     /** What the field shows: a number, a value's SFZ name ("release",
         "one_shot", "hpf_2p"), "mixed", or empty when no zone is selected. */
@@ -36,6 +39,7 @@ public:
     void paint (juce::Graphics&) override;
 
     static constexpr int defaultWidth = 260, rowHeight = 24;
+    static constexpr int rowsPerColumn = (numFields + 1) / 2;
     static constexpr const char* mixedText = "mixed";
 
 private:

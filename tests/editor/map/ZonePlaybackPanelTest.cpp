@@ -50,6 +50,16 @@ namespace
         { ZonePlaybackPanel::chokeGroup,  "2",         "0",       "2",         "2",         [] (const ZoneParameters& p) { return (double) p.group.get(); }, 2 },
         { ZonePlaybackPanel::offBy,       "3",         "0",       "3",         "3",         [] (const ZoneParameters& p) { return (double) p.offBy.get(); }, 3 },
         { ZonePlaybackPanel::seqPosition, "2.7",       "1",       "2",         "2",         [] (const ZoneParameters& p) { return (double) p.seqPosition.get(); }, 2 },
+        { ZonePlaybackPanel::polyphony,   "2",         "no limit", "2",        "2",         [] (const ZoneParameters& p) { return (double) p.polyphony.get(); }, 2 },
+        { ZonePlaybackPanel::transpose,   "-12",       "0",       "-12",       "-12",       [] (const ZoneParameters& p) { return (double) p.transpose.get(); }, -12 },
+        { ZonePlaybackPanel::amplitude,   "50",        "100",     "50",        "50",        [] (const ZoneParameters& p) { return p.amplitude.get(); }, 50 },
+        { ZonePlaybackPanel::end,         "999",       "sample end", "999",    "999",       [] (const ZoneParameters& p) { return (double) p.end.get(); }, 999 },
+        { ZonePlaybackPanel::hiRand,      "0.5",       "1",       "0.5",       "0.5",       [] (const ZoneParameters& p) { return p.hiRand.get(); }, 0.5 },
+        { ZonePlaybackPanel::rtDecay,     "6",         "0",       "6",         "6",         [] (const ZoneParameters& p) { return p.rtDecay.get(); }, 6 },
+        { ZonePlaybackPanel::xfinHiVel,   "64",        "0",       "64",        "64",        [] (const ZoneParameters& p) { return (double) p.xfinHiVel.get(); }, 64 },
+        { ZonePlaybackPanel::xfVelCurve,  "gain",      "power",   "gain",      "gain",      [] (const ZoneParameters& p) { return (double) p.xfVelCurve.get(); }, (double) CrossfadeCurve::gain },
+        { ZonePlaybackPanel::xfoutLoKey,  "100",       "127",     "100",       "100",       [] (const ZoneParameters& p) { return (double) p.xfoutLoKey.get(); }, 100 },
+        { ZonePlaybackPanel::swLast,      "24",        "none",    "24",        "24",        [] (const ZoneParameters& p) { return (double) p.swLast.get(); }, 24 },
     };
 }
 
@@ -150,6 +160,9 @@ TEST_F (Playback, EditsSurviveSaveAndReload)
     panel.setFieldText (ZonePlaybackPanel::resonance, "3");
     panel.setFieldText (ZonePlaybackPanel::chokeGroup, "5");
     panel.setFieldText (ZonePlaybackPanel::offBy, "6");
+    panel.setFieldText (ZonePlaybackPanel::transpose, "7");
+    panel.setFieldText (ZonePlaybackPanel::xfKeyCurve, "gain");
+    panel.setFieldText (ZonePlaybackPanel::swDefault, "26");
     EXPECT_TRUE (g.getDocument().hasChangedSinceSaved());
 
     const auto saved = host.temp.getFile ("playback.sml");
@@ -167,6 +180,8 @@ TEST_F (Playback, EditsSurviveSaveAndReload)
         { ZonePlaybackPanel::trigger, "release" }, { ZonePlaybackPanel::loopMode, "loop_sustain" },
         { ZonePlaybackPanel::filterType, "bpf_2p" }, { ZonePlaybackPanel::cutoff, "800" },
         { ZonePlaybackPanel::resonance, "3" }, { ZonePlaybackPanel::chokeGroup, "5" }, { ZonePlaybackPanel::offBy, "6" },
+        { ZonePlaybackPanel::transpose, "7" }, { ZonePlaybackPanel::xfKeyCurve, "gain" }, { ZonePlaybackPanel::swDefault, "26" },
+        { ZonePlaybackPanel::swLast, "none" }, { ZonePlaybackPanel::polyphony, "no limit" },
     };
     for (auto& c : cases)
         EXPECT_EQ (again.getFieldText (c.field), c.shown) << ZonePlaybackPanel::opcodeOf (c.field);

@@ -125,26 +125,45 @@ TEST (RoundRobinStackOnScreen, BadgeShowsAndTabAndTheBadgeStepThroughTheStack)
         return shot;
     };
 
+    // A step shows once the badge has changed from the picture before it (a
+    // loaded machine may take its time with the key), then has settled.
+    auto steppedShot = [&] (const juce::File& before, const juce::String& name)
+    {
+        for (int tries = 0; tries < 30; ++tries)
+        {
+            auto shot = editor.screenshot (name + "-waiting");
+            const bool changed = ! samePixels (before, shot, badge);
+            shot.deleteFile();
+            if (changed)
+                break;
+            editor.settle (200);
+        }
+        return settledShot (name);
+    };
+
     // The stack's body, left of and below the badge: the zone on top is selected.
     editor.click (badge.getPosition() + juce::Point<int> (-30, 40));
     const auto selected = settledShot ("rr1-selected");
 
     // Tab steps to the next round robin: the badge reads another turn. Four steps come back.
     editor.key ("Tab");
-    const auto stepped = settledShot ("rr2-tab");
+    const auto stepped = steppedShot (selected, "rr2-tab");
     EXPECT_FALSE (samePixels (selected, stepped, badge)) << "Tab did not step the stack";
-    editor.key ("Tab");
-    editor.key ("Tab");
-    editor.key ("Tab");
-    const auto wrapped = settledShot ("rr3-tab-four-times");
+    // One step at a time: a loaded machine may paint between keys that arrive together.
+    juce::File wrapped = stepped;
+    for (int step = 2; step <= 4; ++step)
+    {
+        editor.key ("Tab");
+        wrapped = steppedShot (wrapped, step == 4 ? juce::String ("rr3-tab-four-times") : "rr3-tab-" + juce::String (step));
+    }
     EXPECT_TRUE (samePixels (selected, wrapped, badge)) << "four steps of four round robins come back";
 
     // Shift+Tab steps back; a click on the badge steps forward again.
     editor.key ("shift+Tab");
-    const auto back = settledShot ("rr4-shift-tab");
+    const auto back = steppedShot (wrapped, "rr4-shift-tab");
     EXPECT_FALSE (samePixels (wrapped, back, badge));
     editor.click (badge.getCentre());
-    const auto clicked = settledShot ("rr5-badge-clicked");
+    const auto clicked = steppedShot (back, "rr5-badge-clicked");
     EXPECT_TRUE (samePixels (wrapped, clicked, badge)) << "the badge steps forward from where Shift+Tab went";
     EXPECT_EQ (badgeBounds (clicked, mapArea), badge) << "the stack stays where it was";
 
