@@ -80,6 +80,7 @@ public:
     }
     void cancel() override { thread_.requestCancel(); }
     bool finished() const override { return thread_.finished(); }
+    bool waitFinished(int milliseconds) const { return thread_.waitFinished(milliseconds); }
     void wait() override { thread_.wait(); }
     // Asked once the work has ended: joining the finished thread is immediate.
     int resultCode() const override { return thread_.wait(); }
@@ -108,12 +109,13 @@ int runWorker(TInterpreter& run, const std::string& pageName, TMSIThread::Job jo
     } else {
         worker.start();
         bool passedOn = false;
-        while (!worker.finished()) {
+        // Woken at the worker's end, not at the next look: a silent run ends
+        // as soon as its work does.
+        while (!worker.waitFinished(20)) {
             if (run.cancelRequested() && !passedOn) {
                 worker.cancel();
                 passedOn = true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         code = worker.resultCode();
     }

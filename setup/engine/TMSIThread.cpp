@@ -196,6 +196,12 @@ bool TMSIThread::finished() const
     return state_->done;
 }
 
+bool TMSIThread::waitFinished(int milliseconds) const
+{
+    std::unique_lock<std::mutex> guard(state_->lock);
+    return state_->changed.wait_for(guard, std::chrono::milliseconds(milliseconds), [this] { return state_->done; });
+}
+
 void TMSIThread::requestCancel()
 {
     state_->variables->set("QELN_thCancelled", "TRUE");

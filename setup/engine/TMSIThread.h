@@ -50,6 +50,8 @@ public:
 
     void start();
     bool finished() const;
+    // Waits until the worker has ended or the time has passed; whether it has ended.
+    bool waitFinished(int milliseconds) const;
     // The same as setting QELN_thCancelled to "TRUE".
     void requestCancel();
     // Waits for the end; the result code.
