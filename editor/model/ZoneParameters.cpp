@@ -1,5 +1,4 @@
 #include "ZoneParameters.h"
-#include "SfzOpcodes.h"
 #include <charconv>
 #include <cstring>
 #include <cstdlib>
@@ -411,17 +410,6 @@ void ZoneParameters::readControllers (const juce::XmlElement& e)
             break;
         }
     }
-}
-
-bool honoursOpcode (const juce::String& opcode)
-{
-    return SfzOpcodes::findPlayed (opcode) != nullptr;
-}
-
-juce::String partlyHonouredOpcode (const juce::String& opcode)
-{
-    const auto* entry = SfzOpcodes::findPlayed (opcode);
-    return entry != nullptr && entry->partly != nullptr ? juce::String (entry->partly) : juce::String();
 }
 
 Generator generatorFromSampleName (const juce::String& sample)

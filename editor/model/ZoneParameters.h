@@ -201,17 +201,6 @@ inline int middleRootKey (int lowKey, int highKey) noexcept
     value, such as: pan "inf" is out of range: 100 used. */
 juce::StringArray normaliseRegion (juce::XmlElement& region);
 
-/** Whether the editor plays an SFZ opcode as the format defines it (fully or
-    in the part its import report names): the record's own opcodes, those the
-    SFZ reader turns into them (key, octave_offset, note_offset, sample) and
-    the families read by pattern (amp_velcurve_N, set_ccN, set_hdccN and the
-    controller modulations of amplitude, volume, gain, pan and the amplitude
-    envelope's stages, as *_onccN or *_ccN). */
-bool honoursOpcode (const juce::String& opcode);
-
-/** Of those, the ones played only in part, each with what is missing. */
-juce::String partlyHonouredOpcode (const juce::String& opcode);
-
 /** The generator a sample name stands for ("*sine", "*saw"...), none for a file. */
 Generator generatorFromSampleName (const juce::String& sample);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "SfzPlaybackSupport.h"
+#include "model/SfzOpcodes.h"
 
 using namespace zelvotest;
 using namespace sfzplay;
@@ -390,7 +391,8 @@ TEST (SfzRecord, TheOpcodesPlayedAreNamedForTheImportReport)
         { "pan_oncc", false, false }, { "level_law", true, false } };
     for (auto& c : cases)
     {
-        EXPECT_EQ (honoursOpcode (c.opcode), c.honoured) << c.opcode;
-        EXPECT_EQ (partlyHonouredOpcode (c.opcode).isNotEmpty(), c.partly) << c.opcode;
+        const auto* entry = SfzOpcodes::findPlayed (c.opcode);
+        EXPECT_EQ (entry != nullptr, c.honoured) << c.opcode;
+        EXPECT_EQ (entry != nullptr && entry->partly != nullptr, c.partly) << c.opcode;
     }
 }
