@@ -37,10 +37,16 @@ void TDialogPool::closeCurrent()
 {
     if (!current_) return;
     if (current_->isVisible()) {
-        previous_ = current_->getScreenBounds();
-        if (!current_->frameSize().isEmpty()) frame_ = current_->frameSize();
+        remember(*current_);
     }
     current_->hidePage();
+}
+
+void TDialogPool::remember(const TPoolTemplate& page)
+{
+    previous_ = page.getScreenBounds();
+    previousCentred_ = page.standsCentred();
+    if (!page.frameSize().isEmpty()) frame_ = page.frameSize();
 }
 
 void TDialogPool::place(TPoolTemplate& page)
@@ -48,7 +54,7 @@ void TDialogPool::place(TPoolTemplate& page)
     const bool sameSize = !previous_.isEmpty() && previous_.getWidth() == page.getWidth() &&
                           previous_.getHeight() == page.getHeight();
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    if (sameSize) page.placeAt(previous_.getPosition());
+    if (sameSize && !previousCentred_) page.placeAt(previous_.getPosition());
     else page.placeCentred(area, frame_);
 }
 
@@ -74,8 +80,7 @@ int TDialogPool::show(const std::string& key, bool modal, std::string& custom)
     p->setVisible(true);
     if (onShown) onShown(*p);
     int result = p->runModal(custom);
-    previous_ = p->getScreenBounds();
-    if (!p->frameSize().isEmpty()) frame_ = p->frameSize();
+    remember(*p);
     p->hidePage();
     return result;
 }

@@ -12,7 +12,8 @@ namespace ostrel {
 
 // The wizard pages of one run, keyed by their "Display Dialog" command index.
 // Keeps the wizard in one place on screen: a page of the previous page's size
-// takes its position, any other page is centred.
+// takes its position (centred too while that one was), any other page is
+// centred.
 class TDialogPool : public TDialogHost {
 public:
     explicit TDialogPool(TPageEnvironment& environment);
@@ -31,6 +32,7 @@ public:
 
 private:
     void place(TPoolTemplate& page);
+    void remember(const TPoolTemplate& page);
     void closeCurrent();
 
     TPageEnvironment& environment_;
@@ -38,6 +40,7 @@ private:
     std::map<std::string, std::unique_ptr<TPoolTemplate>> pages_;
     TPoolTemplate* current_ = nullptr; // the page up now (modeless) or last shown
     juce::Rectangle<int> previous_;    // where the last page stood
+    bool previousCentred_ = false;     // ... centred, and not moved since
     juce::BorderSize<int> frame_;      // the frame the window manager gave the last page
     int refreshMs_ = 1000;
 };

@@ -179,10 +179,10 @@ bool TFolderChooser::run(std::string& chosen)
     enterModalState(true);
     toFront(true);
     content_->focusTree();
-    const juce::uint32 settled = juce::Time::getMillisecondCounter() + 500;
+    TSettling settling;
     while (result_ < 0 && isOnDesktop()) {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        if (juce::Time::getMillisecondCounter() < settled) keepCentred(*this, area);
+        settling.keepCentred(*this, area);
     }
     exitModalState(0);
     setVisible(false);

@@ -212,10 +212,10 @@ TMessageBox::Answer TMessageForm::run()
     setVisible(true);
     enterModalState(true);
     content_->buttons[default_]->grabKeyboardFocus();
-    const juce::uint32 settled = juce::Time::getMillisecondCounter() + 500;
+    TSettling settling;
     while (!answered_ && isOnDesktop()) {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        if (juce::Time::getMillisecondCounter() < settled) keepCentred(*this, area);
+        settling.keepCentred(*this, area);
     }
     exitModalState(0);
     setVisible(false);

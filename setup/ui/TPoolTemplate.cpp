@@ -101,15 +101,22 @@ void TPoolTemplate::placeCentred(juce::Rectangle<int> area, juce::BorderSize<int
 
 juce::BorderSize<int> TPoolTemplate::frameSize() const { return frameOf(*this); }
 
+bool TPoolTemplate::standsCentred() const
+{
+    return !centredIn_.isEmpty() && (settling_ || getScreenPosition() == placement_);
+}
+
 // A window placed before the window manager framed it lands offset by its
 // frame, and a centred one is centred without it; once the frame is known,
 // the page is put where it belongs, so that pages neither sit low nor creep
-// down the screen. Checked while the page's loop runs its first moments.
-void TPoolTemplate::keepPlace()
+// down the screen. Checked while the page's loop runs its first moments;
+// false once the page has settled.
+bool TPoolTemplate::keepPlace(TSettling& settling)
 {
-    if (!centredIn_.isEmpty() && !frameSize().isEmpty())
-        placement_ = centredClient(centredIn_, getWidth(), getHeight(), frameSize());
-    if (getScreenPosition() != placement_) setTopLeftPosition(placement_);
+    const auto frame = frameSize();
+    if (!centredIn_.isEmpty() && !frame.isEmpty())
+        placement_ = centredClient(centredIn_, getWidth(), getHeight(), frame);
+    return settling.keep(*this, placement_);
 }
 
 void TPoolTemplate::addToDisplay()
@@ -433,8 +440,8 @@ int TPoolTemplate::runModal(std::string& custom)
     repaint();
     focusFirstControl();
     startTimer(refreshMs_);
-    const juce::uint32 settled = juce::Time::getMillisecondCounter() + 500;
-    bool settling = true;
+    TSettling settling;
+    settling_ = true;
     juce::uint32 nextProgress = 0;
     while (result_ == Waiting) {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
@@ -444,13 +451,14 @@ int TPoolTemplate::runModal(std::string& custom)
             nextProgress = juce::Time::getMillisecondCounter() + 200;
             refreshProgress();
         }
-        if (settling && juce::Time::getMillisecondCounter() < settled) keepPlace();
-        else if (settling) {
+        if (settling_ && !keepPlace(settling)) {
             // Whatever the window manager did meanwhile, the page is drawn whole.
-            settling = false;
+            settling_ = false;
             repaint();
         }
     }
+    // Still settling when it ends so soon: the pool asks where it stands
+    // before hiding it.
     custom = custom_;
     return result_;
 }
@@ -469,6 +477,7 @@ void TPoolTemplate::showModeless()
 void TPoolTemplate::hidePage()
 {
     stopTimer();
+    settling_ = false;
     setVisible(false);
 }
 

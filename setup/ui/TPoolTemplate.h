@@ -13,6 +13,8 @@
 
 namespace ostrel {
 
+class TSettling;
+
 // A wizard page built at run time from its form file. It talks to the setup
 // only through variables: showing fills the controls from them, every user
 // change writes them back, buttons set the page result by their Tag.
@@ -63,6 +65,11 @@ public:
     void placeCentred(juce::Rectangle<int> area, juce::BorderSize<int> frame);
     // The frame the window manager drew around the page; empty before it did.
     juce::BorderSize<int> frameSize() const;
+    // Centred and not moved since, by the person or the window manager: a
+    // next page of its size is centred too (with the frame as known then)
+    // rather than put where this one stood, which before the frame is known
+    // is off by the frame.
+    bool standsCentred() const;
     // The window manager gives the window the focus after it is mapped: the
     // page hands it on to its first control.
     void focusGained(FocusChangeType cause) override;
@@ -72,7 +79,7 @@ private:
     void addControls(const TFormObject& parent, const TFormFont& font, juce::Component& into);
     void orderFocusByLayout();
     void focusFirstControl();
-    void keepPlace();
+    bool keepPlace(TSettling& settling);
     juce::Component* firstControl() const;
     TPageControl* defaultButton() const;
     TPageControl* cancelButton() const;
@@ -114,6 +121,7 @@ private:
     std::vector<TPageControl*> heldForSpace_;
     juce::Point<int> placement_;
     juce::Rectangle<int> centredIn_; // empty: placed at a position
+    bool settling_ = false;          // its first moments on the display
 
 };
 

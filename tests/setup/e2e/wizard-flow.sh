@@ -26,13 +26,19 @@ xvfb_pid="" wm_pid="" setup_pid="" mounted=""
 cleanup() {
   [ -n "$setup_pid" ] && kill "$setup_pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  # The server is gone before the next flow starts one of its own.
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL ($flow): $*" >&2; exit 1; }
+fail() {
+  echo "FAIL ($flow): $*" >&2
+  [ -s "$work/setup.out" ] && { echo "-- the setup said:" >&2; tail -n 20 "$work/setup.out" >&2; }
+  [ -s "$work/xvfb.log" ] && { echo "-- the X server said:" >&2; tail -n 10 "$work/xvfb.log" >&2; }
+  exit 1
+}
 skip() { echo "SKIP ($flow): $*"; exit 77; }
 note() { echo "-- $*"; }
 
@@ -92,26 +98,33 @@ expect_frame_shown() {
 
 # Every page of the wizard has one size: the first is centred on the screen
 # with its frame, and each next one takes its place, so every page must sit
-# in the middle, frame included (to a pixel of rounding).
+# in the middle, frame included (to a pixel of rounding). A page is put
+# right once the window manager has framed it, which on a busy machine can
+# come late: it has a few seconds to get there.
 expect_centred() {
   local left right top bottom dx dy sw sh
-  read -r left right top bottom <<<"$(frame_of "$1")"
-  client_geometry "$1"
   read -r sw sh <<<"$(xdotool getdisplaygeometry)"
-  dx=$(( (X - left) + (WIDTH + left + right) / 2 - sw / 2 ))
-  dy=$(( (Y - top) + (HEIGHT + top + bottom) / 2 - sh / 2 ))
-  [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] ||
-    fail "$2: the framed page is off the screen's centre by ($dx, $dy) (client at $X,$Y, frame $left $right $top $bottom)"
+  for _ in $(seq 50); do
+    read -r left right top bottom <<<"$(frame_of "$1")"
+    client_geometry "$1"
+    dx=$(( (X - left) + (WIDTH + left + right) / 2 - sw / 2 ))
+    dy=$(( (Y - top) + (HEIGHT + top + bottom) / 2 - sh / 2 ))
+    [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] && return 0
+    sleep 0.1
+  done
+  fail "$2: the framed page is off the screen's centre by ($dx, $dy) (client at $X,$Y, frame $left $right $top $bottom)"
 }
 
 # A screenshot of the root window; the window in WIN, when it is still up,
 # must show its frame there, and a page must sit in the middle.
 shot() {
-  import -window root "$shots/$1.png" || fail "no screenshot $1"
+  local up=""
   if [ -n "$WIN" ] && xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$WIN"; then
-    expect_frame_shown "$shots/$1.png" "$WIN"
+    up=1
     [ "$(xdotool getwindowname "$WIN" 2>/dev/null)" = "$PAGE" ] && expect_centred "$WIN" "$1"
   fi
+  import -window root "$shots/$1.png" || fail "no screenshot $1"
+  [ -z "$up" ] || expect_frame_shown "$shots/$1.png" "$WIN"
   return 0
 }
 
