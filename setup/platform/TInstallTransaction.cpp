@@ -6,12 +6,15 @@
 #include "TTestPause.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +130,34 @@ void syncPath(const std::string& path, bool folder)
 
 std::string parentOf(const std::string& path) { return folderOf(lexicallyNormal(path)); }
 
+// Each of `paths` (files, and folders for their entries) reaches the disk.
+// One fsync after another costs a commit of the file system's journal each,
+// a few milliseconds apiece on a plain disk; fsyncs that wait at the same
+// time share one commit. So they are issued together from a few threads.
+// Unlike a syncfs, this waits for nothing that other programs wrote.
+void syncAll(const std::set<std::string>& paths)
+{
+    std::vector<std::pair<std::string, bool>> work;
+    for (const std::string& path : paths) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
+            work.emplace_back(path, S_ISDIR(st.st_mode));
+    }
+    std::atomic<size_t> next{0};
+    auto drain = [&] {
+        for (size_t i; (i = next++) < work.size();) syncPath(work[i].first, work[i].second);
+    };
+    std::vector<std::thread> helpers;
+    const size_t threads = std::min<size_t>(8, work.size());
+    try {
+        for (size_t t = 1; t < threads; ++t) helpers.emplace_back(drain);
+    } catch (const std::system_error&) {
+        // No more threads: the ones there are do the rest.
+    }
+    drain();
+    for (auto& t : helpers) t.join();
+}
+
 void removeAnything(const std::string& path)
 {
     struct stat st;
@@ -168,15 +199,15 @@ struct Journal {
     // undone.
     void syncChanges(bool files) const
     {
-        std::set<std::string> folders;
+        std::set<std::string> paths;
         for (const auto& e : entries) {
             if (e.size() < 2) continue;
             const char kind = e[0][0];
-            if (files && kind == kPlacedFile && present(e[1])) syncPath(e[1], false);
-            if (kind != kRegistry) folders.insert(parentOf(e[1]));
-            if ((kind == kPlacedFile || kind == kRemovedFile) && e.size() > 2 && !e[2].empty()) folders.insert(parentOf(e[2]));
+            if (files && kind == kPlacedFile && present(e[1])) paths.insert(e[1]);
+            if (kind != kRegistry) paths.insert(parentOf(e[1]));
+            if ((kind == kPlacedFile || kind == kRemovedFile) && e.size() > 2 && !e[2].empty()) paths.insert(parentOf(e[2]));
         }
-        for (const std::string& f : folders) syncPath(f, true);
+        syncAll(paths);
     }
 
     void finishCommit() const
