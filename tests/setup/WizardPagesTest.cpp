@@ -3,7 +3,7 @@
 #include "PageClicks.h"
 #include "SetupTestSupport.h"
 #include "engine/TInterpreter.h"
-#include "platform/TJuceMessageBox.h"
+#include "ui/TJuceMessageBox.h"
 #include "ui/TCopyMedia.h"
 #include "ui/TDialogPool.h"
 
