@@ -2,10 +2,6 @@
 
 namespace ostrel {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool isWhitespace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 namespace {
 
 template <typename Drops>
@@ -27,10 +23,6 @@ std::string trimmedSpaceAndControls(std::string_view text)
 {
     return trimmedBy(text, [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 std::string upperCased(std::string_view text)
 {

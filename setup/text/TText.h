@@ -13,11 +13,13 @@
 
 namespace ostrel {
 
+// The character tests are inline: variable lookup folds every name it sees.
+
 // Blanks separate the words of a line: space and tab.
-bool isBlank(char c);
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // White space as the C library knows it in any locale we run in: blanks,
 // LF, CR, vertical tab and form feed.
-bool isWhitespace(char c);
+inline bool isWhitespace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Script sources: only blanks go, so a stray CR stays and is refused later.
 std::string trimmedBlanks(std::string_view text);
@@ -29,8 +31,8 @@ std::string trimmedSpaceAndControls(std::string_view text);
 
 // ASCII-only case folding: names compare the same on every locale, and bytes
 // of UTF-8 sequences are never touched.
-char upperAscii(char c);
-char lowerAscii(char c);
+inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 std::string upperCased(std::string_view text);
 std::string lowerCased(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
