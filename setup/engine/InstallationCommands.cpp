@@ -154,7 +154,7 @@ void rebootAndResume(TInterpreter& run, size_t)
         TDesktopEntry entry;
         entry.name = run.getVariable("TITLE") + " Setup";
         entry.program = run.context().programPath;
-        entry.arguments = TDesktopEntry::splitArguments(run.context().commandLine.tail);
+        entry.arguments = splitQuotedWords(run.context().commandLine.tail);
         const std::string file = TDesktopEntry::resumeEntryFile(productCode, textIsTrue(run.getVariable("ALLUSERS")));
         makeFolders(folderOf(file));
         writeFileAtomically(file, entry.text());

@@ -4,8 +4,8 @@
 #include "../platform/TFileSystem.h"
 #include "../platform/TMessageBox.h"
 #include "../platform/TTerminationSignals.h"
-#include "../plugins/OstrelPlugin.h"
-#include "TCommaText.h"
+#include "OstrelPlugin.h"
+#include "../text/TCommaText.h"
 #include "TCommandTable.h"
 #include "TInterpreter.h"
 

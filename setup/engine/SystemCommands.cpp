@@ -75,7 +75,7 @@ void runProgram(TInterpreter& run, size_t command)
     TProcesses::Launch launch;
     launch.program = nativePath(run.expandAsPath(run.param(command, 1)));
     launch.hidden = textIsTrue(run.param(command, 2));
-    launch.arguments = TProcesses::splitArguments(run.expandAsPath(run.param(command, 3)));
+    launch.arguments = splitQuotedWords(run.expandAsPath(run.param(command, 3)));
     launch.wait = textIsTrue(run.param(command, 4));
     launch.workingFolder = folderOf(launch.program);
     const std::string& name = run.param(command, 5);

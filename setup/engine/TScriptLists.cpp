@@ -1,5 +1,7 @@
 #include "TScriptLists.h"
 
+#include "../text/TText.h"
+
 #include <unordered_map>
 
 namespace ostrel {
@@ -18,13 +20,7 @@ public:
     std::string_view view(const char* what)
     {
         if (atEnd()) throw ScriptFormatError(std::string("The stored setup script ends early: ") + what + " is missing");
-        size_t nl = text_.find('\n', pos_);
-        size_t end = nl == std::string_view::npos ? text_.size() : nl;
-        size_t next = nl == std::string_view::npos ? text_.size() : nl + 1;
-        if (end > pos_ && text_[end - 1] == '\r') --end;
-        std::string_view out = text_.substr(pos_, end - pos_);
-        pos_ = next;
-        return out;
+        return nextLine(text_, pos_);
     }
 
     std::string line(const char* what) { return std::string(view(what)); }
@@ -85,14 +81,6 @@ std::string_view unescapedParameter(std::string_view line)
 }
 
 } // namespace
-
-std::vector<std::string> splitLines(std::string_view text)
-{
-    std::vector<std::string> out;
-    LineReader r(text);
-    while (!r.atEnd()) out.push_back(r.line("line"));
-    return out;
-}
 
 TScriptLists parseStoredScript(std::string bytes)
 {

@@ -100,9 +100,6 @@ TScriptLists parseStoredScript(std::string_view bytes);
 // Writes the stored form (CR LF, "$" separators, "$" values as "$DOLLAR$").
 std::string writeStoredScript(const TScriptLists& lists);
 
-// Splits CR LF (or LF) text into lines; a trailing terminator ends the last line.
-std::vector<std::string> splitLines(std::string_view text);
-
 // Number of enabled "Display Dialog" commands: the pages start-up builds.
 size_t countEnabledDialogs(const TScriptLists& lists);
 

@@ -4,31 +4,6 @@
 
 namespace ostrel {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-std::string upperCased(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) c = upperAscii(c);
-    return out;
-}
-
-std::string lowerCased(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    return true;
-}
-
 std::string newlineReferences(std::string_view text, bool everyBreak)
 {
     std::string out;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../text/TText.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -8,12 +10,6 @@
 #include <vector>
 
 namespace ostrel {
-
-// ASCII-only case folding: variable names compare the same on every locale.
-char upperAscii(char c);
-std::string upperCased(std::string_view text);
-std::string lowerCased(std::string_view text);
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // "TRUE" in any case or exactly "-1".
 bool textIsTrue(std::string_view text);

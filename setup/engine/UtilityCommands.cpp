@@ -151,10 +151,7 @@ void convertCase(TInterpreter& run, size_t command)
 
 size_t findFrom(const std::string& text, const std::string& what, size_t from, bool ignoreCase)
 {
-    if (!ignoreCase) return text.find(what, from);
-    for (size_t i = from; i + what.size() <= text.size(); ++i)
-        if (equalsIgnoringCase(std::string_view(text).substr(i, what.size()), what)) return i;
-    return std::string::npos;
+    return ignoreCase ? findIgnoringCase(text, what, from) : text.find(what, from);
 }
 
 void replaceString(TInterpreter& run, size_t command)
@@ -180,14 +177,6 @@ void replaceString(TInterpreter& run, size_t command)
         value = out;
     }
     run.store(name, value, "Replace String");
-}
-
-std::string trimmed(const std::string& s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    return s.substr(a, b - a);
 }
 
 void parseString(TInterpreter& run, size_t command)
@@ -249,8 +238,8 @@ void parseString(TInterpreter& run, size_t command)
         right = start > length ? std::string() : source.substr(size_t(start - 1));
     }
     if (textIsTrue(run.param(command, 6))) {
-        left = trimmed(left);
-        right = trimmed(right);
+        left = trimmedSpaceAndControls(left);
+        right = trimmedSpaceAndControls(right);
     }
     if (!run.param(command, 3).empty()) run.store(run.param(command, 3), left, "Parse String");
     if (!run.param(command, 4).empty()) run.store(run.param(command, 4), right, "Parse String");

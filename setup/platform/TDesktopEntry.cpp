@@ -1,5 +1,6 @@
 #include "TDesktopEntry.h"
 
+#include "../text/TText.h"
 #include "TShellFolders.h"
 
 namespace ostrel {
@@ -7,20 +8,7 @@ namespace ostrel {
 namespace {
 
 // Values of a desktop entry escape line breaks, tabs and backslashes.
-std::string escapeValue(const std::string& v)
-{
-    std::string out;
-    for (char c : v) {
-        switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string escapeValue(const std::string& v) { return escapedTabsAndBreaks(v); }
 
 } // namespace
 
@@ -35,48 +23,6 @@ std::string TDesktopEntry::quoteArgument(const std::string& argument)
         if (c == '%') out += '%';
     }
     return quote ? "\"" + out + "\"" : out;
-}
-
-std::vector<std::string> TDesktopEntry::splitArguments(const std::string& text)
-{
-    std::vector<std::string> args;
-    std::string current;
-    bool inQuotes = false, any = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '"') {
-            if (inQuotes && i + 1 < text.size() && text[i + 1] == '"') {
-                current += '"';
-                ++i;
-            } else {
-                inQuotes = !inQuotes;
-            }
-            any = true;
-        } else if ((c == ' ' || c == '\t') && !inQuotes) {
-            if (any) args.push_back(current);
-            current.clear();
-            any = false;
-        } else {
-            current += c;
-            any = true;
-        }
-    }
-    if (any) args.push_back(current);
-    return args;
-}
-
-std::string TDesktopEntry::unescapeValue(const std::string& value)
-{
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        char n = value[++i];
-        out += n == 's' ? ' ' : n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
-    }
-    return out;
 }
 
 std::string TDesktopEntry::resumeEntryFile(const std::string& productCode, bool allUsers)

@@ -22,12 +22,6 @@ struct TDesktopEntry {
     // One argument of an Exec line: quoted when it holds a reserved character,
     // with `"`, `` ` ``, `$` and `\` escaped inside the quotes; "%" doubled.
     static std::string quoteArgument(const std::string& argument);
-    // Splits a command-line tail the way a shortcut's arguments are written:
-    // blanks separate, double quotes group ("" inside quotes is one quote).
-    static std::vector<std::string> splitArguments(const std::string& text);
-    // The inverse of the entry's string escapes (\s \n \t \r \\) for tests and
-    // for launchers that read the entry back.
-    static std::string unescapeValue(const std::string& value);
 
     // The autostart entry that runs a setup again at the next login, named by
     // the product code's first eight digits (the Run value's name).

@@ -1,5 +1,6 @@
 #include "TInstallTransaction.h"
 
+#include "../text/TText.h"
 #include "TFileSystem.h"
 #include "TInstallerLock.h"
 #include "TShellFolders.h"
@@ -86,32 +87,6 @@ copied:
     return ok;
 }
 
-std::string escape(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else out += c;
-    }
-    return out;
-}
-
-std::vector<std::string> fieldsOf(const std::string& line)
-{
-    std::vector<std::string> fields(1);
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (c == '\t') fields.emplace_back();
-        else if (c == '\\' && i + 1 < line.size()) {
-            char n = line[++i];
-            fields.back() += n == 't' ? '\t' : n == 'n' ? '\n' : n;
-        } else fields.back() += c;
-    }
-    return fields;
-}
-
 bool present(const std::string& path)
 {
     struct stat st;
@@ -180,7 +155,7 @@ struct Journal {
         size_t start = 0;
         bool first = true;
         for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-            std::vector<std::string> f = fieldsOf(text.substr(start, end - start));
+            std::vector<std::string> f = unescapedTabFields(std::string_view(text).substr(start, end - start));
             if (first) {
                 if (f[0] != kHeader) return false;
                 out.final = f.size() > 1 && f[1] == kFinal;
@@ -380,7 +355,7 @@ bool TInstallTransaction::record(const std::vector<std::string>& fields, std::st
         return false;
     }
     std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + escape(fields[i]);
+    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + escapedTabsAndLineFeeds(fields[i]);
     line += '\n';
     if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || (sync && ::fdatasync(fd_) != 0)) {
         error = systemError("Cannot write the installation journal", journalFile_);

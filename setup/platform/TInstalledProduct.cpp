@@ -1,5 +1,6 @@
 #include "TInstalledProduct.h"
 
+#include "../text/TText.h"
 #include "TFileSystem.h"
 #include "TShellFolders.h"
 
@@ -8,18 +9,6 @@
 namespace ostrel {
 
 namespace {
-
-std::vector<std::string> tabFields(const std::string& line)
-{
-    std::vector<std::string> f;
-    size_t start = 0;
-    for (size_t i = 0; i <= line.size(); ++i)
-        if (i == line.size() || line[i] == '\t') {
-            f.push_back(line.substr(start, i - start));
-            start = i + 1;
-        }
-    return f;
-}
 
 // Values never hold tabs or line breaks: the database's texts are one line.
 std::string clean(std::string s)
@@ -64,21 +53,18 @@ std::string TInstalledProduct::text() const
 bool TInstalledProduct::parse(const std::string& text, TInstalledProduct& out)
 {
     out = TInstalledProduct();
-    size_t start = 0;
     bool first = true;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != '\n') continue;
-        std::string line = text.substr(start, i - start);
-        start = i + 1;
+    // Values are written without CR (see clean), so one read back is damage.
+    for (std::string_view line : splitLinesAtLineFeeds(text)) {
         if (first) {
             if (line != kHeader) return false;
             first = false;
             continue;
         }
         if (line.empty()) continue;
-        std::vector<std::string> f = tabFields(line);
-        const std::string& tag = f[0];
-        const std::string value = f.size() > 1 ? f[1] : std::string();
+        const std::vector<std::string_view> f = tabFields(line);
+        const std::string_view tag = f[0];
+        const std::string value(f.size() > 1 ? f[1] : std::string_view());
         if (tag == "PRODUCT") out.productCode = value;
         else if (tag == "NAME") out.name = value;
         else if (tag == "VERSION") out.version = value;
@@ -92,10 +78,11 @@ bool TInstalledProduct::parse(const std::string& text, TInstalledProduct& out)
         else if (tag == "LAUNCHER") out.launchers.push_back(value);
         else if (tag == "FOLDER") out.folders.push_back(value);
         else if (tag == "REGISTRY" && f.size() == 5) {
-            int root = std::atoi(f[1].c_str());
+            int root = std::atoi(std::string(f[1]).c_str());
             if (root < 0 || root > 4) return false;
             out.registry.push_back({static_cast<TRegistry::Root>(root),
-                                    f[2] == "32" ? TRegistry::View::Bits32 : TRegistry::View::Bits64, f[3], f[4]});
+                                    f[2] == "32" ? TRegistry::View::Bits32 : TRegistry::View::Bits64, std::string(f[3]),
+                                    std::string(f[4])});
         } else return false;
     }
     return !first && !out.productCode.empty();

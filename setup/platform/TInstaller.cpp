@@ -1,5 +1,6 @@
 #include "TInstaller.h"
 
+#include "../text/TText.h"
 #include "TDesktopEntry.h"
 #include "TFileSystem.h"
 #include "TInstallTransaction.h"
@@ -43,7 +44,7 @@ template <typename T> struct Unref {
 };
 template <typename T> using GPtr = std::unique_ptr<T, Unref<T>>;
 
-bool isAll(const std::string& s) { return s.size() == 3 && std::toupper(s[0]) == 'A' && std::toupper(s[1]) == 'L' && std::toupper(s[2]) == 'L'; }
+bool isAll(const std::string& s) { return equalsIgnoringCase(s, "ALL"); }
 
 bool isPropertyName(const std::string& s)
 {
@@ -187,7 +188,7 @@ int Run::perform()
     observer_.log(next_.components.empty() && !next_.advertised ? "Removal completed successfully"
                                                                  : "Installation completed successfully");
     std::string reboot = plan_.property("REBOOT");
-    return !reboot.empty() && std::toupper(reboot[0]) == 'F' ? TInstaller::RestartRequired : TInstaller::Success;
+    return !reboot.empty() && upperAscii(reboot[0]) == 'F' ? TInstaller::RestartRequired : TInstaller::Success;
 }
 
 void Run::load()
@@ -521,7 +522,7 @@ void Run::createLaunchers()
         // An advertised shortcut names a feature and starts its component's key file.
         if (plan_.features.count(row[4])) entry.program = formatted("[#" + plan_.components.at(component).keyPath + "]");
         else entry.program = nativePath(formatted(row[4]));
-        entry.arguments = TDesktopEntry::splitArguments(formatted(row[5]));
+        entry.arguments = splitQuotedWords(formatted(row[5]));
         if (!row[7].empty()) entry.workingFolder = nativePath(plan_.property(row[7]));
         // The database names the launchers' theme icon and menu categories once for all.
         entry.icon = plan_.property("LAUNCHERICON");
@@ -590,32 +591,19 @@ bool TInstaller::parseCommandLine(const std::string& line, std::vector<std::pair
     out.clear();
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && isWhitespace(line[i])) ++i;
         if (i == line.size()) break;
         size_t start = i;
-        while (i < line.size() && line[i] != '=' && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && line[i] != '=' && !isWhitespace(line[i])) ++i;
         std::string name = line.substr(start, i - start);
         if (i == line.size() || line[i] != '=' || !isPropertyName(name)) {
             error = "Invalid command line at \"" + line.substr(start) + "\": expected PROPERTY=value";
             return false;
         }
-        ++i;
         std::string value;
-        bool quoted = false;
-        while (i < line.size() && (quoted || !std::isspace(static_cast<unsigned char>(line[i])))) {
-            if (line[i] == '"') {
-                if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-                    value += '"';
-                    i += 2;
-                    continue;
-                }
-                quoted = !quoted;
-                ++i;
-                continue;
-            }
-            value += line[i++];
-        }
-        if (quoted) {
+        bool unterminated;
+        i = readQuotedWord(line, i + 1, isWhitespace, value, unterminated);
+        if (unterminated) {
             error = "Invalid command line: unterminated quote in the value of " + name;
             return false;
         }

@@ -1,5 +1,6 @@
 #include "TInstallerPlan.h"
 
+#include "../text/TText.h"
 #include "TFileSystem.h"
 #include "TInstallTransaction.h"
 #include "TShellFolders.h"
@@ -25,10 +26,7 @@ std::vector<std::string> splitList(const std::string& s)
     return out;
 }
 
-bool isAll(const std::string& s)
-{
-    return s.size() == 3 && (s[0] == 'A' || s[0] == 'a') && (s[1] == 'L' || s[1] == 'l') && (s[2] == 'L' || s[2] == 'l');
-}
+bool isAll(const std::string& s) { return equalsIgnoringCase(s, "ALL"); }
 
 } // namespace
 

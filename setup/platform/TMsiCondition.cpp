@@ -1,5 +1,7 @@
 #include "TMsiCondition.h"
 
+#include "../text/TText.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -21,20 +23,6 @@ struct Token {
 
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
-
-std::string upper(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // A whole number that fits in 32 bits, as the database format's integers do.
 std::optional<long long> wholeNumber(std::string_view s)
@@ -59,7 +47,7 @@ public:
 
     Token next()
     {
-        while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
+        while (i_ < s_.size() && isWhitespace(s_[i_])) ++i_;
         Token t;
         t.position = i_ + 1;
         if (i_ == s_.size()) return t;
@@ -114,7 +102,7 @@ private:
             {"NOT", Tok::Not}, {"AND", Tok::And}, {"OR", Tok::Or}, {"XOR", Tok::Xor}, {"EQV", Tok::Eqv}, {"IMP", Tok::Imp}};
         t.kind = Tok::Symbol;
         for (const auto& [word, kind] : keywords)
-            if (upper(t.text) == word) t.kind = kind;
+            if (upperCased(t.text) == word) t.kind = kind;
         return t;
     }
 
@@ -295,7 +283,7 @@ private:
         if (left.isNumber && right.isNumber) return compareNumbers(left.number, op, right.number);
         // A number against a text is only ever unequal.
         if (left.isNumber != right.isNumber) return op == "<>";
-        return ignoreCase ? compareTexts(lower(left.text), op, lower(right.text)) : compareTexts(left.text, op, right.text);
+        return ignoreCase ? compareTexts(lowerCased(left.text), op, lowerCased(right.text)) : compareTexts(left.text, op, right.text);
     }
 
     Operand operand()
@@ -341,7 +329,7 @@ TMsiCondition::Result TMsiCondition::evaluate(std::string_view condition, const 
     Result r;
     bool blank = true;
     for (char c : condition)
-        if (!std::isspace(static_cast<unsigned char>(c))) blank = false;
+        if (!isWhitespace(c)) blank = false;
     if (blank) {
         r.value = true;
         return r;

@@ -113,37 +113,6 @@ int TProcesses::run(const Launch& launch)
     return stillRunning;
 }
 
-std::vector<std::string> TProcesses::splitArguments(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::string current;
-    bool inWord = false, quoted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                current += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                current += c;
-            }
-        } else if (c == '"') {
-            quoted = inWord = true;
-        } else if (c == ' ' || c == '\t') {
-            if (inWord) out.push_back(current);
-            current.clear();
-            inWord = false;
-        } else {
-            current += c;
-            inWord = true;
-        }
-    }
-    if (inWord) out.push_back(current);
-    return out;
-}
-
 std::vector<std::string> TProcesses::runningProgramNames()
 {
     std::vector<std::string> names;

@@ -27,10 +27,6 @@ public:
     // program cannot be run.
     static int run(const Launch& launch);
 
-    // Splits a command-line parameter text at blanks; double quotes group
-    // blanks into one argument ("" inside quotes is one quote mark).
-    static std::vector<std::string> splitArguments(const std::string& text);
-
     // File names (without folder) of the programs this process can see
     // running, from /proc: the executable when readable, else the first word
     // of the command line.

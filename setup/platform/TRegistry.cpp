@@ -1,7 +1,6 @@
 #include "TRegistry.h"
 
-#include "../engine/TScriptLists.h"
-#include "../engine/TVariableManager.h"
+#include "../text/TText.h"
 #include "TFileSystem.h"
 #include "TShellFolders.h"
 #include "TSystem.h"
@@ -55,35 +54,6 @@ std::string normalKey(TRegistry::Root root, const std::string& key, TRegistry::V
         !equalsIgnoringCase(k.substr(0, 21), "SOFTWARE\\WOW6432Node"))
         k.insert(std::min<size_t>(8, k.size()), "\\WOW6432Node");
     return k;
-}
-
-std::string escape(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string unescape(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        char n = s[++i];
-        out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
-    }
-    return out;
 }
 
 struct Named {
@@ -156,17 +126,6 @@ bool plausibleType(std::string_view text)
     return true;
 }
 
-void fields(std::string_view line, std::vector<std::string_view>& f)
-{
-    f.clear();
-    size_t start = 0;
-    for (size_t i = 0; i <= line.size(); ++i)
-        if (i == line.size() || line[i] == '\t') {
-            f.push_back(line.substr(start, i - start));
-            start = i + 1;
-        }
-}
-
 enum class LoadResult { Loaded, Missing, Damaged };
 
 // No store grows near this by ordinary use; a larger file is not read.
@@ -226,7 +185,7 @@ LoadResult load(const std::string& file, Store& store, FileVersion& version)
             headed = true;
             continue;
         }
-        fields(line, f4);
+        splitTabFields(line, f4);
         if (headed && f4.size() == 2 && f4[0] == kTrailer) {
             if (f4[1] != std::to_string(body)) return LoadResult::Damaged;
             closed = true;
@@ -234,13 +193,12 @@ LoadResult load(const std::string& file, Store& store, FileVersion& version)
         }
         ++body;
         if (f4.size() == 2 && f4[0] == "KEY") {
-            store.addKey(unescape(std::string(f4[1])));
+            store.addKey(unescaped(f4[1]));
             continue;
         }
         if (f4.size() != 4 || !plausibleType(f4[2])) return LoadResult::Damaged;
         const TRegistry::Type type = typeOf(f4[2]);
-        store.put(unescape(std::string(f4[0])), unescape(std::string(f4[1])),
-                  TRegistry::Value{type, unescape(std::string(f4[3]))},
+        store.put(unescaped(f4[0]), unescaped(f4[1]), TRegistry::Value{type, unescaped(f4[3])},
                   type == TRegistry::Type::Other ? std::string(f4[2]) : std::string());
     }
     if (std::ferror(f.get())) return LoadResult::Damaged;
@@ -255,14 +213,15 @@ bool save(const std::string& file, const Store& store, unsigned mode)
     size_t lines = 0;
     for (const auto& kv : store.keys) {
         if (kv.second.name.empty()) continue;
-        ok = ok && out.append("KEY\t" + escape(kv.second.name) + "\n");
+        ok = ok && out.append("KEY\t" + escapedTabsAndBreaks(kv.second.name) + "\n");
         ++lines;
     }
     for (const auto& kv : store.keys)
         for (const auto& nv : kv.second.values) {
             const Named& r = nv.second;
             const std::string type = r.value.type == TRegistry::Type::Other && !r.typeText.empty() ? r.typeText : typeName(r.value.type);
-            ok = ok && out.append(escape(kv.second.name) + "\t" + escape(r.name) + "\t" + type + "\t" + escape(r.value.data) + "\n");
+            ok = ok && out.append(escapedTabsAndBreaks(kv.second.name) + "\t" + escapedTabsAndBreaks(r.name) + "\t" + type + "\t" +
+                                  escapedTabsAndBreaks(r.value.data) + "\n");
             ++lines;
         }
     ok = ok && out.append(std::string(kTrailer) + "\t" + std::to_string(lines) + "\n");

@@ -10,8 +10,9 @@
 //   throw                the action throws
 // Every successful call also reports ECHO_COUNT, the number of variables it
 // was given.
-#include "../engine/TCommaText.h"
-#include "OstrelPlugin.h"
+#include "../text/TCommaText.h"
+#include "../text/TText.h"
+#include "../engine/OstrelPlugin.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -19,6 +20,8 @@
 
 using ostrel::joinCommaText;
 using ostrel::splitCommaText;
+using ostrel::equalsIgnoringCase;
+using ostrel::upperCased;
 
 namespace {
 
@@ -28,7 +31,7 @@ int execute(const char* variables, const char* parameters, OstrelPluginProgress 
     std::vector<std::string> table = splitCommaText(variables ? variables : "");
     auto valueOf = [&](const std::string& name) {
         for (size_t i = 0; i + 1 < table.size(); i += 2)
-            if (strcasecmp(table[i].c_str(), name.c_str()) == 0) return table[i + 1];
+            if (equalsIgnoringCase(table[i], name)) return table[i + 1];
         return std::string();
     };
     std::vector<std::string> result;
@@ -45,11 +48,8 @@ int execute(const char* variables, const char* parameters, OstrelPluginProgress 
             result.push_back(rest.substr(split + 1));
             result.push_back(valueOf(rest.substr(0, split)));
         } else if (verb == "upper") {
-            std::string v = valueOf(rest);
-            for (char& c : v)
-                if (c >= 'a' && c <= 'z') c = char(c - 32);
             result.push_back(rest);
-            result.push_back(v);
+            result.push_back(upperCased(valueOf(rest)));
         } else if (verb == "progress") {
             size_t split = rest.find(':');
             int position = std::atoi(rest.substr(0, split).c_str());

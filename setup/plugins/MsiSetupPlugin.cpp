@@ -13,15 +13,16 @@
 //   7 the variable that receives the outcome: "ERROR", "REBOOT" or empty
 //   8 the variable that receives the error text
 //   9 TRUE: a product that is not installed is no error
-#include "../engine/TCommaText.h"
+#include "../text/TCommaText.h"
 #include "../engine/TRegistration.h"
 #include "../engine/TVariableManager.h"
+#include "../text/TText.h"
 #include "../platform/TFileSystem.h"
 #include "../platform/TInstalledProduct.h"
 #include "../platform/TInstaller.h"
 #include "../platform/TInstallerLock.h"
 #include "../platform/TRegistry.h"
-#include "OstrelPlugin.h"
+#include "../engine/OstrelPlugin.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,22 +1,15 @@
 #include "TFormFile.h"
 
+#include "../text/TText.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 
 namespace ostrel {
 
 namespace {
-
-std::string trimmed(const std::string& s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
 
 bool isIdentifier(const std::string& s)
 {
@@ -28,15 +21,7 @@ bool isIdentifier(const std::string& s)
 
 class Parser {
 public:
-    Parser(const std::string& text, std::string file) : file_(std::move(file))
-    {
-        std::istringstream in(text);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines_.push_back(line);
-        }
-    }
+    Parser(const std::string& text, std::string file) : file_(std::move(file)), lines_(splitLines(text)) {}
 
     std::unique_ptr<TFormObject> parse()
     {
@@ -54,7 +39,7 @@ private:
     void skipBlank()
     {
         while (at_ < lines_.size()) {
-            std::string t = trimmed(lines_[at_]);
+            std::string t = trimmedWhitespace(lines_[at_]);
             if (!t.empty() && t.rfind("//", 0) != 0) break;
             ++at_;
         }
@@ -63,14 +48,14 @@ private:
     std::unique_ptr<TFormObject> parseObject()
     {
         const int lineNo = int(at_ + 1);
-        std::string head = trimmed(lines_[at_++]);
-        if (strncasecmp(head.c_str(), "object ", 7) != 0) fail(lineNo, "expected \"object Name: Kind\"");
-        std::string rest = trimmed(head.substr(7));
+        std::string head = trimmedWhitespace(lines_[at_++]);
+        if (!startsWithIgnoringCase(head, "object ")) fail(lineNo, "expected \"object Name: Kind\"");
+        std::string rest = trimmedWhitespace(head.substr(7));
         size_t colon = rest.find(':');
         if (colon == std::string::npos) fail(lineNo, "expected \"object Name: Kind\"");
         auto object = std::make_unique<TFormObject>();
-        object->name = trimmed(rest.substr(0, colon));
-        object->kind = trimmed(rest.substr(colon + 1));
+        object->name = trimmedWhitespace(rest.substr(0, colon));
+        object->kind = trimmedWhitespace(rest.substr(colon + 1));
         object->line = lineNo;
         if (!isIdentifier(object->name) || !isIdentifier(object->kind))
             fail(lineNo, "bad object name or kind \"" + rest + "\"");
@@ -78,12 +63,12 @@ private:
             skipBlank();
             if (at_ >= lines_.size())
                 fail(int(lines_.size()), "object " + object->name + " (line " + std::to_string(lineNo) + ") has no \"end\"");
-            std::string t = trimmed(lines_[at_]);
-            if (strcasecmp(t.c_str(), "end") == 0) {
+            std::string t = trimmedWhitespace(lines_[at_]);
+            if (equalsIgnoringCase(t, "end")) {
                 ++at_;
                 return object;
             }
-            if (strncasecmp(t.c_str(), "object ", 7) == 0) object->children.push_back(parseObject());
+            if (startsWithIgnoringCase(t, "object ")) object->children.push_back(parseObject());
             else parseProperty(*object);
         }
     }
@@ -91,13 +76,13 @@ private:
     void parseProperty(TFormObject& object)
     {
         const int lineNo = int(at_ + 1);
-        std::string t = trimmed(lines_[at_++]);
+        std::string t = trimmedWhitespace(lines_[at_++]);
         size_t eq = t.find('=');
         if (eq == std::string::npos) fail(lineNo, "expected \"Property = value\" or \"end\"");
-        std::string name = trimmed(t.substr(0, eq));
+        std::string name = trimmedWhitespace(t.substr(0, eq));
         if (!isIdentifier(name)) fail(lineNo, "bad property name \"" + name + "\"");
         if (object.find(name)) fail(lineNo, "property " + name + " is given twice");
-        std::string value = trimmed(t.substr(eq + 1));
+        std::string value = trimmedWhitespace(t.substr(eq + 1));
         if (value.empty()) fail(lineNo, "property " + name + " has no value");
         object.properties.emplace_back(name, value[0] == '(' ? parseList(value, lineNo) : parseValue(value, lineNo));
     }
@@ -107,30 +92,17 @@ private:
     {
         std::string out;
         for (;;) {
-            size_t i = 0;
             if (value.empty() || value[0] != '\'') fail(lineNo, "expected a quoted text");
-            ++i;
-            for (;;) {
-                if (i >= value.size()) fail(lineNo, "unterminated quoted text");
-                if (value[i] == '\'') {
-                    if (i + 1 < value.size() && value[i + 1] == '\'') {
-                        out += '\'';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                out += value[i++];
-            }
-            std::string rest = trimmed(value.substr(i));
+            const size_t i = readQuoted(value, 0, '\'', out);
+            if (i == std::string::npos) fail(lineNo, "unterminated quoted text");
+            std::string rest = trimmedWhitespace(value.substr(i));
             if (rest.empty()) return out;
             if (rest[0] != '+') fail(lineNo, "unexpected text after a quoted text: " + rest);
-            rest = trimmed(rest.substr(1));
+            rest = trimmedWhitespace(rest.substr(1));
             if (rest.empty()) {
                 if (at_ >= lines_.size()) fail(lineNo, "a \"+\" at the end of the file");
                 lineNo = int(at_ + 1);
-                rest = trimmed(lines_[at_++]);
+                rest = trimmedWhitespace(lines_[at_++]);
             }
             value = rest;
         }
@@ -141,7 +113,7 @@ private:
         if (value[0] == '\'') return parseQuoted(value, lineNo);
         bool plain = true;
         for (char c : value)
-            if (std::isspace(static_cast<unsigned char>(c)) || c == '\'' || c == '(' || c == ')') plain = false;
+            if (isWhitespace(c) || c == '\'' || c == '(' || c == ')') plain = false;
         if (!plain) fail(lineNo, "a value is a number, a word, a quoted text or a list: " + value);
         return value;
     }
@@ -149,26 +121,25 @@ private:
     std::string parseList(std::string value, int lineNo)
     {
         std::vector<std::string> items;
-        value = trimmed(value.substr(1));
+        value = trimmedWhitespace(value.substr(1));
         for (;;) {
             if (value.empty()) {
                 if (at_ >= lines_.size()) fail(lineNo, "list without \")\"");
                 lineNo = int(at_ + 1);
-                value = trimmed(lines_[at_++]);
+                value = trimmedWhitespace(lines_[at_++]);
                 continue;
             }
             if (value[0] == ')') {
-                if (trimmed(value.substr(1)).size()) fail(lineNo, "text after \")\"");
+                if (trimmedWhitespace(value.substr(1)).size()) fail(lineNo, "text after \")\"");
                 break;
             }
             if (value[0] != '\'') fail(lineNo, "list items are quoted texts");
-            size_t end = 1;
-            while (end < value.size() && (value[end] != '\'' || (end + 1 < value.size() && value[end + 1] == '\'')))
-                end += value[end] == '\'' ? 2 : 1;
-            if (end >= value.size()) fail(lineNo, "unterminated quoted text");
-            items.push_back(parseQuoted(value.substr(0, end + 1), lineNo));
-            value = trimmed(value.substr(end + 1));
-            if (!value.empty() && value[0] == ',') value = trimmed(value.substr(1));
+            std::string item;
+            const size_t end = readQuoted(value, 0, '\'', item);
+            if (end == std::string::npos) fail(lineNo, "unterminated quoted text");
+            items.push_back(std::move(item));
+            value = trimmedWhitespace(value.substr(end));
+            if (!value.empty() && value[0] == ',') value = trimmedWhitespace(value.substr(1));
         }
         std::string joined;
         for (size_t i = 0; i < items.size(); ++i) joined += (i ? "\n" : "") + items[i];
@@ -190,7 +161,7 @@ TFormError::TFormError(const std::string& file, int l, const std::string& what)
 const std::string* TFormObject::find(const std::string& property) const
 {
     for (const auto& [name, value] : properties)
-        if (strcasecmp(name.c_str(), property.c_str()) == 0) return &value;
+        if (equalsIgnoringCase(name, property)) return &value;
     return nullptr;
 }
 
@@ -213,7 +184,7 @@ bool TFormObject::flag(const std::string& property, bool fallback) const
 {
     const std::string* v = find(property);
     if (!v) return fallback;
-    return strcasecmp(v->c_str(), "true") == 0;
+    return equalsIgnoringCase(*v, "true");
 }
 
 std::unique_ptr<TFormObject> parseForm(const std::string& text, const std::string& file)

@@ -1,5 +1,6 @@
 #include "TPageControl.h"
 
+#include "../text/TText.h"
 #include "TComponentTree.h"
 #include "TSetupLookAndFeel.h"
 
@@ -7,7 +8,6 @@
 
 #include <cstring>
 #include <map>
-#include <strings.h>
 
 namespace ostrel {
 
@@ -17,7 +17,7 @@ using Kind = TPageControl::Kind;
 
 const std::map<std::string, Kind, bool (*)(const std::string&, const std::string&)>& kindTable()
 {
-    static const auto less = +[](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; };
+    static const auto less = +[](const std::string& a, const std::string& b) { return compareIgnoringCase(a, b) < 0; };
     static const std::map<std::string, Kind, bool (*)(const std::string&, const std::string&)> table(
         {{"TLabel", Kind::Label}, {"TStaticText", Kind::StaticText}, {"TEdit", Kind::Edit},
          {"TMaskEdit", Kind::MaskEdit}, {"TComboBox", Kind::ComboBox}, {"TCheckBox", Kind::CheckBox},
@@ -34,7 +34,7 @@ const std::map<std::string, Kind, bool (*)(const std::string&, const std::string
     return table;
 }
 
-bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool same(const std::string& a, const char* b) { return equalsIgnoringCase(a, b); }
 const char* truth(bool v) { return v ? "True" : "False"; }
 bool isTrue(const std::string& s) { return same(s, "true") || s == "-1"; }
 

@@ -1,7 +1,8 @@
 #include "TPageTexts.h"
 
+#include "../text/TText.h"
+
 #include <cctype>
-#include <strings.h>
 
 namespace ostrel {
 
@@ -58,7 +59,7 @@ std::string targetAfterBrowse(const std::string& target, const std::string& chos
     const std::string t = normalisedFolder(target), f = normalisedFolder(chosen);
     // Inside means below at a folder boundary: /opt/Vendor does not contain
     // /opt/VendorTools.
-    bool inside = t.size() >= f.size() && strncasecmp(t.c_str(), f.c_str(), f.size()) == 0 &&
+    bool inside = startsWithIgnoringCase(t, f) &&
                   (t.size() == f.size() || f == "/" || t[f.size()] == '/');
     if (inside) return t;
     if (remainder.empty()) return f;

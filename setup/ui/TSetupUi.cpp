@@ -1,6 +1,6 @@
 #include "TSetupUi.h"
 
-#include "../platform/TJuceMessageBox.h"
+#include "TJuceMessageBox.h"
 #include "../platform/TMessageBox.h"
 #include "TFolderChooser.h"
 #include "TUiTexts.h"

@@ -155,7 +155,9 @@ TEST_F(ApplyChanges, ANewRevisionRemovesTheOldOneThroughThePlugin)
         kill(pid, SIGCONT);
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
-        if (sig == SIGKILL) EXPECT_EQ(run(idle.program), std::vector<std::string>{"idle"}) << last.err;
+        if (sig == SIGKILL) {
+            EXPECT_EQ(run(idle.program), std::vector<std::string>{"idle"}) << last.err;
+        }
         EXPECT_TRUE(folderListing(t / "sandbox") == before);
     }
     std::vector<std::string> out = run(next.program);

@@ -18,6 +18,11 @@ namespace {
 // Hostile archives cannot be made with the 7z tool (it cleans names), so
 // they are written in 7-Zip format with libarchive.
 struct RawEntry {
+    RawEntry(std::string n, std::string c, std::string s = {}, std::string h = {})
+        : name(std::move(n)), contents(std::move(c)), symlink(std::move(s)), hardlink(std::move(h))
+    {
+    }
+
     std::string name;
     std::string contents;
     std::string symlink;  // makes a symbolic link
@@ -81,7 +86,9 @@ TEST_F(ArchiveLibrary, ListsAndExtractsARealSevenZipArchive)
     std::vector<std::string> names;
     for (const auto& e : entries) {
         names.push_back(e.name);
-        if (e.name == "big.bin") EXPECT_EQ(e.size, int64_t(big.size()));
+        if (e.name == "big.bin") {
+            EXPECT_EQ(e.size, int64_t(big.size()));
+        }
     }
     EXPECT_NE(std::find(names.begin(), names.end(), "sub/deeper/readme.txt"), names.end());
 

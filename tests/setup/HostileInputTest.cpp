@@ -25,6 +25,12 @@ namespace {
 // A setup run: the script, its command line and environment, and a hook that
 // damages the setup folder or prepares files before the run.
 struct Run {
+    Run() = default;
+    explicit Run(std::string script, std::vector<std::string> args = {"/s"})
+        : body(std::move(script)), arguments(std::move(args))
+    {
+    }
+
     std::string body;
     std::vector<std::string> arguments{"/s"};
     std::vector<std::pair<std::string, std::string>> environment;
@@ -110,7 +116,7 @@ Case foreignCompressor(const char* what, const char* program, std::string magic)
 Case damagedStore(const char* what, std::string bytes)
 {
     return {what,
-            [bytes](const TempFolder& t) {
+            [bytes](const TempFolder&) {
                 Run r;
                 r.body = "Check Registry | C | 2 | SOFTWARE\\Microsoft\\Windows\\CurrentVersion | ProgramFilesDir\n"
                          "Set Variable | R | unset\n"
@@ -164,7 +170,9 @@ Case readInput(const char* what, std::function<void(const std::string&)> make, s
             [expected, status, error](const TempFolder&, const Outcome& o) {
                 EXPECT_EQ(o.process.exitCode, status) << o.process.err;
                 EXPECT_EQ(o.out, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
-                if (!error.empty()) EXPECT_NE(o.process.err.find(error), std::string::npos) << o.process.err;
+                if (!error.empty()) {
+                    EXPECT_NE(o.process.err.find(error), std::string::npos) << o.process.err;
+                }
             }};
 }
 
@@ -274,7 +282,7 @@ std::vector<Case> hostileCases()
              EXPECT_EQ(o.process.exitCode, 0) << o.process.err;
              EXPECT_EQ(o.out, std::vector<std::string>{"[]"});
          }},
-        damagedStore("registry store of random bytes", std::string("\x93\x01\xfe\tk\x7f\x00\x42 binary\n\x11\x12\tz", 22)),
+        damagedStore("registry store of random bytes", std::string("\x93\x01\xfe\tk\x7f\x00\x42 binary\n\x11\x12\tz", 20)),
         damagedStore("registry store cut inside its first line", "OSTREL-REGIS"),
         damagedStore("registry store without its header line",
                      "KEY\tSOFTWARE\nSOFTWARE\tName\tSZ\tvalue\nEND\t2\n"),
@@ -334,7 +342,9 @@ std::vector<Case> hostileCases()
              Run r{"Write to Text File | $BASE$tool | new line\n"};
              r.prepare = [](const TempFolder& t, const SetupFolder&) {
                  writeFile(t / "tool", "old line\n");
-                 if (geteuid() == 0) ASSERT_EQ(chown((t / "tool").c_str(), 65534, 65534), 0);
+                 if (geteuid() == 0) {
+                     ASSERT_EQ(chown((t / "tool").c_str(), 65534, 65534), 0);
+                 }
                  ASSERT_EQ(chmod((t / "tool").c_str(), 06755), 0);
              };
              return r;

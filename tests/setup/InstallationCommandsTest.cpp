@@ -2,7 +2,7 @@
 // bitness, restarts and the plug-in call.
 #include "InterpreterHarness.h"
 #include "SetupTestSupport.h"
-#include "engine/TCommaText.h"
+#include "text/TCommaText.h"
 #include "engine/TRecordedInstallation.h"
 #include "platform/TFileSystem.h"
 #include "platform/TDesktopEntry.h"

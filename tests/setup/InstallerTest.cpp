@@ -9,6 +9,7 @@
 #include "platform/TMsiDatabase.h"
 #include "platform/TRegistry.h"
 #include "platform/TShellFolders.h"
+#include "text/TText.h"
 
 #include <gtest/gtest.h>
 
@@ -537,7 +538,7 @@ TEST(DesktopEntry, ExecQuotingFollowsTheDesktopEntryRules)
     e.program = "/opt/x";
     e.arguments = {"back\\slash"};
     EXPECT_NE(e.text().find("Exec=/opt/x \"back\\\\\\\\slash\"\n"), std::string::npos) << e.text();
-    EXPECT_EQ(TDesktopEntry::splitArguments("--open \"my file\" \"\" \"a\"\"b\" c\"\"d"),
+    EXPECT_EQ(splitQuotedWords("--open \"my file\" \"\" \"a\"\"b\" c\"\"d"),
               (std::vector<std::string>{"--open", "my file", "", "a\"b", "cd"}));
 }
 

@@ -1,6 +1,6 @@
 // The setup's message boxes as real windows, answered by pressing their
 // buttons. Needs a display: the test suite runs under xvfb-run.
-#include "platform/TJuceMessageBox.h"
+#include "ui/TJuceMessageBox.h"
 #include "platform/TSystem.h"
 #include "ui/TMessageForm.h"
 

@@ -9,6 +9,7 @@
 #include "platform/TFileSystem.h"
 #include "platform/TRegistry.h"
 #include "platform/TShellFolders.h"
+#include "text/TText.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ std::vector<std::string> execOf(const std::string& launcher)
     std::string text = readFile(launcher);
     size_t at = text.find("\nExec=");
     if (at == std::string::npos) return {};
-    std::string exec = TDesktopEntry::unescapeValue(text.substr(at + 6, text.find('\n', at + 6) - at - 6));
+    std::string exec = unescaped(text.substr(at + 6, text.find('\n', at + 6) - at - 6));
     std::vector<std::string> words;
     std::string word;
     bool quoted = false, any = false;

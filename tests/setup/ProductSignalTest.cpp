@@ -156,7 +156,9 @@ protected:
     void prepare(Operation o)
     {
         reset();
-        if (o != Operation::Install) ASSERT_EQ(run(ZELVO_DIST "/ZelvoMapSetup", arguments(Operation::Install)), 0);
+        if (o != Operation::Install) {
+            ASSERT_EQ(run(ZELVO_DIST "/ZelvoMapSetup", arguments(Operation::Install)), 0);
+        }
     }
 
     // The sandbox after the operation ran to its end, undisturbed.
@@ -197,7 +199,9 @@ TEST_F(ProductSignals, EverySignalAtEveryStepLeavesTheInstallationWholeAsBeforeO
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
             ASSERT_TRUE(WIFSTOPPED(status)) << "the setup never reached the step";
-            if (phase.operation == Operation::Repair) EXPECT_TRUE(productWhole()) << "a repair left the product without its editor or a launcher";
+            if (phase.operation == Operation::Repair) {
+                EXPECT_TRUE(productWhole()) << "a repair left the product without its editor or a launcher";
+            }
 
             kill(pid, sig);
             kill(pid, SIGCONT);
@@ -217,7 +221,9 @@ TEST_F(ProductSignals, EverySignalAtEveryStepLeavesTheInstallationWholeAsBeforeO
                                             << differences(finished[phase.operation], after);
             const bool shouldBeWhole = asDone ? phase.operation != Operation::Remove : wasWhole;
             EXPECT_EQ(productWhole(), shouldBeWhole);
-            if (shouldBeWhole && display) EXPECT_TRUE(editorStarts()) << "the installed editor did not show its window";
+            if (shouldBeWhole && display) {
+                EXPECT_TRUE(editorStarts()) << "the installed editor did not show its window";
+            }
         }
 }
 
@@ -279,7 +285,9 @@ TEST_F(ProductSignals, ThePowerCutJournalOfARepairIsUndoneByTheNextRun)
     const Listing after = comparable(folderListing(sandbox()));
     EXPECT_TRUE(after == before) << differences(before, after);
     EXPECT_TRUE(productWhole());
-    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) EXPECT_TRUE(editorStarts());
+    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) {
+        EXPECT_TRUE(editorStarts());
+    }
 }
 
 } // namespace

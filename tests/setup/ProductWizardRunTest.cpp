@@ -8,7 +8,7 @@
 #include "engine/TRegistration.h"
 #include "engine/TStartup.h"
 #include "platform/TFileSystem.h"
-#include "platform/TJuceMessageBox.h"
+#include "ui/TJuceMessageBox.h"
 #include "platform/TRegistry.h"
 #include "platform/TShellFolders.h"
 #include "ui/TPageTexts.h"

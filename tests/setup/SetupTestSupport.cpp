@@ -1,6 +1,7 @@
 #include "SetupTestSupport.h"
 
 #include "platform/TFileSystem.h"
+#include "text/TText.h"
 #include "../../tools/zelvosetup-compile/TScriptSourceCompiler.h"
 
 #include <gtest/gtest.h>

@@ -68,6 +68,9 @@ struct SetupFolder {
     std::string program;  // folder + "setup"
 };
 struct SetupParts {
+    SetupParts() = default;
+    SetupParts(std::string storedScript) : stored(std::move(storedScript)) {}
+
     std::string stored;                 // appended script; empty: bare engine
     bool withArchive = true;
     std::vector<std::pair<std::string, std::string>> resources{{"readme.txt", "resources"}};

@@ -2,7 +2,7 @@
 // language choice, in real windows (under xvfb-run).
 #include "SetupTestSupport.h"
 #include "engine/TMessageTable.h"
-#include "platform/TJuceMessageBox.h"
+#include "ui/TJuceMessageBox.h"
 #include "ui/TBitmapFile.h"
 #include "ui/TSetupForms.h"
 #include "ui/TUiTexts.h"

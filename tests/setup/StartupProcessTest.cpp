@@ -136,8 +136,11 @@ TEST_F(SetupProcess, ExitCodesOfStartUpEndTheTraceWhereTheyStopped)
 
         ProcessResult loud = run(s, {});
         EXPECT_EQ(loud.exitCode, c.exitCode) << c.what;
-        if (c.message) EXPECT_NE(loud.err.find(c.message), std::string::npos) << c.what << ": " << loud.err;
-        else if (c.exitCode == (314 & 0xff)) EXPECT_NE(loud.err.find("Insufficient END statements"), std::string::npos) << loud.err;
+        if (c.message) {
+            EXPECT_NE(loud.err.find(c.message), std::string::npos) << c.what << ": " << loud.err;
+        } else if (c.exitCode == (314 & 0xff)) {
+            EXPECT_NE(loud.err.find("Insufficient END statements"), std::string::npos) << loud.err;
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 // engine cache. The retry forms are the real ones (under xvfb-run).
 #include "SetupTestSupport.h"
 #include "TestHttpServer.h"
-#include "platform/TJuceMessageBox.h"
+#include "ui/TJuceMessageBox.h"
 #include "ui/TRetryForms.h"
 #include "ui/TPageTexts.h"
 #include "ui/TWebMediaFetch.h"

@@ -3,7 +3,7 @@
 #include "PageClicks.h"
 #include "SetupTestSupport.h"
 #include "engine/TInterpreter.h"
-#include "platform/TJuceMessageBox.h"
+#include "ui/TJuceMessageBox.h"
 #include "ui/TCopyMedia.h"
 #include "ui/TDialogPool.h"
 
@@ -284,7 +284,9 @@ TEST_F(WizardPages, ButtonsSetTheResultByTheirTag)
         };
         std::string custom;
         EXPECT_EQ(pool->show("1", true, custom), c.result) << c.clicks[0];
-        if (c.result == TDialogHost::Custom) EXPECT_EQ(custom, c.custom);
+        if (c.result == TDialogHost::Custom) {
+            EXPECT_EQ(custom, c.custom);
+        }
         EXPECT_EQ(cancelQuestions, c.questions) << c.clicks[0];
     }
 }
@@ -658,8 +660,9 @@ TEST_F(ProductPages, EveryPageBuildsAndKeepsItsControlsInsideAndApart)
                 for (const auto& other : buttons) EXPECT_FALSE(other.intersects(b->getBounds())) << name;
                 buttons.push_back(b->getBounds());
             }
-            if (auto* label = dynamic_cast<juce::Label*>(child))
+            if (auto* label = dynamic_cast<juce::Label*>(child)) {
                 EXPECT_EQ(label->getText().indexOf("$"), -1) << name << ": unexpanded " << label->getText();
+            }
         }
     }
     pool->hideCurrent();

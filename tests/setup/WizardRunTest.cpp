@@ -4,7 +4,7 @@
 #include "PageClicks.h"
 #include "SetupTestSupport.h"
 #include "engine/TStartup.h"
-#include "platform/TJuceMessageBox.h"
+#include "ui/TJuceMessageBox.h"
 #include "ui/TSetupUi.h"
 
 #include <gtest/gtest.h>

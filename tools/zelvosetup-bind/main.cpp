@@ -8,6 +8,7 @@
 #include "../../setup/engine/TScriptLists.h"
 #include "../../setup/platform/TFileSystem.h"
 #include "../../setup/platform/TMsiDatabase.h"
+#include "../../setup/text/TText.h"
 
 #include <cstdio>
 #include <map>
@@ -16,12 +17,8 @@ using namespace ostrel;
 
 namespace {
 
-std::string quoted(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out + "'";
-}
+// An SQL string literal.
+std::string quoted(const std::string& s) { return quotedText(s, '\''); }
 
 bool bindCommand(TMsiDatabase& db, const std::string& commandName, const std::string& component, const std::string& header,
                  std::string& error)

@@ -2,7 +2,7 @@
 
 #include "../../setup/engine/TCommandTable.h"
 #include "../../setup/engine/TMessageTable.h"
-#include "../../setup/engine/TVariableManager.h"
+#include "../../setup/text/TText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,42 +11,22 @@ namespace ostrel {
 
 namespace {
 
-std::string trim(std::string_view s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return std::string(s.substr(a, b - a));
-}
-
 std::vector<std::string> splitFields(const std::string& line, size_t lineNumber)
 {
     std::vector<std::string> fields;
     size_t i = 0;
     for (;;) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && isBlank(line[i])) ++i;
         std::string field;
         if (i < line.size() && line[i] == '"') {
-            ++i;
-            for (;;) {
-                if (i >= line.size()) throw TScriptSourceCompiler::Error(lineNumber, "unterminated quoted parameter");
-                if (line[i] == '"') {
-                    if (i + 1 < line.size() && line[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += line[i++];
-            }
-            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+            i = readQuoted(line, i, '"', field);
+            if (i == std::string::npos) throw TScriptSourceCompiler::Error(lineNumber, "unterminated quoted parameter");
+            while (i < line.size() && isBlank(line[i])) ++i;
             if (i < line.size() && line[i] != '|')
                 throw TScriptSourceCompiler::Error(lineNumber, "text after a quoted parameter");
         } else {
             size_t bar = line.find('|', i);
-            field = trim(std::string_view(line).substr(i, bar == std::string::npos ? std::string::npos : bar - i));
+            field = trimmedBlanks(std::string_view(line).substr(i, bar == std::string::npos ? std::string::npos : bar - i));
             i = bar == std::string::npos ? line.size() : bar;
         }
         fields.push_back(field);
@@ -78,12 +58,12 @@ TScriptLists TScriptSourceCompiler::compile(std::string_view source)
     std::vector<std::string> lines = splitLines(source);
     for (size_t n = 0; n < lines.size(); ++n) {
         const size_t lineNumber = n + 1;
-        std::string line = trim(lines[n]);
+        std::string line = trimmedBlanks(lines[n]);
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '@') {
             size_t blank = line.find_first_of(" \t");
             std::string directive = lowerCased(line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1));
-            std::string value = blank == std::string::npos ? std::string() : trim(std::string_view(line).substr(blank));
+            std::string value = blank == std::string::npos ? std::string() : trimmedBlanks(std::string_view(line).substr(blank));
             if (directive == "title") s.title = value;
             else if (directive == "productcode") s.productCode = value;
             else if (directive == "revisioncode") s.revisionCode = value;
@@ -100,7 +80,7 @@ TScriptLists TScriptSourceCompiler::compile(std::string_view source)
                 size_t split = value.find_first_of(" \t");
                 if (split == std::string::npos) throw Error(lineNumber, "@mediapassword needs a block name and the scrambled password");
                 s.webMediaPasswords.push_back(value.substr(0, split));
-                s.webMediaPasswords.push_back(trim(value.substr(split)));
+                s.webMediaPasswords.push_back(trimmedBlanks(value.substr(split)));
             }
             else if (directive == "buildmode") {
                 try {
@@ -113,21 +93,21 @@ TScriptLists TScriptSourceCompiler::compile(std::string_view source)
             } else if (directive == "component") {
                 size_t split = value.find_last_of(" \t");
                 if (split == std::string::npos) throw Error(lineNumber, "@component needs a name and a size in bytes");
-                s.componentSizes.push_back(trim(value.substr(0, split)));
-                s.componentSizes.push_back(trim(value.substr(split + 1)));
+                s.componentSizes.push_back(trimmedBlanks(value.substr(0, split)));
+                s.componentSizes.push_back(trimmedBlanks(value.substr(split + 1)));
             } else if (directive == "variable") {
                 size_t eq = value.find('=');
-                if (eq == std::string::npos || trim(value.substr(0, eq)).empty())
+                if (eq == std::string::npos || trimmedBlanks(value.substr(0, eq)).empty())
                     throw Error(lineNumber, "@variable needs NAME = VALUE");
-                s.compileVariables.push_back(trim(value.substr(0, eq)));
-                s.compileVariables.push_back(trim(value.substr(eq + 1)));
+                s.compileVariables.push_back(trimmedBlanks(value.substr(0, eq)));
+                s.compileVariables.push_back(trimmedBlanks(value.substr(eq + 1)));
             } else {
                 throw Error(lineNumber, "unknown directive @" + directive);
             }
             continue;
         }
         bool disabled = line[0] == '!';
-        if (disabled) line = trim(line.substr(1));
+        if (disabled) line = trimmedBlanks(line.substr(1));
         std::vector<std::string> fields = splitFields(line, lineNumber);
         const std::string name = fields[0];
         if (name.empty()) throw Error(lineNumber, "a command name is missing");

@@ -1,10 +1,10 @@
 // ZelvoMapSetup: the generic setup engine. Everything product-specific is in
 // the script appended to this program's file.
-#include "../platform/TJuceMessageBox.h"
+#include "../engine/TStartup.h"
 #include "../platform/TSystem.h"
 #include "../platform/TTerminationSignals.h"
+#include "../ui/TJuceMessageBox.h"
 #include "../ui/TSetupUi.h"
-#include "TStartup.h"
 
 #include <clocale>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TMessageBox.h"
+#include "../platform/TMessageBox.h"
 
 namespace ostrel {
 

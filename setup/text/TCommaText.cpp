@@ -1,5 +1,7 @@
 #include "TCommaText.h"
 
+#include "TText.h"
+
 namespace ostrel {
 
 std::string joinCommaText(const std::vector<std::string>& items)
@@ -8,16 +10,8 @@ std::string joinCommaText(const std::vector<std::string>& items)
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out += ',';
         const std::string& item = items[i];
-        if (!item.empty() && item.find_first_of(",\" \t\r\n") == std::string::npos) {
-            out += item;
-            continue;
-        }
-        out += '"';
-        for (char c : item) {
-            if (c == '"') out += '"';
-            out += c;
-        }
-        out += '"';
+        const bool plain = !item.empty() && item.find_first_of(",\" \t\r\n") == std::string::npos;
+        out += plain ? item : quotedText(item, '"');
     }
     return out;
 }
@@ -30,17 +24,8 @@ std::vector<std::string> splitCommaText(std::string_view text)
     for (;;) {
         std::string item;
         if (i < text.size() && text[i] == '"') {
-            for (++i; i < text.size(); ++i) {
-                if (text[i] != '"') {
-                    item += text[i];
-                } else if (i + 1 < text.size() && text[i + 1] == '"') {
-                    item += '"';
-                    ++i;
-                } else {
-                    ++i;
-                    break;
-                }
-            }
+            i = readQuoted(text, i, '"', item);
+            if (i == std::string_view::npos) i = text.size();
             // Anything between the closing quote and the comma belongs to the item.
             while (i < text.size() && text[i] != ',') item += text[i++];
         } else {

@@ -1,7 +1,7 @@
 #include "TJuceMessageBox.h"
 
-#include "TSystem.h"
-#include "../ui/TMessageForm.h"
+#include "../platform/TSystem.h"
+#include "TMessageForm.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
