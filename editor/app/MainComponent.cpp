@@ -1,5 +1,5 @@
 #include "MainComponent.h"
-#include "CommandIDs.h"
+#include "../map/CommandIDs.h"
 #include "ZelvoWindow.h"
 #include "../browser/ZVLookAndFeel.h"
 

@@ -1,6 +1,6 @@
 #include "ZelvoWindow.h"
 #include "MainComponent.h"
-#include "CommandIDs.h"
+#include "../map/CommandIDs.h"
 
 namespace
 {

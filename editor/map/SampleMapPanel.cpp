@@ -1,5 +1,5 @@
 #include "SampleMapPanel.h"
-#include "../app/CommandIDs.h"
+#include "CommandIDs.h"
 
 SampleMapPanel::SampleMapPanel (SamplerEngine& synth, juce::MidiKeyboardState& state, InstrumentTreeModel* tree)
     : keyboardState (state)

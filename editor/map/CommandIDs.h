@@ -1,6 +1,7 @@
 #pragma once
 
-/** Command identifiers of the editor. */
+/** Command identifiers of the editor: the map carries out the edit and view
+    commands, the window the file commands. */
 namespace CommandIDs
 {
     enum
