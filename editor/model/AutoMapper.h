@@ -23,15 +23,15 @@ namespace AutoMapper
     struct SampleFacts
     {
         /** The root key placement uses: the chunk's, else the name's. */
-        std::optional<int> rootKey;
+        std::optional<int> rootKey {};
         /** Orders samples of one root from soft to loud; none when unmarked. */
-        std::optional<int> layer;
+        std::optional<int> layer {};
         /** Loop points in sample frames from the "smpl" chunk, when it has a loop. */
-        std::optional<juce::Range<juce::int64>> loop;
+        std::optional<juce::Range<juce::int64>> loop {};
         /** A round-robin marker ("rr2"): takes of one note and layer, played in turn. */
-        std::optional<int> roundRobin;
+        std::optional<int> roundRobin {};
         /** Where the root key came from, as read. */
-        std::optional<int> chunkRootKey, nameRootKey;
+        std::optional<int> chunkRootKey {}, nameRootKey {};
     };
 
     struct Placement

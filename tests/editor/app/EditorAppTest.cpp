@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "app/ZelvoMapApplication.h"
 #include "app/MainComponent.h"
-#include "app/CommandIDs.h"
+#include "map/CommandIDs.h"
 #include "TestFixtures.h"
 #include "JuceTestSupport.h"
 
@@ -143,7 +143,9 @@ TEST (EditorApp, StartsWithMissingEmptyOrCorruptSettings)
             }
 
         if (content.isNotEmpty() && content != "<missing>")
+        {
             EXPECT_EQ (file.withFileExtension (".zvms.unreadable").loadFileAsString(), content);
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include "app/ZelvoMapApplication.h"
 #include "app/MainComponent.h"
-#include "app/CommandIDs.h"
+#include "map/CommandIDs.h"
 #include "TestFixtures.h"
 #include "JuceTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "app/ZelvoMapApplication.h"
 #include "app/MainComponent.h"
-#include "app/CommandIDs.h"
+#include "map/CommandIDs.h"
 #include "browser/ZVLookAndFeel.h"
 #include "TestFixtures.h"
 #include "JuceTestSupport.h"

@@ -64,8 +64,10 @@ TEST (AudioThread, NeverWaitsWhileTheEditorLoadsAndEdits)
     RecordProperty ("editing p90 us", juce::String (whileEditing, 1).toStdString());
     RecordProperty ("editing longest us", juce::String (editing.longest(), 1).toStdString());
     if (! sanitized)
+    {
         EXPECT_LE (whileEditing, 2.0 * usual + 50.0)
             << "90th-percentile block " << whileEditing << " us of processor time against " << usual << " us undisturbed";
+    }
 }
 
 TEST (AudioThread, NotesNeverStartWithFieldsFromTwoEdits)

@@ -75,7 +75,7 @@ TEST (EngineLimits, ExtremeRecordValuesPlayFiniteAndBounded)
     constexpr int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
     constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
 
-    struct Case { const char* name; std::function<void (ZoneParameters&)> set; juce::String filters; };
+    struct Case { const char* name; std::function<void (ZoneParameters&)> set; juce::String filters = {}; };
     const Case cases[] = {
         { "root key at the int limits", [&] (ZoneParameters& p) { p.rootKey = small; } },
         { "root key -1000", [&] (ZoneParameters& p) { p.rootKey = -1000; } },

@@ -120,7 +120,9 @@ TEST (ModulationAccuracy, StepsMoveByLessThanAMillisecond)
                 break;
         }
         if (c.fewSteps)
+        {
             EXPECT_LT (steps, n / 20) << c.name;
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 #include "MapHost.h"
 #include "map/ProgressWheel.h"
 #include "map/MapGeometry.h"
-#include "app/CommandIDs.h"
+#include "map/CommandIDs.h"
 
 using namespace zelvotest;
 using juce::ModifierKeys;

@@ -252,7 +252,9 @@ TEST_F (SfzImportTest, ExportAndReimportKeepEveryOpcodeAndControlDefaults)
         {
             const auto name = ra->getAttributeName (i);
             if (name != "GROUP_ID")
+            {
                 EXPECT_EQ (ra->getAttributeValue (i), rb.getStringAttribute (name, "(absent)")) << name;
+            }
         }
     }
 }

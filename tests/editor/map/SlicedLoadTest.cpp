@@ -140,8 +140,12 @@ TEST (SlicedLoad, AMapClosedWhileItLoadsLeavesNothingBehind)
         }
         pumpMessages (100);
         if (! waitForZones)
+        {
             EXPECT_TRUE (loadingWhenClosed);
+        }
         if (loadingWhenClosed)
+        {
             EXPECT_FALSE (called) << "a cancelled load reports nothing";
+        }
     }
 }

@@ -141,7 +141,9 @@ TEST (AutoMapper, TwelveNamedNotesCoverTheKeyboardWithoutOverlap)
         EXPECT_EQ (sorted[i].lowVelocity, 1);
         EXPECT_EQ (sorted[i].highVelocity, 127);
         if (i > 0)
+        {
             EXPECT_EQ (sorted[i].lowKey, sorted[i - 1].highKey + 1);
+        }
     }
 }
 

@@ -209,7 +209,9 @@ TEST (ZoneParameters, HostileValuesAreBroughtIntoRangeAndReported)
         EXPECT_EQ (region.getStringAttribute (c.attribute), c.written) << c.attribute << "=" << c.text;
         EXPECT_EQ (notes.size(), c.reported ? 1 : 0) << c.attribute << "=" << c.text;
         if (c.reported && notes.size() == 1)
+        {
             EXPECT_TRUE (notes[0].startsWith (juce::String (c.attribute) + " \"" + c.text + "\"")) << notes[0];
+        }
 
         // The record reads the same values from the text before and after.
         juce::XmlElement original ("Region");

@@ -9,7 +9,7 @@
 #include "../engine/EngineTestSupport.h"
 #include "app/MainComponent.h"
 #include "app/ZelvoWindow.h"
-#include "app/CommandIDs.h"
+#include "map/CommandIDs.h"
 #include "controls/SamplerSoundControlComponent.h"
 #include "JackServer.h"
 #include "JuceTestSupport.h"

@@ -198,7 +198,7 @@ TEST_F (HostileInput, EveryInputIsRefusedClearlyOrHandledWithoutCrashHangOrLefto
         juce::StringArray args;
         int exitCode;
         const char* message;               // in the output; empty: nothing in particular
-        std::function<void()> prepare;
+        std::function<void()> prepare = {};
     };
     const Case cases[] = {
         { "deep instrument, info", { "info", deepFile.getFullPathName() }, 1, "nested deeper than 256 levels" },
