@@ -71,8 +71,8 @@ bool isPage(Display* x, Window w)
     unsigned char* data = nullptr;
     bool page = false;
     for (Atom name : {XInternAtom(x, "_NET_WM_NAME", False), Atom(XA_WM_NAME)}) {
-        if (XGetWindowProperty(x, w, name, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
-                Success && data) {
+        if (XGetWindowProperty(x, w, name, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+            data) {
             page = std::string(reinterpret_cast<char*>(data), count) == kPageName;
             XFree(data);
             data = nullptr;

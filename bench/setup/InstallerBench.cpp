@@ -29,9 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 class Quiet : public ostrel::TInstallerObserver {
 public:
-    void progress(long long, long long, const std::string&) override {}
+    void progress(long long, long long, const std::string&) override { }
     bool cancelRequested() override { return false; }
-    void log(const std::string&) override {}
+    void log(const std::string&) override { }
 };
 
 // What the carried script records: every command's rows on ("A" properties)
@@ -72,10 +72,7 @@ bool quietly(const std::vector<std::string>& arguments)
     return failed == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool msiextract(const std::string& package, const std::string& into)
-{
-    return quietly({"msiextract", "-C", into, package});
-}
+bool msiextract(const std::string& package, const std::string& into) { return quietly({"msiextract", "-C", into, package}); }
 
 void InstallEditorAgainstMsiextract(benchmark::State& state)
 {
@@ -101,7 +98,8 @@ void InstallEditorAgainstMsiextract(benchmark::State& state)
         extract += seconds(a, b);
         install += seconds(b, c);
         state.PauseTiming();
-        for (const std::string& folder : ostrel::listFolder(root + "target")) installedFiles += ostrel::listFolder(root + "target/" + folder).size();
+        for (const std::string& folder : ostrel::listFolder(root + "target"))
+            installedFiles += ostrel::listFolder(root + "target/" + folder).size();
         if (ostrel::TInstaller::run({package, "REMOVE=ALL", properties}, quiet) != 0) state.SkipWithError("the removal failed");
         ostrel::removeFolderTree(into);
         state.ResumeTiming();

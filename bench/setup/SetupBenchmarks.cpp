@@ -40,7 +40,9 @@ std::string loopScript(int outerRounds)
          "  Set Variable | I | 0\n"
          "  Set Variable | T | $N_$J$$\n"
          "  Set Variable | J | $T$\n"
-         "  If | J | 0 | " + std::to_string(outerRounds) + " | FALSE\n"
+         "  If | J | 0 | " +
+         std::to_string(outerRounds) +
+         " | FALSE\n"
          "    Terminate Install\n"
          "  End\n"
          "End\n"
@@ -105,8 +107,8 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-double averageMilliseconds(const std::string& program, const std::vector<std::string>& args, const std::string& sandbox,
-                           int runs, int expectedExit)
+double averageMilliseconds(const std::string& program, const std::vector<std::string>& args, const std::string& sandbox, int runs,
+                           int expectedExit)
 {
     runProgram(program, args, sandbox); // warm the page cache
     auto start = Clock::now();
@@ -205,7 +207,8 @@ int main(int argc, char** argv)
     readWholeFile(std::string(ZELVO_SETUP_BIN) + "/oqa.lib", lib);
     writeFileAtomically(app + "oqa.lib", lib, 0755);
     writeFileAtomically(app + "setup.msi", std::string(100000, 'm'));
-    std::string archiveCommand = "cd '" + app + "res' && for p in prereq progressprereq welcome startinstallation "
+    std::string archiveCommand = "cd '" + app +
+                                 "res' && for p in prereq progressprereq welcome startinstallation "
                                  "maintenance progress finish; do head -c 20000 /dev/urandom > $p.dfm; done && "
                                  "7z a -bd -bso0 -bsp0 ../setup.res . >/dev/null";
     if (std::system(archiveCommand.c_str()) != 0) {
@@ -217,16 +220,19 @@ int main(int argc, char** argv)
     double bare = averageMilliseconds(app + "bare", {"/s"}, folder + "sandbox", runs, 13);
     double full = averageMilliseconds(app + "setup", {"/s"}, folder + "sandbox", runs, 0);
     std::printf("start-up, %zu-command script, 7 pages in a 7-Zip archive: %.2f ms per run to the first command "
-                "(clean-up and exit included)\n", commands, full);
+                "(clean-up and exit included)\n",
+                commands, full);
     std::printf("baselines: /bin/true %.2f ms, bare engine (stops at the missing script) %.2f ms; "
-                "setup run = %.1fx bare engine, %.1fx /bin/true\n", processBaseline, bare, full / bare, full / processBaseline);
+                "setup run = %.1fx bare engine, %.1fx /bin/true\n",
+                processBaseline, bare, full / bare, full / processBaseline);
     std::printf("target < 50 ms to the first command: %s\n", full < 50.0 ? "met" : "NOT met");
 
     // 3. Expansion grows with the value: ten times the references, about
     // ten times the time (a quadratic expansion would take a hundred).
     double small = expansionSeconds(130000), large = expansionSeconds(1300000);
     std::printf("expansion: 130,000 references %.4f s, 1,300,000 references %.4f s: %.1fx for 10x the value "
-                "(linear: about 10x)\n", small, large, large / small);
+                "(linear: about 10x)\n",
+                small, large, large / small);
 
     removeFolderTree(folder);
     return 0;

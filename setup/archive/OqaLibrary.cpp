@@ -132,8 +132,7 @@ bool matchesAny(const std::string& name, const char* const* patterns, int count)
 
 // Resolves a symbolic link's target against the folder holding the link; the
 // result must stay inside and must not pass through another link.
-bool linkStaysInside(const std::vector<std::string>& linkParts, const std::string& target,
-                     const std::set<std::string>& linkNames)
+bool linkStaysInside(const std::vector<std::string>& linkParts, const std::string& target, const std::set<std::string>& linkNames)
 {
     if (target.empty() || target[0] == '/' || target[0] == '\\' || (target.size() >= 2 && target[1] == ':')) return false;
     std::vector<std::string> path(linkParts.begin(), linkParts.end() - (linkParts.empty() ? 0 : 1));
@@ -156,7 +155,10 @@ bool linkStaysInside(const std::vector<std::string>& linkParts, const std::strin
     return true;
 }
 
-int64_t entrySize(archive_entry* e) { return archive_entry_size_is_set(e) && archive_entry_size(e) > 0 ? archive_entry_size(e) : 0; }
+int64_t entrySize(archive_entry* e)
+{
+    return archive_entry_size_is_set(e) && archive_entry_size(e) > 0 ? archive_entry_size(e) : 0;
+}
 
 // Names as UTF-8 whatever the process locale: 7-Zip stores them as UTF-16,
 // and the locale's multibyte form fails for any non-ASCII name in "C".
@@ -283,7 +285,8 @@ OQA_EXPORT int ExtractArchive(const char* archivePath, int, const char* targetFo
             Seen s;
             const char* name = utf8Name(e);
             if (!name || !safeComponents(name, s.parts))
-                return fail(OQA_ERROR_UNSAFE_ENTRY, std::string("Entry outside the target folder refused: ") + (name ? name : "(no name)"));
+                return fail(OQA_ERROR_UNSAFE_ENTRY,
+                            std::string("Entry outside the target folder refused: ") + (name ? name : "(no name)"));
             const char* hard = utf8Hardlink(e);
             Planned p;
             p.relative = joinParts(s.parts);
@@ -315,8 +318,8 @@ OQA_EXPORT int ExtractArchive(const char* archivePath, int, const char* targetFo
         }
         for (const Seen& s : seen)
             if (s.isSymlink && !linkStaysInside(s.parts, s.symlink, linkNames))
-                return fail(OQA_ERROR_UNSAFE_ENTRY, "Link pointing outside the target folder refused: " + joinParts(s.parts) +
-                                                        " -> " + s.symlink);
+                return fail(OQA_ERROR_UNSAFE_ENTRY,
+                            "Link pointing outside the target folder refused: " + joinParts(s.parts) + " -> " + s.symlink);
     }
 
     std::string target = targetFolder;
@@ -336,8 +339,7 @@ OQA_EXPORT int ExtractArchive(const char* archivePath, int, const char* targetFo
     if (!a) return fail(OQA_ERROR_CANNOT_OPEN, standardText(OQA_ERROR_CANNOT_OPEN) + " (" + error + ")");
     std::unique_ptr<archive, WriterDeleter> disk(archive_write_disk_new());
     archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                   ARCHIVE_EXTRACT_UNLINK);
+                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_UNLINK);
     archive_write_disk_set_standard_lookup(disk.get());
 
     int64_t done = 0;

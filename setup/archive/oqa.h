@@ -13,13 +13,13 @@ extern "C" {
 /* Error codes of GetLastArchiveError. */
 enum {
     OQA_OK = 0,
-    OQA_ERROR_NOT_FOUND = 1001,       /* "The archive file was not found" */
-    OQA_ERROR_ILLEGAL_PATH = 1002,    /* "Illegal path used in a wildcard expression" */
-    OQA_ERROR_CANNOT_OPEN = 1003,     /* "The archive cannot be opened: unsupported archive or incorrect password" */
-    OQA_ERROR_UNSAFE_ENTRY = 1004,    /* an entry would be written outside the target folder */
-    OQA_ERROR_DAMAGED = 1005,         /* the archive's data cannot be read */
-    OQA_ERROR_WRITE = 1006,           /* the target cannot be written */
-    OQA_ERROR_CANCELLED = 1007,       /* a callback asked to stop */
+    OQA_ERROR_NOT_FOUND = 1001,    /* "The archive file was not found" */
+    OQA_ERROR_ILLEGAL_PATH = 1002, /* "Illegal path used in a wildcard expression" */
+    OQA_ERROR_CANNOT_OPEN = 1003,  /* "The archive cannot be opened: unsupported archive or incorrect password" */
+    OQA_ERROR_UNSAFE_ENTRY = 1004, /* an entry would be written outside the target folder */
+    OQA_ERROR_DAMAGED = 1005,      /* the archive's data cannot be read */
+    OQA_ERROR_WRITE = 1006,        /* the target cannot be written */
+    OQA_ERROR_CANCELLED = 1007,    /* a callback asked to stop */
     OQA_ERROR_ARGUMENT = 1008
 };
 
@@ -39,7 +39,7 @@ typedef struct OqaEntry {
     const char* name;
     int64_t packedSize; /* -1 when the format does not say */
     int64_t size;
-    int64_t time;       /* seconds since 1970 */
+    int64_t time;        /* seconds since 1970 */
     uint32_t attributes; /* POSIX mode bits */
 } OqaEntry;
 
@@ -57,9 +57,8 @@ OQA_EXPORT int GetLastArchiveError(int reserved);
 /* A readable text for the last error of this thread (never null). */
 OQA_EXPORT const char* GetLastArchiveErrorText(int reserved);
 
-OQA_EXPORT void* OpenListArchive(const char* archivePath, int reserved1, OqaPasswordCallback passwordCallback,
-                                 int reserved2, int reserved3, int reserved4, const char* password, OqaEntry** entries,
-                                 int* entryCount);
+OQA_EXPORT void* OpenListArchive(const char* archivePath, int reserved1, OqaPasswordCallback passwordCallback, int reserved2,
+                                 int reserved3, int reserved4, const char* password, OqaEntry** entries, int* entryCount);
 
 OQA_EXPORT void CloseListArchive(void* listHandle);
 

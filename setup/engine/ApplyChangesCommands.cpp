@@ -56,9 +56,9 @@ std::string logHeader(TInterpreter& run, const std::string& package, const std::
 {
     std::string h = "=== Installer run ===\r\nCommand line: " + commandLine + "\r\nProperties:\r\n";
     for (const auto& [name, value] : run.recorded().properties()) h += "  " + name + " = " + value + "\r\n";
-    h += "Database: " + package + "\r\nProduct code: " + run.getVariable("PRODUCTCODE") + "\r\nData folder: " +
-         run.context().payloadFolder + "\r\nMedia folder: " + folderOf(package) + "\r\nInstaller folder: " +
-         run.context().setupFolder + "\r\n";
+    h += "Database: " + package + "\r\nProduct code: " + run.getVariable("PRODUCTCODE") +
+         "\r\nData folder: " + run.context().payloadFolder + "\r\nMedia folder: " + folderOf(package) +
+         "\r\nInstaller folder: " + run.context().setupFolder + "\r\n";
     return h;
 }
 
@@ -66,7 +66,9 @@ std::string logHeader(TInterpreter& run, const std::string& package, const std::
 // in its own units (QELN_thMin..QELN_thMax); the page gets them as a percent.
 class TInstallerPageWorker : public TPageWorker {
 public:
-    TInstallerPageWorker(TMSIThread::Job job, TVariableManager& variables) : thread_(std::move(job), variables), variables_(variables) {}
+    TInstallerPageWorker(TMSIThread::Job job, TVariableManager& variables) :
+        thread_(std::move(job), variables), variables_(variables)
+    { }
 
     void start() override { thread_.start(); }
     Progress progress() const override
@@ -139,7 +141,8 @@ void fillEngineCache(TInterpreter& run, const std::string& cache, TInstallTransa
     if (c.programPath != program) {
         check(transaction.copyFile(cache, c.programPath, program, 0755, error));
         for (const std::string& name : {std::string("oqa.lib"), std::string(kInstallerLibrary), c.setupName + ".res"})
-            if (fileExists(c.setupFolder + name)) check(transaction.copyFile(cache, c.setupFolder + name, cache + name, 0644, error));
+            if (fileExists(c.setupFolder + name))
+                check(transaction.copyFile(cache, c.setupFolder + name, cache + name, 0644, error));
         if (fileExists(c.setupDatabase))
             check(transaction.copyFile(cache, c.setupDatabase, cache + fileNameOf(c.setupDatabase), 0644, error));
     }
@@ -159,10 +162,11 @@ void fillEngineCache(TInterpreter& run, const std::string& cache, TInstallTransa
 void dropReplacedCaches(const std::string& productCode, const std::string& cache, TInstallTransaction& transaction)
 {
     for (auto root : {TRegistry::Root::CurrentUser, TRegistry::Root::LocalMachine}) {
-        const std::string recorded = nativePath(TRegistry::readString(root, std::string(TRegistration::identCacheKey) + productCode, ""));
+        const std::string recorded =
+            nativePath(TRegistry::readString(root, std::string(TRegistration::identCacheKey) + productCode, ""));
         std::string error;
-        if (!recorded.empty() && withTrailingSlash(recorded) != cache && fileExists(withTrailingSlash(recorded) + "instance.dat") &&
-            !transaction.removeTree(recorded, error))
+        if (!recorded.empty() && withTrailingSlash(recorded) != cache &&
+            fileExists(withTrailingSlash(recorded) + "instance.dat") && !transaction.removeTree(recorded, error))
             throw TRuntimeError(error);
     }
 }
@@ -182,18 +186,29 @@ bool everyoneCanStart(const std::string& program)
 
 void registerInstall(TInterpreter& run, const std::string& target, TInstallTransaction& transaction)
 {
-    const std::string cache = TEngineCache::folder(run.variables(), run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"));
+    const std::string cache =
+        TEngineCache::folder(run.variables(), run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"));
     const bool allUsers = textIsTrue(run.getVariable("ALLUSERS"));
     dropReplacedCaches(run.getVariable("PRODUCTCODE"), cache, transaction);
     fillEngineCache(run, cache, transaction);
     const std::string program = cache + fileNameOf(run.context().programPath);
     if (allUsers && !everyoneCanStart(program))
-        throw TRuntimeError("The setup copy " + program + " could not be started by every user the installation is for: "
+        throw TRuntimeError("The setup copy " + program +
+                            " could not be started by every user the installation is for: "
                             "choose a setup cache folder that every user can read");
     const TScriptLists& s = run.script();
-    TRegistration::Product p{run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"), run.getVariable("TITLE"),
-                             cache, fileNameOf(run.context().programPath), target, allUsers,
-                             s.company, s.publisher, s.infoUrl, s.updateUrl, s.legalNotice};
+    TRegistration::Product p{run.getVariable("PRODUCTCODE"),
+                             run.getVariable("REVISIONCODE"),
+                             run.getVariable("TITLE"),
+                             cache,
+                             fileNameOf(run.context().programPath),
+                             target,
+                             allUsers,
+                             s.company,
+                             s.publisher,
+                             s.infoUrl,
+                             s.updateUrl,
+                             s.legalNotice};
     std::string error;
     if (!TRegistration::registerProduct(p, transaction, error))
         throw TRuntimeError("Cannot register " + p.title + " for removal: " + error);
@@ -201,7 +216,8 @@ void registerInstall(TInterpreter& run, const std::string& target, TInstallTrans
 
 void unregister(TInterpreter& run, TInstallTransaction& transaction)
 {
-    const std::string cache = TEngineCache::folder(run.variables(), run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"));
+    const std::string cache =
+        TEngineCache::folder(run.variables(), run.getVariable("PRODUCTCODE"), run.getVariable("REVISIONCODE"));
     TRegistration::unregisterProduct(run.getVariable("PRODUCTCODE"), run.getVariable("TITLE"), transaction);
     std::string error;
     if (pathExists(cache) && !transaction.removeTree(cache, error)) throw TRuntimeError(error);

@@ -50,8 +50,8 @@ void hideDialog(TInterpreter& run, size_t)
 void addDialogCommands(TCommandTable& t)
 {
     using R = ParamRole;
-    t.add({"Display Dialog", CommandKind::DisplayDialog, &displayDialog,
-           {{1, R::DialogName}, {2, R::OptionalWrittenVariable}}, 6});
+    t.add(
+        {"Display Dialog", CommandKind::DisplayDialog, &displayDialog, {{1, R::DialogName}, {2, R::OptionalWrittenVariable}}, 6});
     t.add({"Hide Dialog", CommandKind::Action, &hideDialog, {}});
 }
 

@@ -108,18 +108,18 @@ void messageBox(TInterpreter& run, size_t command)
 {
     static const TMessageBox::Icon icons[] = {TMessageBox::Icon::Information, TMessageBox::Icon::Question,
                                               TMessageBox::Icon::Warning, TMessageBox::Icon::Error};
-    static const TMessageBox::Buttons sets[] = {TMessageBox::Buttons::AbortRetryIgnore, TMessageBox::Buttons::Ok,
-                                                TMessageBox::Buttons::OkCancel, TMessageBox::Buttons::RetryCancel,
-                                                TMessageBox::Buttons::YesNo, TMessageBox::Buttons::YesNoCancel};
+    static const TMessageBox::Buttons sets[] = {
+        TMessageBox::Buttons::AbortRetryIgnore, TMessageBox::Buttons::Ok,    TMessageBox::Buttons::OkCancel,
+        TMessageBox::Buttons::RetryCancel,      TMessageBox::Buttons::YesNo, TMessageBox::Buttons::YesNoCancel};
     long long icon = run.wholeNumber(command, 3);
     long long buttons = run.wholeNumber(command, 4);
     if (run.silent()) return;
     const std::string& name = run.param(command, 5);
     run.defineIfMissing(name, "MessageBox");
-    TMessageBox::Answer answer = TMessageBox::current().ask(
-        run.expand(run.param(command, 1)), run.expand(run.param(command, 2)),
-        icon >= 0 && icon <= 3 ? icons[icon] : TMessageBox::Icon::Information,
-        buttons >= 0 && buttons <= 5 ? sets[buttons] : TMessageBox::Buttons::Ok);
+    TMessageBox::Answer answer =
+        TMessageBox::current().ask(run.expand(run.param(command, 1)), run.expand(run.param(command, 2)),
+                                   icon >= 0 && icon <= 3 ? icons[icon] : TMessageBox::Icon::Information,
+                                   buttons >= 0 && buttons <= 5 ? sets[buttons] : TMessageBox::Buttons::Ok);
     if (!name.empty()) run.store(name, TMessageBox::answerText(answer), "MessageBox");
 }
 

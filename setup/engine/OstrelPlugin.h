@@ -23,6 +23,6 @@ extern "C" {
 
 typedef int (*OstrelPluginProgress)(int position, const char* text, void* data);
 
-typedef int (*OstrelRunTimeExecute)(void* window, const char* variables, const char* parameters,
-                                    OstrelPluginProgress progress, void* data, char* result);
+typedef int (*OstrelRunTimeExecute)(void* window, const char* variables, const char* parameters, OstrelPluginProgress progress,
+                                    void* data, char* result);
 }

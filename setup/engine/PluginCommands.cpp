@@ -62,12 +62,12 @@ void runScriptThread(std::shared_ptr<TScriptThreadState> state)
             // variable table as it was.
             outcome = Outcome::Unchanged;
             try {
-                int length = execute(nullptr, state->variables.c_str(), state->parameters.c_str(), &progressCallback,
-                                     state.get(), nullptr);
+                int length = execute(nullptr, state->variables.c_str(), state->parameters.c_str(), &progressCallback, state.get(),
+                                     nullptr);
                 if (length >= 0) {
                     std::vector<char> buffer(size_t(length) + 1, '\0');
-                    if (execute(nullptr, state->variables.c_str(), state->parameters.c_str(), &progressCallback,
-                                state.get(), buffer.data()) >= 0) {
+                    if (execute(nullptr, state->variables.c_str(), state->parameters.c_str(), &progressCallback, state.get(),
+                                buffer.data()) >= 0) {
                         buffer.back() = '\0'; // in case the plug-in left out the terminating zero
                         result = buffer.data();
                         outcome = result.empty() ? Outcome::NoResult : Outcome::Result;
@@ -122,8 +122,7 @@ void runPluginCommand(TInterpreter& run, size_t command)
     std::unique_lock<std::mutex> guard(state->lock);
     // The cancel request is set by another thread without a signal to this
     // one, so the wait looks at it now and then.
-    while (!state->done && !run.cancelRequested())
-        state->finished.wait_for(guard, std::chrono::milliseconds(20));
+    while (!state->done && !run.cancelRequested()) state->finished.wait_for(guard, std::chrono::milliseconds(20));
     if (!state->done) {
         state->stop = true;
         guard.unlock();

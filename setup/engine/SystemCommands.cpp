@@ -24,8 +24,8 @@ std::string registryText(TInterpreter& run, size_t command)
     long long code = run.wholeNumber(command, 2);
     if (code < 0 || code > 4) return kReadError;
     TRegistry::Value v;
-    switch (TRegistry::lookup(roots[code], run.expandAsPath(run.param(command, 3)), run.expandAsPath(run.param(command, 4)),
-                              v, run.registryView())) {
+    switch (TRegistry::lookup(roots[code], run.expandAsPath(run.param(command, 3)), run.expandAsPath(run.param(command, 4)), v,
+                              run.registryView())) {
     case TRegistry::Status::NoKey: return "NO$KEY";
     case TRegistry::Status::NoValue: return "NO$VALUE";
     case TRegistry::Status::ReadError: return kReadError;
@@ -178,9 +178,8 @@ bool folderForCode(TInterpreter& run, long long code, bool allUsers, std::string
             }
             return true;
         }
-        std::string roots = TRegistry::readString(TRegistry::Root::LocalMachine,
-                                                  "SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters\\Virtual Roots",
-                                                  "/", view);
+        std::string roots = TRegistry::readString(
+            TRegistry::Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters\\Virtual Roots", "/", view);
         if (roots.empty()) return false;
         folder = roots.substr(0, roots.find(','));
         return true;
@@ -217,8 +216,8 @@ long long webServerVersion(TRegistry::View view)
     long long m, n;
     const char* key = "SOFTWARE\\Microsoft\\INetStp";
     if (!TRegistry::read(TRegistry::Root::LocalMachine, key, "MajorVersion", major, view) ||
-        !TRegistry::read(TRegistry::Root::LocalMachine, key, "MinorVersion", minor, view) ||
-        !parseWholeNumber(major.data, m) || !parseWholeNumber(minor.data, n))
+        !TRegistry::read(TRegistry::Root::LocalMachine, key, "MinorVersion", minor, view) || !parseWholeNumber(major.data, m) ||
+        !parseWholeNumber(minor.data, n))
         return -1;
     return m * 10 + n;
 }
@@ -268,13 +267,13 @@ std::string systemSetting(TInterpreter& run, long long code)
     if (code == 66 || code == 67 || code == 68) return "FALSE";
     const std::string vendor = TSystem::systemVendor();
     const bool vmware = vendor.find("VMware") != std::string::npos;
-    const bool virtualPc = vendor.find("Microsoft") != std::string::npos &&
-                           TSystem::systemProduct().find("Virtual Machine") != std::string::npos;
+    const bool virtualPc =
+        vendor.find("Microsoft") != std::string::npos && TSystem::systemProduct().find("Virtual Machine") != std::string::npos;
     if (code == 70) return truth(vmware);
     if (code == 71) return truth(virtualPc);
     if (code == 72) {
-        std::string version = TRegistry::readString(TRegistry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Internet Explorer",
-                                                    "Version", view);
+        std::string version =
+            TRegistry::readString(TRegistry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Internet Explorer", "Version", view);
         return truth(!version.empty() && versionAtLeast(version, "7.0.5730.11"));
     }
     if (code == 74) return truth(!vmware && !virtualPc);
@@ -298,8 +297,7 @@ void addSystemCommands(TCommandTable& t)
     t.add({"Read Registry", CommandKind::Action, &readRegistry, {{1, R::WrittenVariable}, {3, R::Text}, {4, R::Text}}, 4});
     t.add({"Check Registry", CommandKind::Action, &checkRegistry, {{1, R::WrittenVariable}, {3, R::Text}, {4, R::Text}}, 4});
     t.add({"Get OS or SP Level", CommandKind::Action, &getOsOrSpLevel, {{1, R::WrittenVariable}}, 2});
-    t.add({"Run Program", CommandKind::Action, &runProgram,
-           {{1, R::Text}, {3, R::Text}, {5, R::OptionalWrittenVariable}}, 5});
+    t.add({"Run Program", CommandKind::Action, &runProgram, {{1, R::Text}, {3, R::Text}, {5, R::OptionalWrittenVariable}}, 5});
     t.add({"Check Process", CommandKind::Action, &checkProcess, {{1, R::Text}, {2, R::WrittenVariable}}, 2});
     t.add({"Get System Settings", CommandKind::Action, &getSystemSettings, {{1, R::WrittenVariable}}, 2});
     t.add({"Get Folder Location", CommandKind::Action, &getFolderLocation, {{1, R::WrittenVariable}}, 3});

@@ -40,10 +40,22 @@ TCommandLine TCommandLine::parse(const std::vector<std::string>& arguments)
         if (isSwitch(lower, "s") || isSwitch(lower, "qn")) c.silent = true;
         if (isSwitch(lower, "update") || isSwitch(lower, "updatesetup")) c.update = true;
         std::string value;
-        if (!haveLog && valueSwitch(a, lower, logSwitch, value)) { c.logPath = value; haveLog = true; }
-        if (!haveGpo && valueSwitch(a, lower, gpoSwitch, value)) { c.gpoPath = value; haveGpo = true; }
-        if (!haveOuter && valueSwitch(a, lower, outerSwitch, value)) { c.outerPackage = value; haveOuter = true; }
-        if (!haveCache && valueSwitch(a, lower, cacheSwitch, value)) { c.cacheOverride = value; haveCache = true; }
+        if (!haveLog && valueSwitch(a, lower, logSwitch, value)) {
+            c.logPath = value;
+            haveLog = true;
+        }
+        if (!haveGpo && valueSwitch(a, lower, gpoSwitch, value)) {
+            c.gpoPath = value;
+            haveGpo = true;
+        }
+        if (!haveOuter && valueSwitch(a, lower, outerSwitch, value)) {
+            c.outerPackage = value;
+            haveOuter = true;
+        }
+        if (!haveCache && valueSwitch(a, lower, cacheSwitch, value)) {
+            c.cacheOverride = value;
+            haveCache = true;
+        }
         if (!a.empty() && a[0] != '/' && a[0] != '-') {
             size_t eq = a.find('=');
             if (eq != std::string::npos && eq > 0) {

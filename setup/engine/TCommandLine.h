@@ -8,13 +8,13 @@ namespace ostrel {
 // The switches and name=value overrides of the setup's command line.
 struct TCommandLine {
     bool silent = false;
-    bool update = false;        // "update" or "updatesetup": no start-up forms
-    std::string logPath;        // "l=" switch
-    std::string gpoPath;        // "/g="
-    std::string outerPackage;   // "/m="
-    std::string cacheOverride;  // "p="
+    bool update = false;                // "update" or "updatesetup": no start-up forms
+    std::string logPath;                // "l=" switch
+    std::string gpoPath;                // "/g="
+    std::string outerPackage;           // "/m="
+    std::string cacheOverride;          // "p="
     std::vector<std::string> overrides; // NAME, VALUE, NAME, VALUE ... (NAME upper-cased)
-    std::string tail;           // the command line less the program path
+    std::string tail;                   // the command line less the program path
 
     static TCommandLine parse(const std::vector<std::string>& arguments);
 

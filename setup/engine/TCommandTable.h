@@ -11,8 +11,8 @@ class TInterpreter;
 
 // How the interpreter treats a command besides calling its handler.
 enum class CommandKind : unsigned char {
-    Action,      // runs its handler
-    NoOp,        // Comment, Code Folding Region, Label, Ignore...
+    Action, // runs its handler
+    NoOp,   // Comment, Code Folding Region, Label, Ignore...
     If,
     ElseIf,
     Else,
@@ -30,9 +30,9 @@ enum class ParamRole : unsigned char {
     WrittenVariable, // must name a variable, which the command defines
     OptionalWrittenVariable,
     DialogName,
-    TargetFolder,    // files to install need one
-    WebMediaName,    // a legal file name, or empty to close the block
-    WebMediaUrl,     // required when the block has a name
+    TargetFolder, // files to install need one
+    WebMediaName, // a legal file name, or empty to close the block
+    WebMediaUrl,  // required when the block has a name
 };
 
 struct ParamSpec {

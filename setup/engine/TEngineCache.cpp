@@ -38,9 +38,8 @@ std::string TEngineCache::folder(const TVariableManager& variables, const std::s
     return TShellFolders::path(base) + "ostrel/" + revisionCode + "/";
 }
 
-bool TEngineCache::saveSelections(const std::string& cacheFolder, const std::string& setupName,
-                                  const TVariableManager& variables, const std::vector<std::string>& persistent,
-                                  const std::string& dataFolder, bool wow64)
+bool TEngineCache::saveSelections(const std::string& cacheFolder, const std::string& setupName, const TVariableManager& variables,
+                                  const std::vector<std::string>& persistent, const std::string& dataFolder, bool wow64)
 {
     if (!makeFolders(cacheFolder, 0755)) return false;
     std::string file = cacheFolder + setupName + ".dat";
@@ -58,8 +57,8 @@ bool TEngineCache::saveSelections(const std::string& cacheFolder, const std::str
     }
     if (head.empty()) {
         for (int list = 0; list < 6; ++list) head += "$\r\n";
-        head += variables.get("TARGETDIR") + "\r\n" + variables.get("ALLUSERS") + "\r\n" + variables.get("STARTMENU") +
-                "\r\n" + dataFolder + "\r\n";
+        head += variables.get("TARGETDIR") + "\r\n" + variables.get("ALLUSERS") + "\r\n" + variables.get("STARTMENU") + "\r\n" +
+                dataFolder + "\r\n";
     }
     std::string text = head;
     for (const std::string& name : persistent) text += name + "\r\n" + newlineReferences(variables.get(name), true) + "\r\n";

@@ -91,8 +91,7 @@ bool compareValues(int code, const std::string& left, const std::string& right)
         return false;
     }
     long long l, r;
-    if ((code >= 0 && code <= 4) && parseWholeNumber(left, l) && parseWholeNumber(right, r))
-        return code == 2 ? l > r : l == r;
+    if ((code >= 0 && code <= 4) && parseWholeNumber(left, l) && parseWholeNumber(right, r)) return code == 2 ? l > r : l == r;
     switch (code) {
     case 0: return left == right;
     case 1: return left.find(right) != std::string::npos;
@@ -104,10 +103,10 @@ bool compareValues(int code, const std::string& left, const std::string& right)
 }
 
 TInterpreter::TInterpreter(const TScriptLists& script, TVariableManager& variables, TSetupContext& context,
-                           const TCommandTable& commands)
-    : script_(script), variables_(variables), context_(context), commands_(commands)
-{
-}
+                           const TCommandTable& commands) :
+    script_(script),
+    variables_(variables), context_(context), commands_(commands)
+{ }
 
 std::string TInterpreter::expandAsPath(std::string_view text) const
 {
@@ -129,8 +128,7 @@ void TInterpreter::defineVariable(std::string_view name, std::string_view value,
 
 void TInterpreter::setVariable(std::string_view name, std::string_view value, std::string_view origin)
 {
-    if (silent_ && !overrideNames_.empty() && origin != overrideOrigin && overrideNames_.count(upperCased(name)))
-        return;
+    if (silent_ && !overrideNames_.empty() && origin != overrideOrigin && overrideNames_.count(upperCased(name))) return;
     variables_.set(name, value);
 }
 
@@ -143,8 +141,8 @@ void TInterpreter::terminateWithExitCode(int code)
 
 void TInterpreter::markPersistent(const std::string& name, bool persistent)
 {
-    auto it = std::find_if(persistent_.begin(), persistent_.end(),
-                           [&](const std::string& n) { return equalsIgnoringCase(n, name); });
+    auto it =
+        std::find_if(persistent_.begin(), persistent_.end(), [&](const std::string& n) { return equalsIgnoringCase(n, name); });
     if (persistent && it == persistent_.end()) persistent_.push_back(name);
     if (!persistent && it != persistent_.end()) persistent_.erase(it);
 }
@@ -216,8 +214,7 @@ void TInterpreter::prepare()
     }
     labels_.clear();
     for (size_t i = 0; i < n; ++i)
-        if (enabled_[i] && specs_[i] && specs_[i]->kind == CommandKind::Label)
-            labels_.emplace(upperCased(param(i, 1)), i);
+        if (enabled_[i] && specs_[i] && specs_[i]->kind == CommandKind::Label) labels_.emplace(upperCased(param(i, 1)), i);
     overrideNames_.clear();
     const auto& o = context_.commandLine.overrides;
     for (size_t i = 0; i < o.size(); i += 2) overrideNames_.insert(o[i]);
@@ -291,11 +288,11 @@ void TInterpreter::keepRegisteredPlace()
 // and nothing runs (the installer could only fail half way, without a word).
 void TInterpreter::refuseNormalUserOnMachineInstallation()
 {
-    if (registered_.state == TRegistration::Installed::No || !registered_.allUsers ||
-        !textIsTrue(variables_.get("ALLUSERS")) || TSystem::isAdministrator())
+    if (registered_.state == TRegistration::Installed::No || !registered_.allUsers || !textIsTrue(variables_.get("ALLUSERS")) ||
+        TSystem::isAdministrator())
         return;
     const std::string text = variables_.get("TITLE") + " is installed for all users of this computer: only an "
-                             "administrator can change or remove it. Run the setup again as root.";
+                                                       "administrator can change or remove it. Run the setup again as root.";
     if (context_.silent) std::fprintf(stderr, "%s\n", text.c_str());
     else TMessageBox::current().show(context_.caption(), text, TMessageBox::Icon::Error);
     terminateWithExitCode(1);
@@ -379,16 +376,19 @@ TInterpreter::Outcome TInterpreter::run()
     def("QELN_COMPRESS_INSTALLER_CACHE", "TRUE");
     def("QELN_DISABLE_ROLLBACK", "FALSE");
     def("QELN_DISABLE_VISTA_RESTART_MANAGER", "FALSE");
-    std::string owner = TRegistry::readString(TRegistry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\", "RegisteredOwner");
+    std::string owner = TRegistry::readString(TRegistry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\",
+                                              "RegisteredOwner");
     def("USERNAME", owner.empty() ? TSystem::userFullName() : owner);
-    def("USERCOMPANY", TRegistry::readString(TRegistry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\", "RegisteredOrganization"));
+    def("USERCOMPANY", TRegistry::readString(TRegistry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\",
+                                             "RegisteredOrganization"));
     def("IISHOST", "localhost");
     if (!variables_.exists("OVERRIDECACHE")) def("OVERRIDECACHE", "");
     for (const char* name : {"QELNLOGO", "PROGRESSTEXT", "PROGRESSMODE", "LASTERROR", "COPYWEBLOCK"}) def(name, "");
     for (const char* name : {"SELECTED", "WINDOWHANDLE", "PROGRESS"}) def(name, "0");
     def("EXEFILE", context_.programPath);
     def("EXEDIR", context_.setupFolder);
-    for (const char* name : {"ABORT", "REBOOTCOMPUTER", "MINIMUM", "PERSONALIZED", "REPAIR", "REMOVE", "ADVERTISE"}) def(name, "FALSE");
+    for (const char* name : {"ABORT", "REBOOTCOMPUTER", "MINIMUM", "PERSONALIZED", "REPAIR", "REMOVE", "ADVERTISE"})
+        def(name, "FALSE");
     for (const char* name : {"RUNAPP", "COMPLETE", "MODIFY"}) def(name, "TRUE");
     def("WIZARD", "NEXT");
     def("VERSION", script_.version);

@@ -39,8 +39,8 @@ public:
         Kind kind = Kind::Finished;
         bool exitCodeSet = false; // "Terminate with Exit Code" ran
         int exitCode = 0;
-        std::string message;      // check message or runtime error text
-        size_t line = 0;          // command line of a runtime error (1-based)
+        std::string message; // check message or runtime error text
+        size_t line = 0;     // command line of a runtime error (1-based)
         uint64_t commandsExecuted = 0;
     };
 
@@ -111,10 +111,7 @@ public:
     // "Win32" unless "Set 64 Bit Mode" chose another bitness.
     const std::string& bitness() const { return bitness_; }
     void setBitness(const std::string& bitness) { bitness_ = bitness; }
-    TRegistry::View registryView() const
-    {
-        return bitness_ == "Win32" ? TRegistry::View::Bits32 : TRegistry::View::Bits64;
-    }
+    TRegistry::View registryView() const { return bitness_ == "Win32" ? TRegistry::View::Bits32 : TRegistry::View::Bits64; }
 
     // The user's cancel request, from the progress page or any other thread.
     void requestCancel() { cancelRequested_ = true; }

@@ -122,8 +122,7 @@ int install(TMSIThread::State& s, void* handle)
         else if (s.job.transactional) {
             TTerminationSignals::Hold hold; // a signal waits for the undo
             code = installTransaction(s, product, properties);
-        } else
-            code = product(s.job.package.c_str(), s.job.commandLine.c_str(), properties.data(), &onProgress, &onLog, &s);
+        } else code = product(s.job.package.c_str(), s.job.commandLine.c_str(), properties.data(), &onProgress, &onLog, &s);
         if (code != 1618 || s.cancelled()) break;
         s.variables->set("QELN_thProgress", s.variables->get("QELN_thMax"));
         s.variables->set("QELN_thProgressText", "Windows Installer" + std::string(size_t((attempt - 1) % 3 + 1), '.'));

@@ -21,13 +21,13 @@ class TVariableManager;
 class TMSIThread {
 public:
     struct Job {
-        std::string library;     // the installer library to load
-        std::string package;     // .msi, or .msp for a patch
+        std::string library; // the installer library to load
+        std::string package; // .msi, or .msp for a patch
         bool patch = false;
         std::string commandLine;
         std::vector<std::pair<std::string, std::string>> properties;
-        std::string logFile;     // empty: no installer log
-        std::string logHeader;   // written before the installer's own lines
+        std::string logFile;   // empty: no installer log
+        std::string logHeader; // written before the installer's own lines
 
         // One transaction for the installer's changes and what `finish` adds
         // after its success (the setup's own registration): both settle

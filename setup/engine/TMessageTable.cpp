@@ -70,7 +70,8 @@ const char* const kEnglish[TMessageTable::count] = {
     "Unrecognized download data",
     "Detecting proxy information",
     "Accept ranges",
-    "A previously executed setup still has pending operations on the system. Please restart your computer before attempting to install this product.",
+    "A previously executed setup still has pending operations on the system. Please restart your computer before attempting to "
+    "install this product.",
     "Unable to play Flash movie",
     "Ostrel Wizard",
     "Ostrel is preparing the Ostrel Wizard which will install this application. Please wait.",
@@ -79,7 +80,8 @@ const char* const kEnglish[TMessageTable::count] = {
     " Proxy Information (optional) ",
     "Proxy &Server:",
     "Proxy &Port:",
-    "If you choose No, setup will exit. However, you will be able to resume your download from where it left off when you re-run setup.",
+    "If you choose No, setup will exit. However, you will be able to resume your download from where it left off when you re-run "
+    "setup.",
     "&Yes",
     "&No",
     "Retry Extraction?",
@@ -95,7 +97,8 @@ const char* const kEnglish[TMessageTable::count] = {
     "Would you like to:",
     "Try to &resume the broken download?",
     "Download a &new copy of the data instead?",
-    "If you choose Cancel, setup will exit. However, you will be able to resume your download from where it left off when you re-run setup.",
+    "If you choose Cancel, setup will exit. However, you will be able to resume your download from where it left off when you "
+    "re-run setup.",
     "Select Setup Language",
     "Please select the language to use during the installation:",
     "Will be &installed on local hard drive",
@@ -107,7 +110,7 @@ const char* const kEnglish[TMessageTable::count] = {
 
 const char* TMessageTable::englishDefault(int id) { return (id >= 0 && id < count) ? kEnglish[id] : ""; }
 
-TMessageTable::TMessageTable() : texts_(kEnglish, kEnglish + count) {}
+TMessageTable::TMessageTable() : texts_(kEnglish, kEnglish + count) { }
 
 const std::string& TMessageTable::text(int id) const
 {

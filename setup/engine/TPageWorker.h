@@ -20,7 +20,7 @@ public:
     virtual Progress progress() const = 0;
     virtual void cancel() = 0; // a request: the worker stops when it can
     virtual bool finished() const = 0;
-    virtual void wait() = 0;   // until finished (silent setups)
+    virtual void wait() = 0; // until finished (silent setups)
     virtual int resultCode() const = 0;
 };
 

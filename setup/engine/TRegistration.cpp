@@ -6,7 +6,6 @@
 #include "TScriptLists.h"
 #include "TVariableManager.h"
 
-
 namespace ostrel {
 
 namespace {

@@ -13,9 +13,9 @@ class TRegistration {
 public:
     struct Product {
         std::string productCode, revisionCode, title;
-        std::string cacheFolder;   // with trailing "/"
-        std::string programName;   // the setup program's file name
-        std::string targetFolder;  // the normalised TARGETDIR
+        std::string cacheFolder;  // with trailing "/"
+        std::string programName;  // the setup program's file name
+        std::string targetFolder; // the normalised TARGETDIR
         bool allUsers = false;
         // Company, publisher, information URL, update URL, legal notice.
         std::string company, publisher, infoUrl, updateUrl, legalNotice;
@@ -31,9 +31,9 @@ public:
     enum class Installed { No, ThisRevision, OtherRevision };
     struct Found {
         Installed state = Installed::No;
-        std::string cacheFolder;    // the engine cache the entry points at
+        std::string cacheFolder;     // the engine cache the entry points at
         std::string installLocation; // "InstallLocation": where the product is
-        bool allUsers = false;      // registered for the machine
+        bool allUsers = false;       // registered for the machine
     };
     // Finds the product by the "UninstallString" of its title's key (the
     // engine cache is the text between its first pair of double quotes) and

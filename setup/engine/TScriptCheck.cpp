@@ -9,16 +9,69 @@ namespace ostrel {
 
 namespace {
 
-const char* const kReserved[] = {
-    "QELN_thProgress", "QELN_thMin", "QELN_thMax", "QELN_thProgressText", "QELN_thFinished", "QELN_thCancelled",
-    "TARGETDIR", "STARTMENU", "ALLUSERS", "PRODUCTCODE", "REVISIONCODE", "UNINSTALLLINK", "ENGINECACHE", "DATADIR",
-    "NEEDSUPGRADE", "MAINTENANCE", "QELN_COMPRESS_INSTALLER_CACHE", "QELN_DISABLE_ROLLBACK",
-    "QELN_DISABLE_VISTA_RESTART_MANAGER", "USERNAME", "USERCOMPANY", "IISHOST", "OVERRIDECACHE", "QELNLOGO",
-    "PROGRESSTEXT", "PROGRESSMODE", "LASTERROR", "COPYWEBLOCK", "SELECTED", "WINDOWHANDLE", "PROGRESS", "EXEFILE",
-    "EXEDIR", "ABORT", "REBOOTCOMPUTER", "MINIMUM", "PERSONALIZED", "REPAIR", "REMOVE", "ADVERTISE", "RUNAPP",
-    "COMPLETE", "MODIFY", "WIZARD", "VERSION", "SILENT", "LOGGED", "CMDLINE", "REBOOTNOW", "SFXPATH", "SFXFILE",
-    "GPOPATH", "NEWLINE", "ROOTDIR", "TITLE", "COMPANY", "DATE", "TIME", "TEMPDIR", "SUPPORTDIR", "MSIFILE",
-    "LANGUAGE", nullptr};
+const char* const kReserved[] = {"QELN_thProgress",
+                                 "QELN_thMin",
+                                 "QELN_thMax",
+                                 "QELN_thProgressText",
+                                 "QELN_thFinished",
+                                 "QELN_thCancelled",
+                                 "TARGETDIR",
+                                 "STARTMENU",
+                                 "ALLUSERS",
+                                 "PRODUCTCODE",
+                                 "REVISIONCODE",
+                                 "UNINSTALLLINK",
+                                 "ENGINECACHE",
+                                 "DATADIR",
+                                 "NEEDSUPGRADE",
+                                 "MAINTENANCE",
+                                 "QELN_COMPRESS_INSTALLER_CACHE",
+                                 "QELN_DISABLE_ROLLBACK",
+                                 "QELN_DISABLE_VISTA_RESTART_MANAGER",
+                                 "USERNAME",
+                                 "USERCOMPANY",
+                                 "IISHOST",
+                                 "OVERRIDECACHE",
+                                 "QELNLOGO",
+                                 "PROGRESSTEXT",
+                                 "PROGRESSMODE",
+                                 "LASTERROR",
+                                 "COPYWEBLOCK",
+                                 "SELECTED",
+                                 "WINDOWHANDLE",
+                                 "PROGRESS",
+                                 "EXEFILE",
+                                 "EXEDIR",
+                                 "ABORT",
+                                 "REBOOTCOMPUTER",
+                                 "MINIMUM",
+                                 "PERSONALIZED",
+                                 "REPAIR",
+                                 "REMOVE",
+                                 "ADVERTISE",
+                                 "RUNAPP",
+                                 "COMPLETE",
+                                 "MODIFY",
+                                 "WIZARD",
+                                 "VERSION",
+                                 "SILENT",
+                                 "LOGGED",
+                                 "CMDLINE",
+                                 "REBOOTNOW",
+                                 "SFXPATH",
+                                 "SFXFILE",
+                                 "GPOPATH",
+                                 "NEWLINE",
+                                 "ROOTDIR",
+                                 "TITLE",
+                                 "COMPANY",
+                                 "DATE",
+                                 "TIME",
+                                 "TEMPDIR",
+                                 "SUPPORTDIR",
+                                 "MSIFILE",
+                                 "LANGUAGE",
+                                 nullptr};
 
 const char* const kPersistentMarker = "$QELN$QELN$";
 
@@ -107,7 +160,8 @@ TScriptCheck::Result TScriptCheck::run(const TScriptLists& script, const TComman
             break;
         }
         case CommandKind::GoToLabel:
-            if (!labels.count(upperCased(script.parameter(i, 1)))) return fail("LABEL undefined: " + script.parameter(i, 1), line);
+            if (!labels.count(upperCased(script.parameter(i, 1))))
+                return fail("LABEL undefined: " + script.parameter(i, 1), line);
             break;
         default: break;
         }

@@ -13,7 +13,7 @@ const char* const kSeparator = "$";
 
 class LineReader {
 public:
-    explicit LineReader(std::string_view bytes) : text_(bytes) {}
+    explicit LineReader(std::string_view bytes) : text_(bytes) { }
 
     bool atEnd() const { return pos_ >= text_.size(); }
 
@@ -43,7 +43,8 @@ public:
     {
         std::vector<uint32_t> out;
         for (;;) {
-            if (atEnd()) throw ScriptFormatError(std::string("The stored setup script ends early: the end of ") + what + " is missing");
+            if (atEnd())
+                throw ScriptFormatError(std::string("The stored setup script ends early: the end of ") + what + " is missing");
             const size_t start = pos_;
             if (view(what) == kSeparator) return out;
             out.push_back(uint32_t(start));
@@ -60,11 +61,14 @@ int parseWholeNumber(const std::string& text, const char* what)
     size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    if (i == text.size()) throw ScriptFormatError("The stored setup script is damaged: " + std::string(what) + " '" + text + "' is not a whole number");
+    if (i == text.size())
+        throw ScriptFormatError("The stored setup script is damaged: " + std::string(what) + " '" + text +
+                                "' is not a whole number");
     long long v = 0;
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9' || v > 100000000)
-            throw ScriptFormatError("The stored setup script is damaged: " + std::string(what) + " '" + text + "' is not a whole number");
+            throw ScriptFormatError("The stored setup script is damaged: " + std::string(what) + " '" + text +
+                                    "' is not a whole number");
         v = v * 10 + (text[i] - '0');
     }
     return int(negative ? -v : v);

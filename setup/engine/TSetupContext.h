@@ -13,14 +13,14 @@ namespace ostrel {
 // What start-up learns once and the interpreter and commands read.
 // Folders are native paths with a trailing "/".
 struct TSetupContext {
-    std::string programPath;    // the running setup program
+    std::string programPath; // the running setup program
     std::string setupFolder;
-    std::string setupName;      // program file name without extension
+    std::string setupName; // program file name without extension
     std::string temporaryFolder;
-    std::string supportFolder;  // oqa<N>, empty until created
+    std::string supportFolder; // oqa<N>, empty until created
     std::string resourceArchive;
-    std::string setupDatabase;  // beside the program
-    std::string databaseCopy;   // the copy in the support folder
+    std::string setupDatabase; // beside the program
+    std::string databaseCopy;  // the copy in the support folder
     std::string payloadFolder;
 
     TCommandLine commandLine;

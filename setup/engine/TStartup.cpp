@@ -195,7 +195,8 @@ int TStartup::run(const std::string& programPath, const std::vector<std::string>
 
         c.log.trace("    <StubData>");
         std::string stored;
-        if (!readTail(programPath, stubSize, stored)) throw std::runtime_error("Cannot read the setup script from " + programPath);
+        if (!readTail(programPath, stubSize, stored))
+            throw std::runtime_error("Cannot read the setup script from " + programPath);
         c.log.trace("    </StubData>");
 
         c.log.trace("    <GlobalLists>");

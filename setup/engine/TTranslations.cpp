@@ -38,7 +38,7 @@ void TTranslations::load(const std::string& supportFolder, const std::string& la
 
     const std::vector<std::string> from = lines(original), to = lines(translated);
     for (size_t i = 0; i < from.size() && i < to.size(); ++i)
-        if (!from[i].empty()) table_.emplace(from[i], to[i]);   // the first line of a text wins
+        if (!from[i].empty()) table_.emplace(from[i], to[i]); // the first line of a text wins
 }
 
 } // namespace ostrel

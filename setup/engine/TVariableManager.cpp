@@ -94,8 +94,7 @@ void TVariableManager::watch(std::string_view name)
 {
     std::lock_guard<std::mutex> guard(lock_);
     std::string upper = upperCased(name);
-    if (std::find(watchedNames_.begin(), watchedNames_.end(), upper) == watchedNames_.end())
-        watchedNames_.push_back(upper);
+    if (std::find(watchedNames_.begin(), watchedNames_.end(), upper) == watchedNames_.end()) watchedNames_.push_back(upper);
     auto it = table_.find(upper);
     if (it != table_.end()) it->second.watched = true;
 }

@@ -105,8 +105,7 @@ void writeToTextFile(TInterpreter& run, size_t command)
     const bool exists = stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return; // a FIFO or device is no text file
     std::string old;
-    if (exists && readFileLimited(path, old, kTextFileLimit) == ReadResult::TooLarge)
-        throw TRuntimeError(tooLargeText(path));
+    if (exists && readFileLimited(path, old, kTextFileLimit) == ReadResult::TooLarge) throw TRuntimeError(tooLargeText(path));
     std::vector<std::string> lines = splitLines(old);
     if (atTop) lines.insert(lines.begin(), text);
     else lines.push_back(text);
@@ -126,8 +125,11 @@ void addTextFileCommands(TCommandTable& t)
 {
     using R = ParamRole;
     t.add({"Write to Text File", CommandKind::Action, &writeToTextFile, {{1, R::Text}, {2, R::Text}}, 3});
-    t.add({"Read from Text File", CommandKind::Action, &readFromTextFile,
-           {{1, R::Text}, {2, R::WrittenVariable}, {3, R::OptionalWrittenVariable}}, 3});
+    t.add({"Read from Text File",
+           CommandKind::Action,
+           &readFromTextFile,
+           {{1, R::Text}, {2, R::WrittenVariable}, {3, R::OptionalWrittenVariable}},
+           3});
 }
 
 } // namespace ostrel

@@ -253,7 +253,10 @@ bool readOperand(const std::string& text, long long& value)
         unsigned long long v = 0;
         for (size_t i = 1; i < text.size(); ++i) {
             char c = text[i];
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
             if (d < 0) return false;
             v = v * 16 + unsigned(d);
         }
@@ -364,12 +367,17 @@ void addUtilityCommands(TCommandTable& t)
     t.add({"Does File/Folder Exist", CommandKind::Action, &doesFileOrFolderExist, {{1, R::WrittenVariable}, {2, R::Text}}, 3});
     t.add({"Extract Path", CommandKind::Action, &extractPathCommand, {{1, R::WrittenVariable}, {2, R::Text}}, 2});
     t.add({"Convert Case", CommandKind::Action, &convertCase, {{1, R::WrittenVariable}}, 2});
-    t.add({"Replace String", CommandKind::Action, &replaceString,
-           {{1, R::WrittenVariable}, {2, R::Text}, {3, R::Text}}, 5});
-    t.add({"Parse String", CommandKind::Action, &parseString,
-           {{1, R::Text}, {2, R::Text}, {3, R::OptionalWrittenVariable}, {4, R::OptionalWrittenVariable}}, 7});
-    t.add({"Mathematics", CommandKind::Action, &mathematicsCommand,
-           {{1, R::Text}, {2, R::Text}, {4, R::OptionalWrittenVariable}}, 4});
+    t.add({"Replace String", CommandKind::Action, &replaceString, {{1, R::WrittenVariable}, {2, R::Text}, {3, R::Text}}, 5});
+    t.add({"Parse String",
+           CommandKind::Action,
+           &parseString,
+           {{1, R::Text}, {2, R::Text}, {3, R::OptionalWrittenVariable}, {4, R::OptionalWrittenVariable}},
+           7});
+    t.add({"Mathematics",
+           CommandKind::Action,
+           &mathematicsCommand,
+           {{1, R::Text}, {2, R::Text}, {4, R::OptionalWrittenVariable}},
+           4});
     t.add({"Get File Version", CommandKind::Action, &getFileVersion, {{1, R::Text}, {2, R::WrittenVariable}}, 2});
     t.add({"Get Temporary File", CommandKind::Action, &getTemporaryFile, {{1, R::WrittenVariable}}, 1});
 }

@@ -27,9 +27,8 @@ bool elfImageEnd(const std::string& path, uint64_t& end, std::string* error)
     uint64_t last = eh.e_shoff + uint64_t(eh.e_shnum) * eh.e_shentsize;
     last = std::max<uint64_t>(last, eh.e_phoff + uint64_t(eh.e_phnum) * eh.e_phentsize);
     std::vector<Elf64_Shdr> sections(eh.e_shnum);
-    if (eh.e_shnum != 0 &&
-        (std::fseek(f.get(), long(eh.e_shoff), SEEK_SET) != 0 ||
-         std::fread(sections.data(), sizeof(Elf64_Shdr), sections.size(), f.get()) != sections.size()))
+    if (eh.e_shnum != 0 && (std::fseek(f.get(), long(eh.e_shoff), SEEK_SET) != 0 ||
+                            std::fread(sections.data(), sizeof(Elf64_Shdr), sections.size(), f.get()) != sections.size()))
         return fail("has a truncated section header table");
     for (const Elf64_Shdr& sh : sections) {
         if (sh.sh_type == SHT_NOBITS) continue;
@@ -56,9 +55,8 @@ bool elfFileComplete(const std::string& path, std::string* error)
     if (std::fread(&eh, 1, sizeof eh, f.get()) != sizeof eh) return fail("is too short for an ELF header");
     if (eh.e_phnum != 0 && eh.e_phentsize != sizeof(Elf64_Phdr)) return fail("has an unexpected program header size");
     std::vector<Elf64_Phdr> segments(eh.e_phnum);
-    if (eh.e_phnum != 0 &&
-        (std::fseek(f.get(), long(eh.e_phoff), SEEK_SET) != 0 ||
-         std::fread(segments.data(), sizeof(Elf64_Phdr), segments.size(), f.get()) != segments.size()))
+    if (eh.e_phnum != 0 && (std::fseek(f.get(), long(eh.e_phoff), SEEK_SET) != 0 ||
+                            std::fread(segments.data(), sizeof(Elf64_Phdr), segments.size(), f.get()) != segments.size()))
         return fail("has a truncated program header table");
     for (const Elf64_Phdr& ph : segments)
         if (ph.p_type == PT_LOAD && (ph.p_offset > size || ph.p_filesz > size - ph.p_offset))

@@ -13,9 +13,9 @@ typedef void (*OstrelInstallerLog)(const char* line, void* data);
 // properties: NAME, VALUE, NAME, VALUE ..., then a null pointer. Returns the
 // result code (0, 1602, 1603, 1605, 1618, 1620, 1639, 3010 ...).
 typedef int (*OstrelInstallProductFunction)(const char* package, const char* commandLine, const char* const* properties,
-                                    OstrelInstallerProgress progress, OstrelInstallerLog log, void* data);
+                                            OstrelInstallerProgress progress, OstrelInstallerLog log, void* data);
 typedef int (*OstrelApplyPatchFunction)(const char* patch, const char* commandLine, OstrelInstallerProgress progress,
-                                OstrelInstallerLog log, void* data);
+                                        OstrelInstallerLog log, void* data);
 // 5: installed, 1: advertised, -1: unknown.
 typedef int (*OstrelQueryProductStateFunction)(const char* productCode);
 // Writes the message of a result code (with its terminating zero, cut to

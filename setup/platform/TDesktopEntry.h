@@ -10,11 +10,11 @@ namespace ostrel {
 struct TDesktopEntry {
     std::string name;
     std::string comment;
-    std::string program;                // absolute path of what it starts
+    std::string program; // absolute path of what it starts
     std::vector<std::string> arguments;
-    std::string workingFolder;          // empty: none
-    std::string icon;                   // empty: none
-    std::string categories;             // menu categories, ";"-separated; empty: none
+    std::string workingFolder; // empty: none
+    std::string icon;          // empty: none
+    std::string categories;    // menu categories, ";"-separated; empty: none
 
     // The file's text; Exec quoted by the desktop entry rules.
     std::string text() const;

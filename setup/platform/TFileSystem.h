@@ -14,7 +14,7 @@ std::string nativePath(std::string_view scriptPath);
 // Folder text with a trailing "/" (empty stays empty).
 std::string withTrailingSlash(std::string_view folder);
 std::string joinPath(std::string_view folder, std::string_view name);
-std::string folderOf(std::string_view path);   // with trailing "/", empty when there is none
+std::string folderOf(std::string_view path); // with trailing "/", empty when there is none
 std::string fileNameOf(std::string_view path);
 
 // The file a path names once symbolic links in its last part are followed

@@ -35,7 +35,6 @@ std::string systemError(const std::string& what, const std::string& path)
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-
 // `durable` waits for the bytes to reach the disk. A new file that is renamed
 // into place need not: every placed file is synced before the run commits.
 bool copyBytes(const std::string& from, const std::string& to, unsigned mode, std::string& error, bool durable = true)
@@ -303,8 +302,8 @@ void TInstallTransaction::recoverAbandoned()
     }
 }
 
-TInstallTransaction::TInstallTransaction(std::string journalFile, bool rollbackEnabled, bool continueJournal)
-    : journalFile_(std::move(journalFile)), rollbackEnabled_(rollbackEnabled)
+TInstallTransaction::TInstallTransaction(std::string journalFile, bool rollbackEnabled, bool continueJournal) :
+    journalFile_(std::move(journalFile)), rollbackEnabled_(rollbackEnabled)
 {
     const bool newFolder = !present(folderOf(journalFile_));
     if (!continueJournal && !makeFolders(folderOf(journalFile_), 0755)) {
@@ -409,8 +408,7 @@ bool TInstallTransaction::createRoot(const std::string& root, std::string& error
 {
     std::vector<std::string> missing;
     struct stat st;
-    for (std::string p = root; p.size() > 1 && ::stat(p.c_str(), &st) != 0; p = p.substr(0, p.rfind('/')))
-        missing.push_back(p);
+    for (std::string p = root; p.size() > 1 && ::stat(p.c_str(), &st) != 0; p = p.substr(0, p.rfind('/'))) missing.push_back(p);
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (!record({std::string(1, kCreatedFolder), *it}, error)) return false;
         if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST) {
@@ -432,7 +430,8 @@ std::string TInstallTransaction::asideName(const std::string& path, const char* 
 {
     std::string name;
     do {
-        name = folderOf(path) + "." + kind + fileNameOf(path) + "." + std::to_string(::getpid()) + "." + std::to_string(++counter_);
+        name =
+            folderOf(path) + "." + kind + fileNameOf(path) + "." + std::to_string(::getpid()) + "." + std::to_string(++counter_);
     } while (present(name));
     return name;
 }
@@ -459,8 +458,8 @@ bool TInstallTransaction::setAside(const std::string& path, std::string& backup,
     return true;
 }
 
-bool TInstallTransaction::placeFile(const std::string& root, const std::string& source, const std::string& target,
-                                    unsigned mode, std::string& error, const char* pauseStep)
+bool TInstallTransaction::placeFile(const std::string& root, const std::string& source, const std::string& target, unsigned mode,
+                                    std::string& error, const char* pauseStep)
 {
     if (!createFolder(root, folderOf(target), error)) return false;
     std::string backup;
@@ -489,8 +488,8 @@ bool TInstallTransaction::placeFile(const std::string& root, const std::string& 
     return true;
 }
 
-bool TInstallTransaction::writeFile(const std::string& root, const std::string& target, const std::string& bytes,
-                                    unsigned mode, std::string& error)
+bool TInstallTransaction::writeFile(const std::string& root, const std::string& target, const std::string& bytes, unsigned mode,
+                                    std::string& error)
 {
     if (!createFolder(root, folderOf(target), error)) return false;
     std::string temporary = asideName(target, "~new.");
@@ -504,8 +503,8 @@ bool TInstallTransaction::writeFile(const std::string& root, const std::string& 
     return placeFile(root, temporary, target, mode, error);
 }
 
-bool TInstallTransaction::copyFile(const std::string& root, const std::string& source, const std::string& target,
-                                   unsigned mode, std::string& error)
+bool TInstallTransaction::copyFile(const std::string& root, const std::string& source, const std::string& target, unsigned mode,
+                                   std::string& error)
 {
     if (!createFolder(root, folderOf(target), error)) return false;
     std::string temporary = asideName(target, "~new.");
@@ -559,8 +558,14 @@ namespace {
 std::vector<std::string> registryEntry(TRegistry::Root root, TRegistry::View view, const std::string& key,
                                        const std::string& name, bool hadValue, const TRegistry::Value& old)
 {
-    return {std::string(1, kRegistry), std::to_string(static_cast<int>(root)), view == TRegistry::View::Bits32 ? "32" : "64",
-            key, name, hadValue ? "1" : "0", std::to_string(static_cast<int>(old.type)), old.data};
+    return {std::string(1, kRegistry),
+            std::to_string(static_cast<int>(root)),
+            view == TRegistry::View::Bits32 ? "32" : "64",
+            key,
+            name,
+            hadValue ? "1" : "0",
+            std::to_string(static_cast<int>(old.type)),
+            old.data};
 }
 
 } // namespace

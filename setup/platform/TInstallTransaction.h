@@ -60,8 +60,8 @@ public:
     // end, whichever way the run ends.
     bool addTemporary(const std::string& path, std::string& error);
 
-    bool setRegistry(TRegistry::Root root, const std::string& key, const std::string& name,
-                     const TRegistry::Value& value, TRegistry::View view, std::string& error);
+    bool setRegistry(TRegistry::Root root, const std::string& key, const std::string& name, const TRegistry::Value& value,
+                     TRegistry::View view, std::string& error);
     // Several values in one change of the store.
     bool setRegistryValues(TRegistry::Root root, const std::vector<TRegistry::Write>& values, TRegistry::View view,
                            std::string& error);

@@ -21,7 +21,7 @@ struct TInstalledProduct {
     std::string name, version;
     bool allUsers = false;
     bool advertised = false;
-    std::string package; // the database it came from
+    std::string package;    // the database it came from
     std::string properties; // the command line it was installed with
     std::vector<std::string> features, components;
     std::vector<std::string> files, launchers, folders;

@@ -65,7 +65,9 @@ unsigned modeFor(const std::string& path)
         head.assign(b, n);
         std::fclose(f);
     }
-    bool program = head == "\x7f" "ELF" || head.compare(0, 2, "#!") == 0;
+    bool program = head == "\x7f"
+                           "ELF" ||
+                   head.compare(0, 2, "#!") == 0;
     return program ? 0755 : 0644;
 }
 
@@ -77,7 +79,7 @@ long long dataWeight(long long bytes) { return 1 + bytes / (1 << 20); }
 // One run of the installer over one database.
 class Run {
 public:
-    Run(const TInstaller::Request& r, TInstallerObserver& o) : request_(r), observer_(o) {}
+    Run(const TInstaller::Request& r, TInstallerObserver& o) : request_(r), observer_(o) { }
 
     int execute()
     {
@@ -149,7 +151,7 @@ private:
     std::unique_ptr<TInstallTransaction> transaction_;
     std::string staging_;
     std::map<std::string, std::string> staged_; // file key -> staged path
-    std::set<std::string> targets_;              // every file this run writes
+    std::set<std::string> targets_;             // every file this run writes
     long long position_ = 0, maximum_ = 1;
 };
 
@@ -168,9 +170,9 @@ int Run::perform()
     }
     plan();
     checkTargets();
-    transaction_ = std::make_unique<TInstallTransaction>(
-        sharedJournal.empty() ? TInstallTransaction::journalFile(allUsers) : sharedJournal,
-        plan_.property("DISABLEROLLBACK") != "1", !sharedJournal.empty());
+    transaction_ =
+        std::make_unique<TInstallTransaction>(sharedJournal.empty() ? TInstallTransaction::journalFile(allUsers) : sharedJournal,
+                                              plan_.property("DISABLEROLLBACK") != "1", !sharedJournal.empty());
     std::string error;
     if (!transaction_->ready(error)) fail(error);
     takeAwayOld();
@@ -183,10 +185,11 @@ int Run::perform()
     writeRecord();
     checkCancel();
     if (!sharedJournal.empty()) transaction_->handOver();
-    else if (!transaction_->commit()) throw Stop{TInstaller::Failed, "The installation could not be completed: its journal cannot be written"};
+    else if (!transaction_->commit())
+        throw Stop{TInstaller::Failed, "The installation could not be completed: its journal cannot be written"};
     observer_.progress(maximum_, maximum_, "");
     observer_.log(next_.components.empty() && !next_.advertised ? "Removal completed successfully"
-                                                                 : "Installation completed successfully");
+                                                                : "Installation completed successfully");
     std::string reboot = plan_.property("REBOOT");
     return !reboot.empty() && upperAscii(reboot[0]) == 'F' ? TInstaller::RestartRequired : TInstaller::Success;
 }
@@ -237,7 +240,10 @@ void Run::plan()
     for (const auto& f : plan_.files)
         if (!next_.advertised && plan_.chosenComponents.count(f.component)) maximum_ += dataWeight(f.size) + 1;
     maximum_ += static_cast<long long>(old_.files.size() + plan_.registryRows.size() + plan_.shortcutRows.size());
-    observer_.log(std::string(removing ? "Removing" : next_.advertised ? "Advertising" : wasInstalled_ ? "Reinstalling" : "Installing") +
+    observer_.log(std::string(removing           ? "Removing"
+                              : next_.advertised ? "Advertising"
+                              : wasInstalled_    ? "Reinstalling"
+                                                 : "Installing") +
                   " " + std::to_string(next_.components.size()) + " components");
 }
 
@@ -301,8 +307,7 @@ void Run::installFiles()
         if (!plan_.chosenComponents.count(f.component)) continue;
         auto m = std::find_if(plan_.media.begin(), plan_.media.end(),
                               [&](const TInstallerPlan::Media& x) { return f.sequence <= x.lastSequence; });
-        if (m == plan_.media.end() || m->cabinet.empty())
-            fail("File " + f.key + " lies in no cabinet of the setup database");
+        if (m == plan_.media.end() || m->cabinet.empty()) fail("File " + f.key + " lies in no cabinet of the setup database");
         byCabinet[m->cabinet].push_back(&f);
     }
     if (byCabinet.empty()) return;
@@ -321,8 +326,8 @@ void Run::installFiles()
             position_ += 1;
             step("Copying new files: " + fileNameOf(f->target));
             const std::string& staged = staged_.at(f->key);
-            if (!transaction_->placeFile(rootOf(plan_.components.at(f->component).directory), staged, f->target,
-                                         modeFor(staged), error, "copying"))
+            if (!transaction_->placeFile(rootOf(plan_.components.at(f->component).directory), staged, f->target, modeFor(staged),
+                                         error, "copying"))
                 fail(error);
             next_.files.push_back(f->target);
         }
@@ -377,7 +382,8 @@ void Run::extractCabinet(const std::string& cabinet, const std::vector<const TIn
     GPtrArray* folders = gcab_cabinet_get_folders(cab.get());
     for (guint i = 0; i < folders->len; ++i) {
         GSList* files = gcab_folder_get_files(GCAB_FOLDER(g_ptr_array_index(folders, i)));
-        for (GSList* l = files; l; l = l->next) sizes[gcab_file_get_name(GCAB_FILE(l->data))] = gcab_file_get_size(GCAB_FILE(l->data));
+        for (GSList* l = files; l; l = l->next)
+            sizes[gcab_file_get_name(GCAB_FILE(l->data))] = gcab_file_get_size(GCAB_FILE(l->data));
         g_slist_free(files);
     }
     std::map<std::string, std::string> names;
@@ -385,8 +391,9 @@ void Run::extractCabinet(const std::string& cabinet, const std::vector<const TIn
         auto s = sizes.find(f->key);
         if (s == sizes.end()) damaged(TInstaller::Failed, "The file " + f->key + " is missing from the cabinet " + cabinet);
         if (static_cast<long long>(s->second) != f->size)
-            damaged(TInstaller::Failed, "The file " + f->key + " in the cabinet " + cabinet + " has " + std::to_string(s->second) +
-                 " bytes where the setup database says " + std::to_string(f->size));
+            damaged(TInstaller::Failed, "The file " + f->key + " in the cabinet " + cabinet + " has " +
+                                            std::to_string(s->second) + " bytes where the setup database says " +
+                                            std::to_string(f->size));
         names[f->key] = std::to_string(staged_.size() + names.size());
     }
     step("Copying new files");
@@ -442,7 +449,8 @@ void Run::removeFiles()
     for (const auto& row : plan_.removeFileRows) {
         const std::string& component = row[1];
         int mode = std::atoi(row[4].c_str());
-        bool installing = !next_.advertised && plan_.chosenComponents.count(component) && !plan_.installedComponents.count(component);
+        bool installing =
+            !next_.advertised && plan_.chosenComponents.count(component) && !plan_.installedComponents.count(component);
         bool removing = plan_.installedComponents.count(component) && !plan_.chosenComponents.count(component);
         if (!((installing && (mode & 1)) || (removing && (mode & 2)))) continue;
         // Only a folder of the database: a property could name any place.
@@ -458,7 +466,8 @@ void Run::removeFiles()
         for (const std::string& name : listFolder(folder)) {
             std::string path = folder + name;
             struct stat st;
-            if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0 || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+            if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0 || ::lstat(path.c_str(), &st) != 0 ||
+                S_ISDIR(st.st_mode))
                 continue;
             if (!transaction_->removeFile(path, error)) fail(error);
         }
@@ -474,7 +483,7 @@ void Run::writeRegistry()
         ++position_;
         step("Writing system registry values");
         int rootNumber = std::atoi(row[1].c_str());
-        TRegistry::Root root = rootNumber == -1 ? (next_.allUsers ? TRegistry::Root::LocalMachine : TRegistry::Root::CurrentUser)
+        TRegistry::Root root = rootNumber == -1  ? (next_.allUsers ? TRegistry::Root::LocalMachine : TRegistry::Root::CurrentUser)
                                : rootNumber == 0 ? TRegistry::Root::ClassesRoot
                                : rootNumber == 1 ? TRegistry::Root::CurrentUser
                                : rootNumber == 2 ? TRegistry::Root::LocalMachine
@@ -491,7 +500,8 @@ void Run::writeRegistry()
         if (text.compare(0, 2, "#x") == 0 || text.compare(0, 2, "#X") == 0) {
             value.type = TRegistry::Type::Binary;
             value.data.clear();
-            for (size_t i = 2; i + 1 < text.size(); i += 2) value.data += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+            for (size_t i = 2; i + 1 < text.size(); i += 2)
+                value.data += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
         } else if (text.compare(0, 2, "#%") == 0) {
             value = {TRegistry::Type::ExpandString, text.substr(2)};
         } else if (text.compare(0, 2, "##") == 0) {

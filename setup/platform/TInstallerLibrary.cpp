@@ -32,7 +32,7 @@ void quietLibraries()
 
 class CallbackObserver : public ostrel::TInstallerObserver {
 public:
-    CallbackObserver(OstrelInstallerProgress p, OstrelInstallerLog l, void* d) : progress_(p), log_(l), data_(d) {}
+    CallbackObserver(OstrelInstallerProgress p, OstrelInstallerLog l, void* d) : progress_(p), log_(l), data_(d) { }
     void progress(long long position, long long maximum, const std::string& text) override
     {
         if (progress_ && progress_(position, maximum, text.c_str(), data_) == 0) stop_ = true;
@@ -58,9 +58,9 @@ private:
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int OstrelInstallProduct(const char* package, const char* commandLine,
-                                                                          const char* const* properties,
-                                                                          OstrelInstallerProgress progress,
-                                                                          OstrelInstallerLog log, void* data)
+                                                                           const char* const* properties,
+                                                                           OstrelInstallerProgress progress,
+                                                                           OstrelInstallerLog log, void* data)
 {
     quietLibraries();
     try {
@@ -76,9 +76,8 @@ extern "C" __attribute__((visibility("default"))) int OstrelInstallProduct(const
     }
 }
 
-extern "C" __attribute__((visibility("default"))) int OstrelApplyPatch(const char* patch, const char* commandLine,
-                                                                      OstrelInstallerProgress progress,
-                                                                      OstrelInstallerLog log, void* data)
+extern "C" __attribute__((visibility("default"))) int
+OstrelApplyPatch(const char* patch, const char* commandLine, OstrelInstallerProgress progress, OstrelInstallerLog log, void* data)
 {
     quietLibraries();
     try {

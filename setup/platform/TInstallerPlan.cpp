@@ -275,8 +275,7 @@ std::set<std::string> TInstallerPlan::chooseFeatures(const std::set<std::string>
     return out;
 }
 
-bool TInstallerPlan::chooseComponents(const std::set<std::string>& chosen, std::set<std::string>& out,
-                                      std::string& error) const
+bool TInstallerPlan::chooseComponents(const std::set<std::string>& chosen, std::set<std::string>& out, std::string& error) const
 {
     out.clear();
     for (const std::string& f : chosen) {

@@ -29,8 +29,7 @@ TMessageBox::Answer TMessageBox::ask(const std::string& caption, const std::stri
     return firstAnswer(buttons);
 }
 
-TMessageBox::Answer TMessageBox::ask(const std::string& caption, const std::string& text, Icon icon, Buttons buttons,
-                                     Answer)
+TMessageBox::Answer TMessageBox::ask(const std::string& caption, const std::string& text, Icon icon, Buttons buttons, Answer)
 {
     return ask(caption, text, icon, buttons);
 }

@@ -43,7 +43,7 @@ public:
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view text) : s_(text) {}
+    explicit Lexer(std::string_view text) : s_(text) { }
 
     Token next()
     {
@@ -58,7 +58,8 @@ public:
             return t;
         }
         if (c == '"') return quoted(t);
-        if (std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && i_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_ + 1]))))
+        if (std::isdigit(static_cast<unsigned char>(c)) ||
+            (c == '-' && i_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_ + 1]))))
             return number(t);
         if (isNameStart(c)) return word(t);
         if ((c == '%' || c == '$' || c == '?' || c == '&' || c == '!') && i_ + 1 < s_.size() && isNameStart(s_[i_ + 1])) {
@@ -98,8 +99,8 @@ private:
         size_t start = i_;
         while (i_ < s_.size() && isNameChar(s_[i_])) ++i_;
         t.text = std::string(s_.substr(start, i_ - start));
-        static const std::pair<const char*, Tok> keywords[] = {
-            {"NOT", Tok::Not}, {"AND", Tok::And}, {"OR", Tok::Or}, {"XOR", Tok::Xor}, {"EQV", Tok::Eqv}, {"IMP", Tok::Imp}};
+        static const std::pair<const char*, Tok> keywords[] = {{"NOT", Tok::Not}, {"AND", Tok::And}, {"OR", Tok::Or},
+                                                               {"XOR", Tok::Xor}, {"EQV", Tok::Eqv}, {"IMP", Tok::Imp}};
         t.kind = Tok::Symbol;
         for (const auto& [word, kind] : keywords)
             if (upperCased(t.text) == word) t.kind = kind;
@@ -173,7 +174,8 @@ public:
     bool parseAll()
     {
         bool v = implication();
-        if (current_.kind != Tok::End) throw Failure{"unexpected " + describe(current_) + " at position " + std::to_string(current_.position)};
+        if (current_.kind != Tok::End)
+            throw Failure{"unexpected " + describe(current_) + " at position " + std::to_string(current_.position)};
         return v;
     }
 
@@ -255,8 +257,7 @@ private:
     struct Nesting {
         explicit Nesting(Parser& p) : p_(p)
         {
-            if (++p_.depth_ > kMaxNesting)
-                throw Failure{"nested too deeply at position " + std::to_string(p_.current_.position)};
+            if (++p_.depth_ > kMaxNesting) throw Failure{"nested too deeply at position " + std::to_string(p_.current_.position)};
         }
         ~Nesting() { --p_.depth_; }
         Parser& p_;
@@ -268,8 +269,7 @@ private:
             size_t opened = current_.position;
             advance();
             bool v = implication();
-            if (current_.kind != Tok::RParen)
-                throw Failure{"missing ')' for '(' at position " + std::to_string(opened)};
+            if (current_.kind != Tok::RParen) throw Failure{"missing ')' for '(' at position " + std::to_string(opened)};
             advance();
             return v;
         }
@@ -283,7 +283,8 @@ private:
         if (left.isNumber && right.isNumber) return compareNumbers(left.number, op, right.number);
         // A number against a text is only ever unequal.
         if (left.isNumber != right.isNumber) return op == "<>";
-        return ignoreCase ? compareTexts(lowerCased(left.text), op, lowerCased(right.text)) : compareTexts(left.text, op, right.text);
+        return ignoreCase ? compareTexts(lowerCased(left.text), op, lowerCased(right.text))
+                          : compareTexts(left.text, op, right.text);
     }
 
     Operand operand()
@@ -310,7 +311,8 @@ private:
             break;
         }
         default:
-            throw Failure{"expected a value but found " + describe(current_) + " at position " + std::to_string(current_.position)};
+            throw Failure{"expected a value but found " + describe(current_) + " at position " +
+                          std::to_string(current_.position)};
         }
         advance();
         return o;

@@ -18,9 +18,9 @@ using TMsiLookup = std::function<std::string(std::string_view symbol)>;
 class TMsiCondition {
 public:
     struct Result {
-        bool ok = true;     // false: the condition is malformed
+        bool ok = true; // false: the condition is malformed
         bool value = false;
-        std::string error;  // what is wrong and where
+        std::string error; // what is wrong and where
     };
 
     // An empty condition is true.

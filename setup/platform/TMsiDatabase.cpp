@@ -29,7 +29,7 @@ struct TMsiDatabase::Handle {
     GPtr<LibmsiDatabase> db;
 };
 
-TMsiDatabase::TMsiDatabase(std::unique_ptr<Handle> h) : h_(std::move(h)) {}
+TMsiDatabase::TMsiDatabase(std::unique_ptr<Handle> h) : h_(std::move(h)) { }
 TMsiDatabase::~TMsiDatabase() = default;
 
 std::unique_ptr<TMsiDatabase> TMsiDatabase::open(const std::string& path, bool writable, std::string& error)

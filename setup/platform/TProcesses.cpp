@@ -48,8 +48,7 @@ int exitCodeOf(int status)
 int TProcesses::run(const Launch& launch)
 {
     reapBackground();
-    if (launch.program.empty() || access(launch.program.c_str(), X_OK) != 0 || !fileExists(launch.program))
-        return notStarted;
+    if (launch.program.empty() || access(launch.program.c_str(), X_OK) != 0 || !fileExists(launch.program)) return notStarted;
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return notStarted;
     std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};

@@ -63,7 +63,7 @@ struct Named {
 };
 
 struct Key {
-    std::string name;                   // as first written
+    std::string name;                    // as first written
     std::map<std::string, Named> values; // upper-cased value name -> value
 };
 
@@ -111,9 +111,9 @@ const char* typeName(TRegistry::Type t)
 TRegistry::Type typeOf(std::string_view text)
 {
     return text == "SZ"          ? TRegistry::Type::String
-         : text == "EXPAND_SZ"   ? TRegistry::Type::ExpandString
-         : text == "DWORD"       ? TRegistry::Type::Number
-         : text == "BINARY"      ? TRegistry::Type::Binary
+           : text == "EXPAND_SZ" ? TRegistry::Type::ExpandString
+           : text == "DWORD"     ? TRegistry::Type::Number
+           : text == "BINARY"    ? TRegistry::Type::Binary
                                  : TRegistry::Type::Other;
 }
 
@@ -146,10 +146,7 @@ struct FileVersion {
     }
 };
 
-FileVersion versionOf(const struct stat& st)
-{
-    return FileVersion{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
+FileVersion versionOf(const struct stat& st) { return FileVersion{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
 
 // Reads a store line by line. Every line must be one this store writes: a
 // header, then key and value lines, then a closing line that counts them. A
@@ -219,9 +216,10 @@ bool save(const std::string& file, const Store& store, unsigned mode)
     for (const auto& kv : store.keys)
         for (const auto& nv : kv.second.values) {
             const Named& r = nv.second;
-            const std::string type = r.value.type == TRegistry::Type::Other && !r.typeText.empty() ? r.typeText : typeName(r.value.type);
-            ok = ok && out.append(escapedTabsAndBreaks(kv.second.name) + "\t" + escapedTabsAndBreaks(r.name) + "\t" + type + "\t" +
-                                  escapedTabsAndBreaks(r.value.data) + "\n");
+            const std::string type =
+                r.value.type == TRegistry::Type::Other && !r.typeText.empty() ? r.typeText : typeName(r.value.type);
+            ok = ok && out.append(escapedTabsAndBreaks(kv.second.name) + "\t" + escapedTabsAndBreaks(r.name) + "\t" + type +
+                                  "\t" + escapedTabsAndBreaks(r.value.data) + "\n");
             ++lines;
         }
     ok = ok && out.append(std::string(kTrailer) + "\t" + std::to_string(lines) + "\n");
@@ -288,8 +286,7 @@ public:
             if (fd_ < 0) return;
             flock(fd_, LOCK_EX);
             struct stat a, b;
-            if (::fstat(fd_, &a) == 0 && ::stat(path_.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev)
-                return;
+            if (::fstat(fd_, &a) == 0 && ::stat(path_.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev) return;
             ::close(fd_);
             fd_ = -1;
         }
@@ -341,8 +338,7 @@ void seedMachine(Store& s)
 // file yet, and temporaries that a killed writer left are removed (every
 // writer holds the lock while its temporary exists). A damaged file is left
 // as it is. `change` returns false when there is nothing to save.
-template <typename Change>
-bool changeStore(TRegistry::Root root, Change change)
+template <typename Change> bool changeStore(TRegistry::Root root, Change change)
 {
     const std::string file = TRegistry::storeFile(root);
     if (!makeFolders(folderOf(file), 0755)) return false;

@@ -69,8 +69,7 @@ TScreenWindow TScreenWindow::query(unsigned long window)
     Window root = 0, parent = 0, child = 0, *children = nullptr;
     unsigned int count = 0;
     int rootX = 0, rootY = 0;
-    if (x.attributes(x.display, window, &attributes) &&
-        x.queryTree(x.display, window, &root, &parent, &children, &count) &&
+    if (x.attributes(x.display, window, &attributes) && x.queryTree(x.display, window, &root, &parent, &children, &count) &&
         x.translate(x.display, window, root, 0, 0, &rootX, &rootY, &child)) {
         result.known = true;
         result.framed = attributes.map_state == IsViewable && parent != root;

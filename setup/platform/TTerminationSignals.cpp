@@ -30,8 +30,7 @@ constexpr auto kLongestUndo = std::chrono::seconds(60);
 [[noreturn]] void takeSignals(sigset_t set)
 {
     int sig = SIGTERM;
-    while (sigwait(&set, &sig) != 0) {
-    }
+    while (sigwait(&set, &sig) != 0) { }
     {
         std::unique_lock<std::mutex> guard(holdLock);
         signalled = true;

@@ -18,9 +18,9 @@
 #include <stdexcept>
 #include <thread>
 
+using ostrel::equalsIgnoringCase;
 using ostrel::joinCommaText;
 using ostrel::splitCommaText;
-using ostrel::equalsIgnoringCase;
 using ostrel::upperCased;
 
 namespace {
@@ -53,8 +53,7 @@ int execute(const char* variables, const char* parameters, OstrelPluginProgress 
         } else if (verb == "progress") {
             size_t split = rest.find(':');
             int position = std::atoi(rest.substr(0, split).c_str());
-            if (progress && progress(position, split == std::string::npos ? "" : rest.c_str() + split + 1, data) == 0)
-                return -1;
+            if (progress && progress(position, split == std::string::npos ? "" : rest.c_str() + split + 1, data) == 0) return -1;
         } else if (verb == "wait-for-cancel") {
             while (progress && progress(50, "waiting", data) != 0) std::this_thread::yield();
             return -1;

@@ -132,7 +132,7 @@ std::string run(const char* variables, const char* parameters, OstrelPluginProgr
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int RunTimeExecute(void*, const char* variables, const char* parameters,
-                                                                    OstrelPluginProgress progress, void* data, char* result)
+                                                                     OstrelPluginProgress progress, void* data, char* result)
 {
     // The first call learns the length; both calls do the work only once.
     static thread_local std::string last;

@@ -4,8 +4,7 @@ namespace ostrel {
 
 namespace {
 
-template <typename Drops>
-std::string trimmedBy(std::string_view s, Drops drops)
+template <typename Drops> std::string trimmedBy(std::string_view s, Drops drops)
 {
     size_t a = 0, b = s.size();
     while (a < b && drops(s[a])) ++a;

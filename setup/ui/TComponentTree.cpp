@@ -72,7 +72,7 @@ long long TComponentSelection::requiredBytes(const Components& c)
 
 class TComponentTree::Node : public juce::TreeViewItem {
 public:
-    Node(TComponentTree& tree, size_t index) : tree_(tree), index_(index) {}
+    Node(TComponentTree& tree, size_t index) : tree_(tree), index_(index) { }
     bool mightContainSubItems() override { return getNumSubItems() > 0; }
     void paintItem(juce::Graphics& g, int w, int h) override
     {

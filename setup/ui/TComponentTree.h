@@ -20,11 +20,11 @@ struct TSetupComponent {
 class TComponentSelection {
 public:
     enum class Choice {
-        Install,              // the node and all its ancestors
-        InstallEntireFeature, // the node, its visible descendants and its ancestors
+        Install,                  // the node and all its ancestors
+        InstallEntireFeature,     // the node, its visible descendants and its ancestors
         EntireFeatureUnavailable, // off: the node and its visible descendants
-        DoNotInstall,         // the same, under the menu's other name
-        DoNotInstallOnly      // off: the node alone
+        DoNotInstall,             // the same, under the menu's other name
+        DoNotInstallOnly          // off: the node alone
     };
     static void apply(std::vector<TSetupComponent>& components, size_t node, Choice choice);
     // Bytes the selected, visible components need beyond what is installed.
@@ -45,11 +45,9 @@ public:
     std::function<void()> onChange;
 
     // The menu texts, in menu order (translated texts replace the first three).
-    std::vector<std::string> menuTexts{"Will be &installed on local hard drive",
-                                       "&Entire feature will be installed on local hard drive",
-                                       "Entire feature will be &unavailable",
-                                       "Do &Not Install Component or Sub Components",
-                                       "Do Not Install Component &Only"};
+    std::vector<std::string> menuTexts{
+        "Will be &installed on local hard drive", "&Entire feature will be installed on local hard drive",
+        "Entire feature will be &unavailable", "Do &Not Install Component or Sub Components", "Do Not Install Component &Only"};
 
 private:
     class Node;

@@ -9,10 +9,9 @@ namespace fs = std::filesystem;
 
 namespace ostrel {
 
-TCopyMedia::TCopyMedia(std::string source, std::string target, std::string copyingText)
-    : source_(std::move(source)), target_(std::move(target)), copyingText_(std::move(copyingText))
-{
-}
+TCopyMedia::TCopyMedia(std::string source, std::string target, std::string copyingText) :
+    source_(std::move(source)), target_(std::move(target)), copyingText_(std::move(copyingText))
+{ }
 
 TCopyMedia::~TCopyMedia()
 {
@@ -58,7 +57,8 @@ void TCopyMedia::run()
 {
     std::error_code ec;
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(source_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(source_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
         if (it->is_regular_file(ec)) {
             files.push_back(it->path());
             total_ += static_cast<long long>(it->file_size(ec));

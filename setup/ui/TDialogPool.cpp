@@ -2,8 +2,8 @@
 
 namespace ostrel {
 
-TDialogPool::TDialogPool(TPageEnvironment& environment)
-    : environment_(environment), folderThread_(std::make_unique<juce::TimeSliceThread>("FolderLister"))
+TDialogPool::TDialogPool(TPageEnvironment& environment) :
+    environment_(environment), folderThread_(std::make_unique<juce::TimeSliceThread>("FolderLister"))
 {
     folderThread_->startThread();
     environment_.folderThread = folderThread_.get();
@@ -51,8 +51,8 @@ void TDialogPool::remember(const TPoolTemplate& page)
 
 void TDialogPool::place(TPoolTemplate& page)
 {
-    const bool sameSize = !previous_.isEmpty() && previous_.getWidth() == page.getWidth() &&
-                          previous_.getHeight() == page.getHeight();
+    const bool sameSize =
+        !previous_.isEmpty() && previous_.getWidth() == page.getWidth() && previous_.getHeight() == page.getHeight();
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     if (sameSize && !previousCentred_) page.placeAt(previous_.getPosition());
     else page.placeCentred(area, frame_);

@@ -33,12 +33,12 @@ struct CurlGlobal {
 } // namespace
 
 struct TDownloader::Transfer {
-    explicit Transfer(TDownloader& o) : owner(o) {}
+    explicit Transfer(TDownloader& o) : owner(o) { }
     TDownloader& owner;
     std::FILE* file = nullptr;
     std::string part;
-    long long offset = 0;    // bytes already on disk when the transfer began
-    long long received = 0;  // bytes of this transfer
+    long long offset = 0;   // bytes already on disk when the transfer began
+    long long received = 0; // bytes of this transfer
     bool checkedStatus = false;
     bool failedWrite = false;
     CURL* curl = nullptr;
@@ -140,7 +140,9 @@ bool TDownloader::download(const std::string& url, const std::string& target, co
     if (onStatus) onStatus(Finishing, "");
 
     if (result != CURLE_OK || t.failedWrite || !closed) {
-        error_ = cancelled_ ? "Cancelled" : t.failedWrite || !closed ? "Cannot write " + t.part : std::string(curlError[0] ? curlError : curl_easy_strerror(result));
+        error_ = cancelled_                 ? "Cancelled"
+                 : t.failedWrite || !closed ? "Cannot write " + t.part
+                                            : std::string(curlError[0] ? curlError : curl_easy_strerror(result));
         return false;
     }
     // A server may close early without an error: the size must match.

@@ -20,15 +20,14 @@ struct TProxySettings {
 class TDownloader {
 public:
     struct Options {
-        bool resume = true;             // continue target + ".part" when it exists
+        bool resume = true; // continue target + ".part" when it exists
         TProxySettings proxy;
-        std::string caBundle;           // empty: the system's certificates
+        std::string caBundle; // empty: the system's certificates
         long connectTimeoutSeconds = 30;
-        long stallSeconds = 60;         // no data for this long ends the transfer
+        long stallSeconds = 60; // no data for this long ends the transfer
     };
     // Downloader status codes (the order of the status texts).
-    enum Status { Locating = 1, Connecting = 2, Redirecting = 3, Beginning = 4, Transferring = 5, Finishing = 6,
-                  Resuming = 10 };
+    enum Status { Locating = 1, Connecting = 2, Redirecting = 3, Beginning = 4, Transferring = 5, Finishing = 6, Resuming = 10 };
 
     // (received, total; total 0 when unknown) -> false cancels.
     std::function<bool(long long received, long long total)> onProgress;

@@ -36,13 +36,12 @@ public:
 
 class TFolderChooser::Content : public juce::Component, private juce::FileBrowserListener {
 public:
-    Content(TFolderChooser& owner, const juce::File& start)
-        : folders(nullptr, scanner), tree(folders)
+    Content(TFolderChooser& owner, const juce::File& start) : folders(nullptr, scanner), tree(folders)
     {
         setSize(460, 420);
         scanner.startThread(juce::Thread::Priority::low);
         folders.setDirectory(juce::File("/"), true, false); // folders only
-        tree.refresh(); // its root item was made for the list's folder before there was one
+        tree.refresh();                                     // its root item was made for the list's folder before there was one
         prompt.setText("Choose the folder to install into:", juce::dontSendNotification);
         path.setColour(juce::Label::backgroundColourId, juce::Colours::white);
         path.setColour(juce::Label::outlineColourId, juce::Colour(0xff7a7a7a));
@@ -122,9 +121,9 @@ private:
             showChosen();
         }
     }
-    void fileClicked(const juce::File&, const juce::MouseEvent&) override {}
-    void fileDoubleClicked(const juce::File&) override {}
-    void browserRootChanged(const juce::File&) override {}
+    void fileClicked(const juce::File&, const juce::MouseEvent&) override { }
+    void fileDoubleClicked(const juce::File&) override { }
+    void browserRootChanged(const juce::File&) override { }
 
     juce::TimeSliceThread scanner{"FolderChooserScanner"};
     juce::DirectoryContentsList folders;
@@ -135,8 +134,8 @@ public:
     juce::TextButton ok, cancel;
 };
 
-TFolderChooser::TFolderChooser(const std::string& title, const std::string& start)
-    : juce::DocumentWindow(title, kFace, juce::DocumentWindow::closeButton, false)
+TFolderChooser::TFolderChooser(const std::string& title, const std::string& start) :
+    juce::DocumentWindow(title, kFace, juce::DocumentWindow::closeButton, false)
 {
     setLookAndFeel(&TSetupLookAndFeel::instance());
     content_ = std::make_unique<Content>(*this, existingFolder(start));

@@ -21,7 +21,7 @@ bool isIdentifier(const std::string& s)
 
 class Parser {
 public:
-    Parser(const std::string& text, std::string file) : file_(std::move(file)), lines_(splitLines(text)) {}
+    Parser(const std::string& text, std::string file) : file_(std::move(file)), lines_(splitLines(text)) { }
 
     std::unique_ptr<TFormObject> parse()
     {
@@ -57,8 +57,7 @@ private:
         object->name = trimmedWhitespace(rest.substr(0, colon));
         object->kind = trimmedWhitespace(rest.substr(colon + 1));
         object->line = lineNo;
-        if (!isIdentifier(object->name) || !isIdentifier(object->kind))
-            fail(lineNo, "bad object name or kind \"" + rest + "\"");
+        if (!isIdentifier(object->name) || !isIdentifier(object->kind)) fail(lineNo, "bad object name or kind \"" + rest + "\"");
         for (;;) {
             skipBlank();
             if (at_ >= lines_.size())
@@ -153,10 +152,9 @@ private:
 
 } // namespace
 
-TFormError::TFormError(const std::string& file, int l, const std::string& what)
-    : std::runtime_error(file + ", line " + std::to_string(l) + ": " + what), line(l), reason(what)
-{
-}
+TFormError::TFormError(const std::string& file, int l, const std::string& what) :
+    std::runtime_error(file + ", line " + std::to_string(l) + ": " + what), line(l), reason(what)
+{ }
 
 const std::string* TFormObject::find(const std::string& property) const
 {
@@ -187,10 +185,7 @@ bool TFormObject::flag(const std::string& property, bool fallback) const
     return equalsIgnoringCase(*v, "true");
 }
 
-std::unique_ptr<TFormObject> parseForm(const std::string& text, const std::string& file)
-{
-    return Parser(text, file).parse();
-}
+std::unique_ptr<TFormObject> parseForm(const std::string& text, const std::string& file) { return Parser(text, file).parse(); }
 
 std::unique_ptr<TFormObject> loadForm(const std::string& path)
 {

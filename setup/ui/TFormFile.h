@@ -24,7 +24,7 @@ namespace ostrel {
 struct TFormObject {
     std::string name;
     std::string kind;
-    int line = 0; // where the object starts, for messages
+    int line = 0;                                                // where the object starts, for messages
     std::vector<std::pair<std::string, std::string>> properties; // in file order
     std::vector<std::unique_ptr<TFormObject>> children;
 

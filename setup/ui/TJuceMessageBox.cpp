@@ -10,7 +10,6 @@
 
 namespace ostrel {
 
-
 // Never called: its presence makes JUCE treat the setup as the standalone
 // program it is (its X error handlers and window properties included).
 juce::JUCEApplicationBase* noApplication() { return nullptr; }

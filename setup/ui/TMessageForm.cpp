@@ -16,8 +16,8 @@ const juce::Font kFont(13.0f);
 void drawMessageIcon(juce::Graphics& g, TMessageBox::Icon icon, juce::Rectangle<float> area)
 {
     using I = TMessageBox::Icon;
-    const juce::Rectangle<float> r = area.withSizeKeepingCentre(std::min(area.getWidth(), area.getHeight()),
-                                                                 std::min(area.getWidth(), area.getHeight()));
+    const juce::Rectangle<float> r =
+        area.withSizeKeepingCentre(std::min(area.getWidth(), area.getHeight()), std::min(area.getWidth(), area.getHeight()));
     if (icon == I::Warning) {
         juce::Path triangle;
         triangle.addTriangle(r.getCentreX(), r.getY() + 1.0f, r.getRight() - 1.0f, r.getBottom() - 2.0f, r.getX() + 1.0f,
@@ -51,8 +51,8 @@ void drawMessageIcon(juce::Graphics& g, TMessageBox::Icon icon, juce::Rectangle<
 
 class TMessageForm::Content : public juce::Component {
 public:
-    Content(TMessageForm& owner, const std::string& text, TMessageBox::Icon icon, const std::vector<Choice>& choices)
-        : icon_(icon)
+    Content(TMessageForm& owner, const std::string& text, TMessageBox::Icon icon, const std::vector<Choice>& choices) :
+        icon_(icon)
     {
         // The engine's texts break lines with CR.
         message.setText(juce::String(text).replace("\r\n", "\n").replace("\r", "\n"), juce::dontSendNotification);
@@ -114,9 +114,9 @@ private:
 };
 
 TMessageForm::TMessageForm(const std::string& caption, const std::string& text, TMessageBox::Icon icon,
-                           std::vector<Choice> choices, size_t defaultChoice)
-    : juce::DocumentWindow(caption, kFace, juce::DocumentWindow::closeButton, false), icon_(icon),
-      choices_(std::move(choices)), default_(std::min(defaultChoice, choices_.size() - 1))
+                           std::vector<Choice> choices, size_t defaultChoice) :
+    juce::DocumentWindow(caption, kFace, juce::DocumentWindow::closeButton, false),
+    icon_(icon), choices_(std::move(choices)), default_(std::min(defaultChoice, choices_.size() - 1))
 {
     setLookAndFeel(&TSetupLookAndFeel::instance());
     content_ = std::make_unique<Content>(*this, text, icon, choices_);

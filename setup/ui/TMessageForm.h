@@ -21,8 +21,8 @@ public:
         TMessageBox::Answer answer;
     };
 
-    TMessageForm(const std::string& caption, const std::string& text, TMessageBox::Icon icon,
-                 std::vector<Choice> choices, size_t defaultChoice);
+    TMessageForm(const std::string& caption, const std::string& text, TMessageBox::Icon icon, std::vector<Choice> choices,
+                 size_t defaultChoice);
     ~TMessageForm() override;
 
     // Shows the box centred, modal, and waits for an answer.

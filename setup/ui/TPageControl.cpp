@@ -19,16 +19,36 @@ const std::map<std::string, Kind, bool (*)(const std::string&, const std::string
 {
     static const auto less = +[](const std::string& a, const std::string& b) { return compareIgnoringCase(a, b) < 0; };
     static const std::map<std::string, Kind, bool (*)(const std::string&, const std::string&)> table(
-        {{"TLabel", Kind::Label}, {"TStaticText", Kind::StaticText}, {"TEdit", Kind::Edit},
-         {"TMaskEdit", Kind::MaskEdit}, {"TComboBox", Kind::ComboBox}, {"TCheckBox", Kind::CheckBox},
-         {"TRadioButton", Kind::RadioButton}, {"TListBox", Kind::ListBox}, {"TCheckListBox", Kind::CheckListBox},
-         {"TTrackBar", Kind::TrackBar}, {"TTreeView", Kind::TreeView}, {"TMemo", Kind::Memo},
-         {"TRichEdit", Kind::RichEdit}, {"TImage", Kind::Image}, {"TShape", Kind::Shape},
-         {"TButton", Kind::Button}, {"TBitBtn", Kind::Button}, {"TSpeedButton", Kind::Button},
-         {"TProgressBar", Kind::ProgressBar}, {"TFolderTree", Kind::FolderTree}, {"TShellTree", Kind::FolderTree},
-         {"TDirectoryListBox", Kind::FolderTree}, {"TFolderList", Kind::FolderList}, {"TShellList", Kind::FolderList},
-         {"TFileListBox", Kind::FolderList}, {"TComponentTree", Kind::ComponentTree}, {"THtmlView", Kind::HtmlView},
-         {"TMovieView", Kind::MovieView}, {"TBevel", Kind::Bevel}, {"TGroupBox", Kind::GroupBox},
+        {{"TLabel", Kind::Label},
+         {"TStaticText", Kind::StaticText},
+         {"TEdit", Kind::Edit},
+         {"TMaskEdit", Kind::MaskEdit},
+         {"TComboBox", Kind::ComboBox},
+         {"TCheckBox", Kind::CheckBox},
+         {"TRadioButton", Kind::RadioButton},
+         {"TListBox", Kind::ListBox},
+         {"TCheckListBox", Kind::CheckListBox},
+         {"TTrackBar", Kind::TrackBar},
+         {"TTreeView", Kind::TreeView},
+         {"TMemo", Kind::Memo},
+         {"TRichEdit", Kind::RichEdit},
+         {"TImage", Kind::Image},
+         {"TShape", Kind::Shape},
+         {"TButton", Kind::Button},
+         {"TBitBtn", Kind::Button},
+         {"TSpeedButton", Kind::Button},
+         {"TProgressBar", Kind::ProgressBar},
+         {"TFolderTree", Kind::FolderTree},
+         {"TShellTree", Kind::FolderTree},
+         {"TDirectoryListBox", Kind::FolderTree},
+         {"TFolderList", Kind::FolderList},
+         {"TShellList", Kind::FolderList},
+         {"TFileListBox", Kind::FolderList},
+         {"TComponentTree", Kind::ComponentTree},
+         {"THtmlView", Kind::HtmlView},
+         {"TMovieView", Kind::MovieView},
+         {"TBevel", Kind::Bevel},
+         {"TGroupBox", Kind::GroupBox},
          {"TPanel", Kind::Panel}},
         less);
     return table;
@@ -151,7 +171,7 @@ private:
 // A tree node from an indented item list; two blanks per level.
 class TTextNode : public juce::TreeViewItem {
 public:
-    explicit TTextNode(std::string text) : text_(std::move(text)) {}
+    explicit TTextNode(std::string text) : text_(std::move(text)) { }
     const std::string& text() const { return text_; }
     bool mightContainSubItems() override { return getNumSubItems() > 0; }
     void paintItem(juce::Graphics& g, int w, int h) override
@@ -231,14 +251,14 @@ public:
     std::function<void()> selected;
     std::function<void(const juce::File&)> opened;
     void selectionChanged() override { selected(); }
-    void fileClicked(const juce::File&, const juce::MouseEvent&) override {}
+    void fileClicked(const juce::File&, const juce::MouseEvent&) override { }
     void fileDoubleClicked(const juce::File& f) override { opened(f); }
-    void browserRootChanged(const juce::File&) override {}
+    void browserRootChanged(const juce::File&) override { }
 };
 
 class ClickForwarder : public juce::MouseListener {
 public:
-    explicit ClickForwarder(std::function<void()> f) : f_(std::move(f)) {}
+    explicit ClickForwarder(std::function<void()> f) : f_(std::move(f)) { }
     void mouseUp(const juce::MouseEvent& e) override
     {
         if (e.mouseWasClicked() && e.eventComponent && e.eventComponent->isEnabled()) f_();
@@ -251,8 +271,7 @@ private:
 // Keys as a dialog takes them: Enter belongs to the page's default button
 // and Alt+letter to the page's mnemonics, whatever has the focus; Space
 // presses the focused button or box.
-template <typename Button>
-class TSpacePressed : public Button {
+template <typename Button> class TSpacePressed : public Button {
 public:
     bool keyPressed(const juce::KeyPress& key) override
     {
@@ -332,8 +351,8 @@ juce::Font TFormFont::font() const
     return f;
 }
 
-TPageControl::TPageControl(const TFormObject& object, const TPageEnvironment& environment, const TFormFont& parentFont)
-    : environment_(environment), name_(object.name), font_(parentFont.within(object)), views_(std::make_unique<Views>())
+TPageControl::TPageControl(const TFormObject& object, const TPageEnvironment& environment, const TFormFont& parentFont) :
+    environment_(environment), name_(object.name), font_(parentFont.within(object)), views_(std::make_unique<Views>())
 {
     auto k = kindTable().find(object.kind);
     if (k == kindTable().end())
@@ -577,9 +596,19 @@ std::string TPageControl::variable() const { return upperCased(hint_); }
 bool TPageControl::isInput() const
 {
     switch (kind_) {
-    case Kind::Edit: case Kind::MaskEdit: case Kind::ComboBox: case Kind::CheckBox: case Kind::RadioButton:
-    case Kind::ListBox: case Kind::CheckListBox: case Kind::TrackBar: case Kind::TreeView: case Kind::Memo:
-    case Kind::RichEdit: case Kind::FolderTree: case Kind::FolderList: return true;
+    case Kind::Edit:
+    case Kind::MaskEdit:
+    case Kind::ComboBox:
+    case Kind::CheckBox:
+    case Kind::RadioButton:
+    case Kind::ListBox:
+    case Kind::CheckListBox:
+    case Kind::TrackBar:
+    case Kind::TreeView:
+    case Kind::Memo:
+    case Kind::RichEdit:
+    case Kind::FolderTree:
+    case Kind::FolderList: return true;
     default: return false;
     }
 }
@@ -606,10 +635,10 @@ std::string TPageControl::withoutAccelerator(const std::string& caption)
 juce::Colour TPageControl::colourFromText(const std::string& text, juce::Colour fallback)
 {
     static const std::map<std::string, juce::uint32> named = {
-        {"clwhite", 0xffffffff}, {"clblack", 0xff000000}, {"clbtnface", 0xfff0f0f0}, {"clwindow", 0xffffffff},
-        {"clwindowtext", 0xff000000}, {"clgray", 0xff808080}, {"clsilver", 0xffc0c0c0}, {"clnavy", 0xff000080},
-        {"clblue", 0xff0000ff}, {"clred", 0xffff0000}, {"clgreen", 0xff008000}, {"clmaroon", 0xff800000},
-        {"clhighlight", 0xff0078d7}, {"clgraytext", 0xff6d6d6d}, {"clteal", 0xff008080}};
+        {"clwhite", 0xffffffff},      {"clblack", 0xff000000},    {"clbtnface", 0xfff0f0f0}, {"clwindow", 0xffffffff},
+        {"clwindowtext", 0xff000000}, {"clgray", 0xff808080},     {"clsilver", 0xffc0c0c0},  {"clnavy", 0xff000080},
+        {"clblue", 0xff0000ff},       {"clred", 0xffff0000},      {"clgreen", 0xff008000},   {"clmaroon", 0xff800000},
+        {"clhighlight", 0xff0078d7},  {"clgraytext", 0xff6d6d6d}, {"clteal", 0xff008080}};
     if (text.empty()) return fallback;
     if (text[0] == '#' && text.size() == 7)
         return juce::Colour(0xff000000 | juce::uint32(std::strtoul(text.c_str() + 1, nullptr, 16)));
@@ -671,9 +700,10 @@ bool TPageControl::getProperty(const std::string& p, std::string& out) const
     else if (same(p, "ItemIndex") && v.combo) out = std::to_string(v.combo->getSelectedItemIndex());
     else if (same(p, "ItemIndex") && v.list) out = std::to_string(v.list->selectedIndex());
     else if ((same(p, "Caption") || same(p, "Text")) && (v.label || v.toggle || v.button || v.group))
-        out = v.label ? v.label->getText().toStdString()
-            : v.toggle ? v.toggle->getButtonText().toStdString()
-            : v.button ? v.button->getButtonText().toStdString() : v.group->getText().toStdString();
+        out = v.label    ? v.label->getText().toStdString()
+              : v.toggle ? v.toggle->getButtonText().toStdString()
+              : v.button ? v.button->getButtonText().toStdString()
+                         : v.group->getText().toStdString();
     else if ((same(p, "Text") || same(p, "Lines")) && v.editor) out = v.editor->getText().toStdString();
     else if (same(p, "Text") && v.combo) out = v.combo->getText().toStdString();
     else if (same(p, "Items") && v.list) out = joined(v.list->items, "\n");
@@ -736,7 +766,7 @@ void TPageControl::setProperty(const std::string& p, const std::string& value)
         if (file.hasFileExtension("svg")) v.picture->drawing = juce::Drawable::createFromImageFile(file);
         else v.picture->image = juce::ImageFileFormat::loadFrom(file);
     } else if (same(p, "Alignment") && v.label)
-        v.label->setJustificationType(same(value, "taCenter") ? juce::Justification::centredTop
+        v.label->setJustificationType(same(value, "taCenter")         ? juce::Justification::centredTop
                                       : same(value, "taRightJustify") ? juce::Justification::topRight
                                                                       : juce::Justification::topLeft);
     else if (same(p, "Layout") && v.label && same(value, "tlCenter"))
@@ -749,10 +779,13 @@ std::string TPageControl::value() const
 {
     const Views& v = *views_;
     switch (kind_) {
-    case Kind::Edit: case Kind::MaskEdit: return v.editor->getText().toStdString();
-    case Kind::Memo: case Kind::RichEdit: return newlineReferences(v.editor->getText().toStdString(), true);
+    case Kind::Edit:
+    case Kind::MaskEdit: return v.editor->getText().toStdString();
+    case Kind::Memo:
+    case Kind::RichEdit: return newlineReferences(v.editor->getText().toStdString(), true);
     case Kind::ComboBox: return v.combo->getText().toStdString();
-    case Kind::CheckBox: case Kind::RadioButton: return truthText(v.toggle->getToggleState());
+    case Kind::CheckBox:
+    case Kind::RadioButton: return truthText(v.toggle->getToggleState());
     case Kind::ListBox: return joined(v.list->selectedItems(), "$NEWLINE$");
     case Kind::CheckListBox: return joined(v.list->tickedItems(), "$NEWLINE$");
     case Kind::TrackBar: return std::to_string(int(v.slider->getValue()));
@@ -764,7 +797,8 @@ std::string TPageControl::value() const
         const TSetupComponent* c = v.components->selectedComponent();
         return c ? c->name : std::string();
     }
-    case Kind::FolderTree: case Kind::FolderList: return folder();
+    case Kind::FolderTree:
+    case Kind::FolderList: return folder();
     default: return {};
     }
 }
@@ -784,10 +818,10 @@ void TPageControl::setValue(const std::string& text)
 {
     Views& v = *views_;
     switch (kind_) {
-    case Kind::Edit: case Kind::MaskEdit:
-        v.editor->setText(tag_ == 2 ? normalisedFolder(text) : text, false);
-        break;
-    case Kind::Memo: case Kind::RichEdit: v.editor->setText(replaced(text, "$NEWLINE$", "\n"), false); break;
+    case Kind::Edit:
+    case Kind::MaskEdit: v.editor->setText(tag_ == 2 ? normalisedFolder(text) : text, false); break;
+    case Kind::Memo:
+    case Kind::RichEdit: v.editor->setText(replaced(text, "$NEWLINE$", "\n"), false); break;
     case Kind::ComboBox: {
         for (int i = 0; i < v.combo->getNumItems(); ++i)
             if (v.combo->getItemText(i).toStdString() == text) {
@@ -797,8 +831,10 @@ void TPageControl::setValue(const std::string& text)
         v.combo->setText(text, juce::dontSendNotification);
         break;
     }
-    case Kind::CheckBox: case Kind::RadioButton: v.toggle->setToggleState(isTrue(text), juce::dontSendNotification); break;
-    case Kind::ListBox: case Kind::CheckListBox: {
+    case Kind::CheckBox:
+    case Kind::RadioButton: v.toggle->setToggleState(isTrue(text), juce::dontSendNotification); break;
+    case Kind::ListBox:
+    case Kind::CheckListBox: {
         std::vector<std::string> wanted;
         size_t from = 0;
         for (size_t at; (at = text.find("$NEWLINE$", from)) != std::string::npos; from = at + 9)
@@ -814,7 +850,8 @@ void TPageControl::setValue(const std::string& text)
                 if (auto* n = dynamic_cast<TTextNode*>(v.treeRoot->getSubItem(i)); n && n->text() == text)
                     n->setSelected(true, true, juce::dontSendNotification);
         break;
-    case Kind::FolderTree: case Kind::FolderList: setFolder(text); break;
+    case Kind::FolderTree:
+    case Kind::FolderList: setFolder(text); break;
     default: break;
     }
 }
@@ -833,10 +870,7 @@ void TPageControl::setTickedItems(const std::vector<std::string>& items, const s
     views_->list->selectOnly(ticked, true);
 }
 
-std::string TPageControl::treePath() const
-{
-    return views_->tree ? nodePath(views_->tree->getSelectedItem(0)) : std::string();
-}
+std::string TPageControl::treePath() const { return views_->tree ? nodePath(views_->tree->getSelectedItem(0)) : std::string(); }
 
 void TPageControl::setFolder(const std::string& path)
 {

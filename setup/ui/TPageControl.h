@@ -28,9 +28,31 @@ struct TFormFont {
 class TPageControl {
 public:
     enum class Kind {
-        Label, StaticText, Edit, MaskEdit, ComboBox, CheckBox, RadioButton, ListBox, CheckListBox,
-        TrackBar, TreeView, Memo, RichEdit, Image, Shape, Button, ProgressBar, FolderTree, FolderList,
-        ComponentTree, HtmlView, MovieView, Bevel, GroupBox, Panel
+        Label,
+        StaticText,
+        Edit,
+        MaskEdit,
+        ComboBox,
+        CheckBox,
+        RadioButton,
+        ListBox,
+        CheckListBox,
+        TrackBar,
+        TreeView,
+        Memo,
+        RichEdit,
+        Image,
+        Shape,
+        Button,
+        ProgressBar,
+        FolderTree,
+        FolderList,
+        ComponentTree,
+        HtmlView,
+        MovieView,
+        Bevel,
+        GroupBox,
+        Panel
     };
 
     // Throws TFormError for a kind this system does not know.

@@ -16,7 +16,7 @@ namespace ostrel {
 // What a wizard page needs from the rest of the setup. The defaults talk to
 // the user; tests replace the questions with answers of their own.
 struct TPageEnvironment {
-    explicit TPageEnvironment(TVariableManager& v) : variables(v) {}
+    explicit TPageEnvironment(TVariableManager& v) : variables(v) { }
 
     TVariableManager& variables;
     // Writes a bound variable; `origin` names the control's handler

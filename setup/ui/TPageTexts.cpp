@@ -8,7 +8,8 @@ namespace ostrel {
 
 std::string groupedDigits(long long value)
 {
-    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long magnitude =
+        value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     std::string digits = std::to_string(magnitude), out;
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i && (digits.size() - i) % 3 == 0) out += ',';
@@ -59,8 +60,7 @@ std::string targetAfterBrowse(const std::string& target, const std::string& chos
     const std::string t = normalisedFolder(target), f = normalisedFolder(chosen);
     // Inside means below at a folder boundary: /opt/Vendor does not contain
     // /opt/VendorTools.
-    bool inside = startsWithIgnoringCase(t, f) &&
-                  (t.size() == f.size() || f == "/" || t[f.size()] == '/');
+    bool inside = startsWithIgnoringCase(t, f) && (t.size() == f.size() || f == "/" || t[f.size()] == '/');
     if (inside) return t;
     if (remainder.empty()) return f;
     return f == "/" ? "/" + remainder : f + "/" + remainder;

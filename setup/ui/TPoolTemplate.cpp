@@ -42,7 +42,7 @@ std::string withoutTags(const std::string& html)
 
 class TPoolTemplate::Access : public TPropertyAccess {
 public:
-    explicit Access(const TPoolTemplate& page) : page_(page) {}
+    explicit Access(const TPoolTemplate& page) : page_(page) { }
     bool get(const std::string& control, const std::string& property, std::string& value) const override
     {
         TPageControl* c = page_.find(control);
@@ -57,9 +57,9 @@ private:
     const TPoolTemplate& page_;
 };
 
-TPoolTemplate::TPoolTemplate(const std::string& formFile, TPageEnvironment& environment)
-    : juce::DocumentWindow("", juce::Colour(0xfff0f0f0), juce::DocumentWindow::closeButton, false),
-      environment_(environment), hint_(formFile)
+TPoolTemplate::TPoolTemplate(const std::string& formFile, TPageEnvironment& environment) :
+    juce::DocumentWindow("", juce::Colour(0xfff0f0f0), juce::DocumentWindow::closeButton, false), environment_(environment),
+    hint_(formFile)
 {
     setLookAndFeel(&TSetupLookAndFeel::instance());
     std::unique_ptr<TFormObject> form = loadForm(formFile);
@@ -101,10 +101,7 @@ void TPoolTemplate::placeCentred(juce::Rectangle<int> area, juce::BorderSize<int
 
 juce::BorderSize<int> TPoolTemplate::frameSize() const { return frameOf(*this); }
 
-bool TPoolTemplate::standsCentred() const
-{
-    return !centredIn_.isEmpty() && (settling_ || getScreenPosition() == placement_);
-}
+bool TPoolTemplate::standsCentred() const { return !centredIn_.isEmpty() && (settling_ || getScreenPosition() == placement_); }
 
 // A window placed before the window manager framed it lands offset by its
 // frame, and a centred one is centred without it; once the frame is known,
@@ -114,8 +111,7 @@ bool TPoolTemplate::standsCentred() const
 bool TPoolTemplate::keepPlace(TSettling& settling)
 {
     const auto frame = frameSize();
-    if (!centredIn_.isEmpty() && !frame.isEmpty())
-        placement_ = centredClient(centredIn_, getWidth(), getHeight(), frame);
+    if (!centredIn_.isEmpty() && !frame.isEmpty()) placement_ = centredClient(centredIn_, getWidth(), getHeight(), frame);
     return settling.keep(*this, placement_);
 }
 
@@ -215,9 +211,10 @@ void TPoolTemplate::fillTextView(TPageControl& c)
         names.push_back(base + "." + lang + ".txt");
         names.push_back(base + ".txt");
         const std::string path = firstOf(names);
-        c.setProperty("Text", path.empty() ? "Add a " + base + (rich ? ".rtf or " + base + ".rtf, or " + base + "." : ".") +
-                                                 ".txt or " + base + ".txt file to your project as a support file/creative to display it here."
-                                           : fileText(path));
+        c.setProperty("Text", path.empty()
+                                  ? "Add a " + base + (rich ? ".rtf or " + base + ".rtf, or " + base + "." : ".") + ".txt or " +
+                                        base + ".txt file to your project as a support file/creative to display it here."
+                                  : fileText(path));
     } else if (c.kind() == Kind::HtmlView) {
         const std::string path = firstOf({"index." + lang + ".htm", "index.htm"});
         c.setProperty("Text", path.empty() ? "Add an index.htm file to your project to display it here, along with any "
@@ -247,8 +244,7 @@ void TPoolTemplate::writeVariable(TPageControl& c)
         // Ticking an item selects its component.
         const std::vector<std::string> ticked = c.tickedItems();
         for (TSetupComponent& component : *environment_.components)
-            if (component.visible)
-                component.selected = std::find(ticked.begin(), ticked.end(), component.name) != ticked.end();
+            if (component.visible) component.selected = std::find(ticked.begin(), ticked.end(), component.name) != ticked.end();
         return;
     }
     if (c.kind() == Kind::RadioButton) {
@@ -271,8 +267,12 @@ void TPoolTemplate::controlClicked(TPageControl& c)
     // A running progress page closes only when its worker ends.
     const bool running = workerRunning();
     switch (c.tag()) {
-    case 1: if (!running) result_ = Next; break;
-    case 2: if (!running) result_ = Back; break;
+    case 1:
+        if (!running) result_ = Next;
+        break;
+    case 2:
+        if (!running) result_ = Back;
+        break;
     case 3: requestCancel(c); break;
     case 4: browseTarget(); break;
     case 5:
@@ -289,12 +289,11 @@ void TPoolTemplate::controlClicked(TPageControl& c)
 
 void TPoolTemplate::requestCancel(TPageControl& c)
 {
-    const bool yes = environment_.confirmCancel
-                         ? environment_.confirmCancel()
-                         : TMessageBox::current().ask(environment_.caption, environment_.cancelQuestion,
-                                                      TMessageBox::Icon::Question, TMessageBox::Buttons::YesNo,
-                                                      TMessageBox::Answer::No) ==
-                               TMessageBox::Answer::Yes;
+    const bool yes =
+        environment_.confirmCancel
+            ? environment_.confirmCancel()
+            : TMessageBox::current().ask(environment_.caption, environment_.cancelQuestion, TMessageBox::Icon::Question,
+                                         TMessageBox::Buttons::YesNo, TMessageBox::Answer::No) == TMessageBox::Answer::Yes;
     if (!yes) return;
     cancelRequested_ = true;
     c.component().setEnabled(false);
@@ -332,8 +331,9 @@ void TPoolTemplate::refreshTexts()
     juce::File existing(target.empty() ? "/" : target);
     while (!existing.isDirectory() && existing.getParentDirectory() != existing) existing = existing.getParentDirectory();
     const long long freeBytes = existing.getBytesFreeOnVolume();
-    const long long required = environment_.components ? TComponentSelection::requiredBytes(*environment_.components)
-                               : environment_.requiredSpace ? environment_.requiredSpace() : 0;
+    const long long required = environment_.components      ? TComponentSelection::requiredBytes(*environment_.components)
+                               : environment_.requiredSpace ? environment_.requiredSpace()
+                                                            : 0;
     required_ = required;
     available_ = freeBytes;
     showsSpace_ = false;
@@ -350,8 +350,7 @@ void TPoolTemplate::refreshTexts()
         else if (c->tag() == 4) {
             c->setCaption(sizeText(required, environment_.units));
             showsSpace_ = true;
-        }
-        else if (c->tag() == 5) c->setCaption(sizeText(freeBytes, environment_.units));
+        } else if (c->tag() == 5) c->setCaption(sizeText(freeBytes, environment_.units));
         else if (c->tag() == 6) {
             c->setCaption(sizeText(freeBytes - required, environment_.units));
             showsSpace_ = true;

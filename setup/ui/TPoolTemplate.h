@@ -27,7 +27,7 @@ public:
     TPoolTemplate(const std::string& formFile, TPageEnvironment& environment);
     ~TPoolTemplate() override;
 
-    const std::string& hint() const { return hint_; }    // the form file
+    const std::string& hint() const { return hint_; }     // the form file
     const std::string& formName() const { return name_; } // the form's own name
 
     // Fills the controls from the variables and applies the rules.
@@ -122,7 +122,6 @@ private:
     juce::Point<int> placement_;
     juce::Rectangle<int> centredIn_; // empty: placed at a position
     bool settling_ = false;          // its first moments on the display
-
 };
 
 } // namespace ostrel

@@ -37,9 +37,9 @@ std::string plain(const std::string& s) { return TPageControl::withoutAccelerato
 
 } // namespace
 
-TRetryForm::TRetryForm(const TMessageTable& texts, const std::string& caption, int width, int height, bool timed)
-    : juce::DocumentWindow(caption, juce::Colour(0xfff0f0f0), juce::DocumentWindow::closeButton, true), texts_(texts),
-      timeoutMs_(timed ? standardTimeoutMs : 0)
+TRetryForm::TRetryForm(const TMessageTable& texts, const std::string& caption, int width, int height, bool timed) :
+    juce::DocumentWindow(caption, juce::Colour(0xfff0f0f0), juce::DocumentWindow::closeButton, true), texts_(texts),
+    timeoutMs_(timed ? standardTimeoutMs : 0)
 {
     setLookAndFeel(&TSetupLookAndFeel::instance());
     content_ = std::make_unique<Face>();
@@ -154,8 +154,8 @@ bool TRetryForm::run()
     return result_ == 1;
 }
 
-ToqaProxy::ToqaProxy(const TMessageTable& texts, const TProxySettings& current)
-    : TRetryForm(texts, texts.text(RetryDownloadCaption), 310, 290, false)
+ToqaProxy::ToqaProxy(const TMessageTable& texts, const TProxySettings& current) :
+    TRetryForm(texts, texts.text(RetryDownloadCaption), 310, 290, false)
 {
     addLabel(texts.text(RetryDownloadQuestion), {56, 16, 238, 42});
     auto* group = new juce::GroupComponent("", plain(texts.text(ProxyGroupText)));

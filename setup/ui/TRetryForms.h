@@ -37,8 +37,7 @@ protected:
 
 private:
     void timerCallback() override;
-    template <typename T>
-    T* own(T* component)
+    template <typename T> T* own(T* component)
     {
         owned_.add(component);
         return component;

@@ -35,8 +35,8 @@ void drawSetupIcon(juce::Graphics& g, juce::Rectangle<float> area)
     const float s = std::min(area.getWidth(), area.getHeight()) / 32.0f;
     const auto at = [&](float x, float y) { return juce::Point<float>(area.getX() + x * s, area.getY() + y * s); };
     juce::Path box;
-    box.addQuadrilateral(at(4, 14).x, at(4, 14).y, at(28, 14).x, at(28, 14).y, at(28, 30).x, at(28, 30).y,
-                         at(4, 30).x, at(4, 30).y);
+    box.addQuadrilateral(at(4, 14).x, at(4, 14).y, at(28, 14).x, at(28, 14).y, at(28, 30).x, at(28, 30).y, at(4, 30).x,
+                         at(4, 30).y);
     g.setColour(juce::Colour(0xffc8955a));
     g.fillPath(box);
     g.setColour(juce::Colour(0xff8a5a2b));
@@ -99,8 +99,7 @@ public:
     juce::ProgressBar bar;
 };
 
-TSetupInit::TSetupInit(const TMessageTable& texts)
-    : juce::DocumentWindow(texts.text(WizardText), kFace, 0, true)
+TSetupInit::TSetupInit(const TMessageTable& texts) : juce::DocumentWindow(texts.text(WizardText), kFace, 0, true)
 {
     setLookAndFeel(&TSetupLookAndFeel::instance());
     content_ = std::make_unique<Content>(texts, progress_);
@@ -164,8 +163,8 @@ public:
 };
 
 TSetLanguage::TSetLanguage(const TMessageTable& texts, const std::vector<std::string>& languages,
-                           const std::string& preselected)
-    : juce::DocumentWindow(texts.text(SelectLanguageCaption), kFace, juce::DocumentWindow::closeButton, true)
+                           const std::string& preselected) :
+    juce::DocumentWindow(texts.text(SelectLanguageCaption), kFace, juce::DocumentWindow::closeButton, true)
 {
     setLookAndFeel(&TSetupLookAndFeel::instance());
     content_ = std::make_unique<Content>(texts);

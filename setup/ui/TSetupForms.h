@@ -35,7 +35,7 @@ public:
     void place(const juce::Component* splash);
     void setProgress(int built, int total);
     double progress() const { return progress_; }
-    void closeButtonPressed() override {}
+    void closeButtonPressed() override { }
 
 private:
     class Content;

@@ -24,7 +24,8 @@ void drawMarkedText(juce::Graphics& g, const juce::String& text, int index, juce
     if (justification.testFlags(juce::Justification::horizontallyCentred)) left += (float(area.getWidth()) - width) / 2.0f;
     else if (justification.testFlags(juce::Justification::right)) left += float(area.getWidth()) - width;
     float top = float(area.getY());
-    if (justification.testFlags(juce::Justification::verticallyCentred)) top += (float(area.getHeight()) - font.getHeight()) / 2.0f;
+    if (justification.testFlags(juce::Justification::verticallyCentred))
+        top += (float(area.getHeight()) - font.getHeight()) / 2.0f;
     else if (justification.testFlags(juce::Justification::bottom)) top += float(area.getHeight()) - font.getHeight();
     const float x = left + font.getStringWidthFloat(text.substring(0, index));
     const float w = font.getStringWidthFloat(text.substring(index, index + 1));

@@ -93,9 +93,7 @@ bool TWebMediaFetch::fetch(const std::string& block, const std::vector<std::stri
         std::string why;
         while (!extract(block, why)) {
             switch (askExtract()) {
-            case ExtractChoice::Cancel:
-                error_ = texts_.text(UnableToExtractText);
-                return false;
+            case ExtractChoice::Cancel: error_ = texts_.text(UnableToExtractText); return false;
             case ExtractChoice::DownloadFresh: {
                 std::error_code ec;
                 fs::remove(archivePath(block), ec);
@@ -122,7 +120,9 @@ bool TWebMediaFetch::download(const std::string& block, const std::vector<std::s
         TPercentCounter counter;
         downloader.onProgress = [&](long long received, long long total) {
             const int percent = counter.next(received, total);
-            shared.set(text, downloadDetail(received, total, percent, texts_.text(BytesReceivedText), texts_.text(PercentCompleteText)), percent);
+            shared.set(text,
+                       downloadDetail(received, total, percent, texts_.text(BytesReceivedText), texts_.text(PercentCompleteText)),
+                       percent);
             return true;
         };
         const TDownloader::Options options = settings_.download;
@@ -173,7 +173,8 @@ bool TWebMediaFetch::extract(const std::string& block, std::string& why)
             fs::create_directories(staging, ec);
             if (!library.extractAll(archive, staging)) return why = library.lastErrorText(), false;
             const fs::path into = fs::path(settings_.payloadFolder) / block;
-            for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
+                 it.increment(ec)) {
                 const fs::path to = into / fs::relative(it->path(), staging);
                 if (it->is_directory()) fs::create_directories(to, ec);
                 else {

@@ -21,7 +21,7 @@ public:
         std::string engineCache;     // receives <block>/
         std::string archiveLibrary;  // path of oqa.lib
         TDownloader::Options download;
-        int retryTimeoutMs = 60000;  // how long a retry form waits for an answer
+        int retryTimeoutMs = 60000; // how long a retry form waits for an answer
     };
     enum class ResumeChoice { Cancel, Resume, NewCopy };
     enum class ExtractChoice { Cancel, DownloadFresh, ExtractAgain };

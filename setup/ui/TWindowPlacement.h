@@ -39,8 +39,8 @@ public:
         if (done_) return false;
         const juce::uint32 now = juce::Time::getMillisecondCounter();
         const auto* peer = window.getPeer();
-        const auto real = peer ? TScreenWindow::query((unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle())
-                               : TScreenWindow{};
+        const auto real =
+            peer ? TScreenWindow::query((unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle()) : TScreenWindow{};
         const auto stands = real.known ? juce::Point<int>(real.x, real.y) : window.getScreenPosition();
         const bool framedInPlace = stands == at && real.framed && !frameOf(window).isEmpty();
         if (stands != at && now - lastMove_ >= 100) {

@@ -74,7 +74,8 @@ protected:
 
     std::string uninstall(const std::string& name)
     {
-        return TRegistry::readString(TRegistry::Root::CurrentUser, std::string(TRegistration::uninstallKey) + "Demo Product", name);
+        return TRegistry::readString(TRegistry::Root::CurrentUser, std::string(TRegistration::uninstallKey) + "Demo Product",
+                                     name);
     }
     std::string installed() const { return TShellFolders::path(TShellFolders::Folder::ProgramFiles) + "Tervanis/Demo/demo"; }
 
@@ -92,12 +93,13 @@ TEST_F(ApplyChanges, InstallRegistersMaintenanceReinstallsRemovalFromTheCacheLea
     EXPECT_EQ(last.exitCode, 0) << last.err;
     // The installer writes into the setup log after a header of its settings.
     const std::string logged = readFile(log);
-    for (const char* line : {"Command line: ALLUSERS=\"\" ADDLOCAL=ALL ARPSYSTEMCOMPONENT=1 ", "Properties:\r\n", "Database: ", "Product code: {6A1F0C2E", "Installer folder: ",
-                             "Installation completed successfully\r\n"})
+    for (const char* line : {"Command line: ALLUSERS=\"\" ADDLOCAL=ALL ARPSYSTEMCOMPONENT=1 ", "Properties:\r\n", "Database: ",
+                             "Product code: {6A1F0C2E", "Installer folder: ", "Installation completed successfully\r\n"})
         EXPECT_NE(logged.find(line), std::string::npos) << line << " in\n" << logged;
     EXPECT_TRUE(fileExists(installed()));
     const std::string cache = TShellFolders::path(TShellFolders::Folder::LocalAppData) + "ostrel/" + kRevision1 + "/";
-    for (const char* f : {"setup", "oqa.lib", "libostrelinstaller.so", "setup.msi", "setup.res", "instance.dat", "setup.par", "setup.lan"})
+    for (const char* f :
+         {"setup", "oqa.lib", "libostrelinstaller.so", "setup.msi", "setup.res", "instance.dat", "setup.par", "setup.lan"})
         EXPECT_TRUE(fileExists(cache + f)) << f;
     EXPECT_EQ(readLines(cache + "instance.dat"), (std::vector<std::string>{kProductCode, kRevision1, "Demo Product"}));
     EXPECT_EQ(uninstall("UninstallString"), "\"" + cache + "setup\" REMOVE=TRUE MODIFY=FALSE");
@@ -118,11 +120,13 @@ TEST_F(ApplyChanges, InstallRegistersMaintenanceReinstallsRemovalFromTheCacheLea
     writeFile(installed(), "damaged");
     EXPECT_EQ(run(s.program, {"LOGGED=" + log}), std::vector<std::string>{"TRUE FALSE COMPLETE []"}) << last.err;
     EXPECT_NE(readFile(log).find("Command line: ALLUSERS=\"\" REINSTALL=ALL REINSTALLMODE=vomus ARPSYSTEMCOMPONENT=1 "),
-              std::string::npos) << readFile(log);
+              std::string::npos)
+        << readFile(log);
     EXPECT_EQ(readFile(installed()), "#!/bin/sh\necho demo\n");
 
     // The removal entry's command line, from the cache.
-    EXPECT_EQ(run(cache + "setup", {"REMOVE=TRUE", "MODIFY=FALSE"}), std::vector<std::string>{"TRUE FALSE COMPLETE []"}) << last.err;
+    EXPECT_EQ(run(cache + "setup", {"REMOVE=TRUE", "MODIFY=FALSE"}), std::vector<std::string>{"TRUE FALSE COMPLETE []"})
+        << last.err;
     EXPECT_FALSE(pathExists(cache));
     EXPECT_EQ(uninstall("DisplayName"), "");
     EXPECT_EQ(folderListing(t / "sandbox"), before);

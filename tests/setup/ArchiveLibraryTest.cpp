@@ -18,10 +18,9 @@ namespace {
 // Hostile archives cannot be made with the 7z tool (it cleans names), so
 // they are written in 7-Zip format with libarchive.
 struct RawEntry {
-    RawEntry(std::string n, std::string c, std::string s = {}, std::string h = {})
-        : name(std::move(n)), contents(std::move(c)), symlink(std::move(s)), hardlink(std::move(h))
-    {
-    }
+    RawEntry(std::string n, std::string c, std::string s = {}, std::string h = {}) :
+        name(std::move(n)), contents(std::move(c)), symlink(std::move(s)), hardlink(std::move(h))
+    { }
 
     std::string name;
     std::string contents;

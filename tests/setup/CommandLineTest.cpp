@@ -8,8 +8,8 @@ namespace {
 
 TEST(CommandLine, SwitchesIgnoreCaseAndValuesKeepTheirCase)
 {
-    TCommandLine c = TCommandLine::parse({"/S", "-L=/tmp/Log.TXT", "/G=/srv/Policies/x.gpo", "/m=/media/Pkg.run",
-                                          "-P=/var/Cache", "/UpdateSetup"});
+    TCommandLine c = TCommandLine::parse(
+        {"/S", "-L=/tmp/Log.TXT", "/G=/srv/Policies/x.gpo", "/m=/media/Pkg.run", "-P=/var/Cache", "/UpdateSetup"});
     EXPECT_TRUE(c.silent);
     EXPECT_TRUE(c.update);
     EXPECT_EQ(c.logPath, "/tmp/Log.TXT");
@@ -30,12 +30,12 @@ TEST(CommandLine, TableOfArguments)
         {{"-qn"}, true, "", {}},
         {{"/QN"}, true, "", {}},
         {{"/s2", "s", "--s", "/silent"}, false, "", {}},
-        {{"-x=1"}, false, "", {}},                            // neither a switch nor an override
+        {{"-x=1"}, false, "", {}}, // neither a switch nor an override
         {{"Foo=Bar=Baz"}, false, "", {"FOO", "Bar=Baz"}},
-        {{"=novalue", "a="}, false, "", {"A", ""}},           // an empty name is no override
-        {{"/l=first", "/l=second"}, false, "first", {}},      // the first wins
-        {{"PATH=/x/l=y"}, false, "", {"PATH", "/x/l=y"}},     // a switch text inside a value is no switch
-        {{"-g=/x", "-m=/y"}, false, "", {}},                  // these two only with "/"
+        {{"=novalue", "a="}, false, "", {"A", ""}},       // an empty name is no override
+        {{"/l=first", "/l=second"}, false, "first", {}},  // the first wins
+        {{"PATH=/x/l=y"}, false, "", {"PATH", "/x/l=y"}}, // a switch text inside a value is no switch
+        {{"-g=/x", "-m=/y"}, false, "", {}},              // these two only with "/"
     };
     for (const Case& c : cases) {
         TCommandLine l = TCommandLine::parse(c.args);
@@ -54,8 +54,8 @@ TEST(CommandLine, TailLeavesOutTheProgramPath)
     };
     for (const Case& c : {Case{"\"/opt/my setup\" /s A=1", "/s A=1"},
                           Case{"\"/opt/my setup\"/s A=1", "s A=1"}, // one character after the quote is dropped
-                          Case{"\"/opt/setup\"", ""}, Case{"\"unterminated", ""},
-                          Case{"/opt/setup /s", "/s"}, Case{"/opt/setup", ""}, Case{"", ""}})
+                          Case{"\"/opt/setup\"", ""}, Case{"\"unterminated", ""}, Case{"/opt/setup /s", "/s"},
+                          Case{"/opt/setup", ""}, Case{"", ""}})
         EXPECT_EQ(TCommandLine::tailOf(c.raw), c.tail) << c.raw;
 
     std::string joined = TCommandLine::join({"/opt/my setup", "/s", "DIR=/a b", ""});

@@ -159,8 +159,8 @@ class TlsServer {
 public:
     explicit TlsServer(const std::string& folder)
     {
-        const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + folder + "key.pem' -out '" +
-                                 folder + "cert.pem' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1";
+        const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + folder + "key.pem' -out '" + folder +
+                                 "cert.pem' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1";
         if (runProcess("/bin/sh", {"-c", make}).exitCode != 0) throw std::runtime_error("openssl req failed");
         port_ = freePort();
         pid_ = startProcess("/bin/sh", {"-c", "cd '" + folder + "' && exec openssl s_server -quiet -WWW -accept 127.0.0.1:" +

@@ -107,7 +107,7 @@ TEST(BindRules, RulesFollowTheControlsInFileOrder)
     ASSERT_EQ(rules.rules().size(), 5u);
     Properties p;
     p.values = {{"CHECKBOX1.CHECKED", "False"}, {"NEXT.ENABLED", "True"}, {"EDIT1.TEXT", "same"},
-                {"EDIT2.TEXT", "same"}, {"LABEL1.CAPTION", ""}, {"LABEL2.CAPTION", ""}};
+                {"EDIT2.TEXT", "same"},         {"LABEL1.CAPTION", ""},   {"LABEL2.CAPTION", ""}};
     rules.apply(p);
     EXPECT_EQ(p.values["NEXT.ENABLED"], "False");
     EXPECT_EQ(p.values["LABEL1.CAPTION"], "same"); // both sides read as properties
@@ -129,16 +129,9 @@ TEST(PageTexts, SizesChooseTheirUnitAndGroupDigits)
         const char* text;
     };
     const Case cases[] = {
-        {0, "0 bytes"},
-        {999, "999 bytes"},
-        {1234567, "1,205 KB"},
-        {1048575, "1,048,575 bytes"},
-        {1048576, "1,024 KB"},
-        {1073741823, "1,048,575 KB"},
-        {1073741824, "1,024 MB"},
-        {5368709120LL, "5,120 MB"},
-        {-2048, "-2,048 bytes"},
-        {-5368709120LL, "-5,120 MB"}, // a shortfall reads in the same unit as a surplus
+        {0, "0 bytes"},          {999, "999 bytes"},           {1234567, "1,205 KB"},    {1048575, "1,048,575 bytes"},
+        {1048576, "1,024 KB"},   {1073741823, "1,048,575 KB"}, {1073741824, "1,024 MB"}, {5368709120LL, "5,120 MB"},
+        {-2048, "-2,048 bytes"}, {-5368709120LL, "-5,120 MB"}, // a shortfall reads in the same unit as a surplus
     };
     for (const Case& c : cases) EXPECT_EQ(sizeText(c.bytes), c.text) << c.bytes;
     EXPECT_EQ(groupedDigits(1234567), "1,234,567");
@@ -164,7 +157,7 @@ TEST(PageTexts, BrowsingKeepsTheMissingPartOfTheTarget)
     };
     const Case cases[] = {
         {"/opt/Vendor/App", "/media/disk", "Vendor/App", "/media/disk/Vendor/App"},
-        {"/opt/Vendor/App", "/", "Vendor/App", "/opt/Vendor/App"}, // the root holds everything
+        {"/opt/Vendor/App", "/", "Vendor/App", "/opt/Vendor/App"},    // the root holds everything
         {"/opt/Vendor/App", "/OPT", "Vendor/App", "/opt/Vendor/App"}, // inside: stays
         {"/opt/Vendor/App", "/opt/Vendor/App/", "Vendor/App", "/opt/Vendor/App"},
         {"/opt/VendorTools/App", "/opt/Vendor", "VendorTools/App", "/opt/Vendor/VendorTools/App"},

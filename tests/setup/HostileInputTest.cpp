@@ -26,10 +26,8 @@ namespace {
 // damages the setup folder or prepares files before the run.
 struct Run {
     Run() = default;
-    explicit Run(std::string script, std::vector<std::string> args = {"/s"})
-        : body(std::move(script)), arguments(std::move(args))
-    {
-    }
+    explicit Run(std::string script, std::vector<std::string> args = {"/s"}) : body(std::move(script)), arguments(std::move(args))
+    { }
 
     std::string body;
     std::vector<std::string> arguments{"/s"};
@@ -83,9 +81,9 @@ void writeUtf8SevenZip(const std::string& path, const std::string& name, const s
 {
     TempFolder staging;
     writeFile(staging / name, contents);
-    ProcessResult r = runProcess("/bin/sh", {"-c", "cd \"$1\" && exec /usr/bin/7z a -bd -bso0 -bsp0 \"$2\" \"$3\"", "7z",
-                                             staging.path(), path, name},
-                                 {{"LC_ALL", "C.UTF-8"}});
+    ProcessResult r = runProcess(
+        "/bin/sh", {"-c", "cd \"$1\" && exec /usr/bin/7z a -bd -bso0 -bsp0 \"$2\" \"$3\"", "7z", staging.path(), path, name},
+        {{"LC_ALL", "C.UTF-8"}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
@@ -115,24 +113,25 @@ Case foreignCompressor(const char* what, const char* program, std::string magic)
 // file keeps every byte.
 Case damagedStore(const char* what, std::string bytes)
 {
-    return {what,
-            [bytes](const TempFolder&) {
-                Run r;
-                r.body = "Check Registry | C | 2 | SOFTWARE\\Microsoft\\Windows\\CurrentVersion | ProgramFilesDir\n"
-                         "Set Variable | R | unset\n"
-                         "Read Registry | R | 2 | SOFTWARE\\Microsoft\\Windows\\CurrentVersion | ProgramFilesDir\n"
-                         "Write to Text File | $OUT$ | [$C$] [$R$]\n";
-                r.prepare = [bytes](const TempFolder& t, const SetupFolder&) { writeFile(machineStore(t), bytes); };
-                return r;
-            },
-            [bytes](const TempFolder& t, const Outcome& o) {
-                EXPECT_EQ(o.process.exitCode, 0) << o.process.err;
-                EXPECT_EQ(o.out, std::vector<std::string>{"[READ$ERROR] []"});
-                ScopedEnvironment sandbox("OSTREL_SANDBOX", sandboxOf(t));
-                EXPECT_FALSE(TRegistry::write(TRegistry::Root::LocalMachine, "SOFTWARE\\New", "V", {TRegistry::Type::String, "x"}));
-                EXPECT_FALSE(TRegistry::createKey(TRegistry::Root::LocalMachine, "SOFTWARE\\New"));
-                EXPECT_EQ(readFile(machineStore(t)), bytes) << "the damaged store is kept byte for byte";
-            }};
+    return {
+        what,
+        [bytes](const TempFolder&) {
+            Run r;
+            r.body = "Check Registry | C | 2 | SOFTWARE\\Microsoft\\Windows\\CurrentVersion | ProgramFilesDir\n"
+                     "Set Variable | R | unset\n"
+                     "Read Registry | R | 2 | SOFTWARE\\Microsoft\\Windows\\CurrentVersion | ProgramFilesDir\n"
+                     "Write to Text File | $OUT$ | [$C$] [$R$]\n";
+            r.prepare = [bytes](const TempFolder& t, const SetupFolder&) { writeFile(machineStore(t), bytes); };
+            return r;
+        },
+        [bytes](const TempFolder& t, const Outcome& o) {
+            EXPECT_EQ(o.process.exitCode, 0) << o.process.err;
+            EXPECT_EQ(o.out, std::vector<std::string>{"[READ$ERROR] []"});
+            ScopedEnvironment sandbox("OSTREL_SANDBOX", sandboxOf(t));
+            EXPECT_FALSE(TRegistry::write(TRegistry::Root::LocalMachine, "SOFTWARE\\New", "V", {TRegistry::Type::String, "x"}));
+            EXPECT_FALSE(TRegistry::createKey(TRegistry::Root::LocalMachine, "SOFTWARE\\New"));
+            EXPECT_EQ(readFile(machineStore(t)), bytes) << "the damaged store is kept byte for byte";
+        }};
 }
 
 Case exitCode(const char* what, const std::string& code, int status)
@@ -146,7 +145,8 @@ Case parseCount(const char* what, int code, const std::string& count, const std:
 {
     return {what,
             [code, count](const TempFolder&) {
-                return Run{"Parse String | abcdef | " + count + " | L | R | " + std::to_string(code) + " | FALSE | FALSE\n"
+                return Run{"Parse String | abcdef | " + count + " | L | R | " + std::to_string(code) +
+                           " | FALSE | FALSE\n"
                            "Write to Text File | $OUT$ | [$L$] [$R$]\n"};
             },
             [expected](const TempFolder&, const Outcome& o) {
@@ -252,15 +252,18 @@ std::vector<Case> hostileCases()
              EXPECT_EQ(o.out, std::vector<std::string>{"READ$ERROR"});
              EXPECT_TRUE(isFifo(machineStore(t)));
          }},
-        readInput("FIFO read as a text file", [](const std::string& input) { makeFifo(input); }, "[unset] [TRUE]", 0),
-        readInput("endless device read as a text file",
-                  [](const std::string& input) { ASSERT_EQ(symlink("/dev/zero", input.c_str()), 0); }, "[unset] [TRUE]", 0),
-        readInput("line longer than a read may hold",
-                  [](const std::string& input) {
-                      writeFile(input, "");
-                      ASSERT_EQ(truncate(input.c_str(), off_t(65) << 20), 0);
-                  },
-                  "", 11, "is larger than 64 MiB"),
+        readInput(
+            "FIFO read as a text file", [](const std::string& input) { makeFifo(input); }, "[unset] [TRUE]", 0),
+        readInput(
+            "endless device read as a text file",
+            [](const std::string& input) { ASSERT_EQ(symlink("/dev/zero", input.c_str()), 0); }, "[unset] [TRUE]", 0),
+        readInput(
+            "line longer than a read may hold",
+            [](const std::string& input) {
+                writeFile(input, "");
+                ASSERT_EQ(truncate(input.c_str(), off_t(65) << 20), 0);
+            },
+            "", 11, "is larger than 64 MiB"),
         {"FIFO written as a text file",
          [](const TempFolder&) {
              Run r{"Write to Text File | $BASE$input | line\nWrite to Text File | $OUT$ | done\n"};
@@ -284,8 +287,7 @@ std::vector<Case> hostileCases()
          }},
         damagedStore("registry store of random bytes", std::string("\x93\x01\xfe\tk\x7f\x00\x42 binary\n\x11\x12\tz", 20)),
         damagedStore("registry store cut inside its first line", "OSTREL-REGIS"),
-        damagedStore("registry store without its header line",
-                     "KEY\tSOFTWARE\nSOFTWARE\tName\tSZ\tvalue\nEND\t2\n"),
+        damagedStore("registry store without its header line", "KEY\tSOFTWARE\nSOFTWARE\tName\tSZ\tvalue\nEND\t2\n"),
         damagedStore("registry store of zero bytes", ""),
         foreignCompressor("resource archive that looks like lrzip output", "lrzip", lrzip),
         foreignCompressor("resource archive that looks like lzop output", "lzop", lzop),
@@ -314,8 +316,7 @@ std::vector<Case> hostileCases()
         exitCode("exit code 512", "512", 255),
         exitCode("exit code -2147483648", "-2147483648", 255),
         exitCode("exit code 3010 keeps its low eight bits", "3010", 3010 & 0xff),
-        {"comparison code 4294967296",
-         [](const TempFolder&) { return Run{"If | V | 4294967296 | x | FALSE\nEnd\n"}; },
+        {"comparison code 4294967296", [](const TempFolder&) { return Run{"If | V | 4294967296 | x | FALSE\nEnd\n"}; },
          [](const TempFolder&, const Outcome& o) {
              EXPECT_EQ(o.process.exitCode, 11) << o.process.err;
              EXPECT_NE(o.process.err.find("Unknown comparison code 4294967296"), std::string::npos) << o.process.err;
@@ -438,8 +439,8 @@ TEST(HostileInput, AnArchiveLargerThanTheFreeSpaceIsRefusedUnwritten)
         TArchiveLibrary lib;
         if (!lib.load(setupBin() + "/oqa.lib")) _exit(2);
         const bool extracted = lib.extractAll(t / "zeros.7z", t / "small/target");
-        const bool refused = !extracted && lib.lastError() == 1006 &&
-                             lib.lastErrorText().find("Not enough free space") != std::string::npos;
+        const bool refused =
+            !extracted && lib.lastError() == 1006 && lib.lastErrorText().find("Not enough free space") != std::string::npos;
         _exit(refused && !pathExists(t / "small/target/zeros.bin") ? 0 : 1);
     }
     int status = 0;

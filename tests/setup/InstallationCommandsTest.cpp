@@ -44,12 +44,12 @@ TEST(InstallationCommands, RecordTheirHeadersPropertiesAndComponents)
 {
     InterpreterHarness h;
     auto r = h.run("@component Main 4096\n"
-                   "Set Variable | TARGETDIR | /opt/Tervanis\\\\ZelvoMap\n"                                   // 3
-                   "Create Folder | $TARGETDIR$\\data\n"                                                    // 4
+                   "Set Variable | TARGETDIR | /opt/Tervanis\\\\ZelvoMap\n" // 3
+                   "Create Folder | $TARGETDIR$\\data\n"                    // 4
                    "Create Shortcut | $TARGETDIR$\\ZelvoMap | Launch $TITLE$ | /menu | Starts it | -x | /w | i.png | | 0\n"
-                   "Install Files | c:\\build\\ZelvoMap.exe | \"FALSE|\" | $TARGETDIR$\n"                      // 6
+                   "Install Files | c:\\build\\ZelvoMap.exe | \"FALSE|\" | $TARGETDIR$\n" // 6
                    "Set Variable | TWO | a$NEWLINE$b\n"
-                   "Create Folder | $TWO$\n"                                                                // 8
+                   "Create Folder | $TWO$\n" // 8
                    "Define Component | Main | TRUE | The editor\n"
                    "Set Component State | main | FALSE\n"
                    "Get Component State | MAIN | MAINSTATE\n"
@@ -61,8 +61,8 @@ TEST(InstallationCommands, RecordTheirHeadersPropertiesAndComponents)
     // Commands count from 0 after the three lines of the harness's header.
     EXPECT_EQ(rec.property("A" + header(1)), "TRUE");
     EXPECT_EQ(rec.property("P" + header(1) + "_1"), "/opt/Tervanis\\ZelvoMap\\data");
-    const std::vector<std::string> shortcut{"/menu", "/opt/Tervanis\\ZelvoMap\\ZelvoMap", "Launch ZelvoMap", "Starts it",
-                                            "-x", "/w", "i.png", "", "0"};
+    const std::vector<std::string> shortcut{
+        "/menu", "/opt/Tervanis\\ZelvoMap\\ZelvoMap", "Launch ZelvoMap", "Starts it", "-x", "/w", "i.png", "", "0"};
     for (size_t n = 0; n < shortcut.size(); ++n)
         EXPECT_EQ(rec.property("P" + header(2) + "_" + std::to_string(n + 1)), shortcut[n]) << n + 1;
     EXPECT_EQ(rec.property("P" + header(3) + "_1"), "/opt/Tervanis\\ZelvoMap");
@@ -92,8 +92,12 @@ TEST(InstallationCommands, WebMediaBlocksRecordTheirArchiveAndUnscrambledPasswor
 {
     InterpreterHarness h;
     auto r = h.run("@buildmode 2\n"
-                   "@mediapassword Extras " + scramble("s3cret pass") + "\n"
-                   "@mediapassword offline " + scramble("fallback") + "\n"
+                   "@mediapassword Extras " +
+                   scramble("s3cret pass") +
+                   "\n"
+                   "@mediapassword offline " +
+                   scramble("fallback") +
+                   "\n"
                    "Web Media Block | Extras | http://127.0.0.1/extras.7zip | FALSE\n"
                    "Install Files | c:\\build\\a.exe | \"FALSE|\" | /target/a\n"
                    "Web Media Block | Other | http://127.0.0.1/other.7zip | FALSE\n"
@@ -162,7 +166,9 @@ TEST(InstallationCommands, SixtyFourBitModeIsSavedWithThePersistentVariables)
 {
     InterpreterHarness h;
     auto r = h.run("Set Variable | KEEP$QELN$QELN$TRUE | kept\n"
-                   "Set Variable | OVERRIDECACHE | " + h.folder.path() + "cache\n"
+                   "Set Variable | OVERRIDECACHE | " +
+                   h.folder.path() +
+                   "cache\n"
                    "Set 64 Bit Mode | x64\n");
     ASSERT_EQ(r.outcome.kind, Kind::Finished) << r.outcome.message;
     auto saved = readLines(h.folder / "cache/{87654321-0000-0000-0000-000000000000}/setup.dat");
@@ -180,8 +186,9 @@ TEST(InstallationCommands, RestartsEndTheRunAndAreOnlyRequestedInASandbox)
     EXPECT_TRUE(fileExists(t / "sandbox/restart-requested"));
 
     TempFolder u;
-    ScriptRun resume = runScript(u, "@productcode {ABCDEF12-0000-0000-0000-000000000000}\nReboot and Resume\n"
-                                    "Write to Text File | $OUT$ | after\n",
+    ScriptRun resume = runScript(u,
+                                 "@productcode {ABCDEF12-0000-0000-0000-000000000000}\nReboot and Resume\n"
+                                 "Write to Text File | $OUT$ | after\n",
                                  {"/s", "NAME=value"});
     EXPECT_EQ(resume.process.exitCode, 0) << resume.process.err;
     EXPECT_TRUE(resume.out.empty());
@@ -207,11 +214,7 @@ TEST(InstallationCommands, RestartsEndTheRunAndAreOnlyRequestedInASandbox)
 TEST(PluginCall, CommaTextCarriesAnyValueThereAndBack)
 {
     const std::vector<std::vector<std::string>> lists = {
-        {"NAME", "plain"},
-        {"A", "", "B", ""},
-        {""},
-        {"with blank", "with,comma", "with \"quote\"", "two\r\nlines", "\""},
-        {},
+        {"NAME", "plain"}, {"A", "", "B", ""}, {""}, {"with blank", "with,comma", "with \"quote\"", "two\r\nlines", "\""}, {},
     };
     for (const auto& list : lists) EXPECT_EQ(splitCommaText(joinCommaText(list)), list) << joinCommaText(list);
     EXPECT_EQ(joinCommaText({"a b", "c"}), "\"a b\",c");
@@ -230,24 +233,25 @@ SetupParts withEchoPlugin()
 TEST(PluginCall, TheEchoPluginEditsVariablesThroughBothCalls)
 {
     TempFolder t;
-    ScriptRun r = runScript(t,
-                            "@plugin Echo Action\n"
-                            "Set Variable | GREETING | hello, \"world\"\n"
-                            "Echo Action | \"set:MADE=made here,copy:GREETING:COPIED,upper:GREETING,progress:40:working\" | "
-                            "plugins\\echoplugin.so\n"
-                            "Write to Text File | $OUT$ | \"$MADE$|$COPIED$|$GREETING$|$QELN_thProgress$|$QELN_thProgressText$\"\n"
-                            "Write to Text File | $OUT$ | $ECHO_COUNT$\n"
-                            "Set Variable | ECHO_COUNT | untouched\n"
-                            "Echo Action | set:GREETING=lost,fail | echoplugin.so\n"
-                            "Echo Action | set:GREETING=lost,throw | echoplugin.so\n"
-                            "Write to Text File | $OUT$ | $GREETING$ $ECHO_COUNT$\n"
-                            "Echo Action | set:GREETING=lost | missing\\nothing.so\n"
-                            "Write to Text File | $OUT$ | skipped\n"
-                            "Echo Action | empty | echoplugin.so\n"
-                            "Write to Text File | $OUT$ | not reached\n"
-                            // never reached: only tells the check that these names exist
-                            "Set Variable | MADE |\nSet Variable | COPIED |\n",
-                            {"/s"}, withEchoPlugin());
+    ScriptRun r =
+        runScript(t,
+                  "@plugin Echo Action\n"
+                  "Set Variable | GREETING | hello, \"world\"\n"
+                  "Echo Action | \"set:MADE=made here,copy:GREETING:COPIED,upper:GREETING,progress:40:working\" | "
+                  "plugins\\echoplugin.so\n"
+                  "Write to Text File | $OUT$ | \"$MADE$|$COPIED$|$GREETING$|$QELN_thProgress$|$QELN_thProgressText$\"\n"
+                  "Write to Text File | $OUT$ | $ECHO_COUNT$\n"
+                  "Set Variable | ECHO_COUNT | untouched\n"
+                  "Echo Action | set:GREETING=lost,fail | echoplugin.so\n"
+                  "Echo Action | set:GREETING=lost,throw | echoplugin.so\n"
+                  "Write to Text File | $OUT$ | $GREETING$ $ECHO_COUNT$\n"
+                  "Echo Action | set:GREETING=lost | missing\\nothing.so\n"
+                  "Write to Text File | $OUT$ | skipped\n"
+                  "Echo Action | empty | echoplugin.so\n"
+                  "Write to Text File | $OUT$ | not reached\n"
+                  // never reached: only tells the check that these names exist
+                  "Set Variable | MADE |\nSet Variable | COPIED |\n",
+                  {"/s"}, withEchoPlugin());
     EXPECT_EQ(r.process.exitCode, 11) << r.process.err;
     ASSERT_EQ(r.out.size(), 4u) << r.process.err;
     EXPECT_EQ(r.out[0], "made here|hello, \"world\"|HELLO, \"WORLD\"|40|working");

@@ -82,7 +82,8 @@ TEST_F(Installer, InstallsTheDefaultFeaturesThenAllThenRemovesWithoutATrace)
     EXPECT_NE(access((installDir() + "data.bin").c_str(), X_OK), 0);
     EXPECT_EQ(registry("Path"), installDir());
     TRegistry::Value count;
-    ASSERT_TRUE(TRegistry::read(TRegistry::Root::CurrentUser, "Software\\Tervanis\\Demo", "Count", count, TRegistry::View::Bits32));
+    ASSERT_TRUE(
+        TRegistry::read(TRegistry::Root::CurrentUser, "Software\\Tervanis\\Demo", "Count", count, TRegistry::View::Bits32));
     EXPECT_EQ(count.type, TRegistry::Type::Number);
     EXPECT_EQ(count.data, "7");
     EXPECT_FALSE(pathExists(menuDir())) << "Extra is above the install level";
@@ -137,9 +138,9 @@ TEST_F(Installer, FeatureSelectionByListInstallLevelAndRemoveList)
 
 TEST_F(Installer, ComponentConditionsSeeTheProperties)
 {
-    const std::string package =
-        msi({"UPDATE `Component` SET `Condition` = 'NOT SKIPMAIN AND (VersionNT >= 500 OR Forced ~= \"yes\")' WHERE `Component` = 'Main'",
-             "INSERT INTO `Property` (`Property`, `Value`) VALUES ('VersionNT', '601')"});
+    const std::string package = msi({"UPDATE `Component` SET `Condition` = 'NOT SKIPMAIN AND (VersionNT >= 500 OR Forced ~= "
+                                     "\"yes\")' WHERE `Component` = 'Main'",
+                                     "INSERT INTO `Property` (`Property`, `Value`) VALUES ('VersionNT', '601')"});
     struct Case {
         const char* commandLine;
         bool installed;
@@ -214,10 +215,11 @@ TEST_F(Installer, AdvertiseRegistersLaunchersOnlyUntilAFullInstall)
 
 TEST_F(Installer, RemoveFileRowsRunAtTheirMoment)
 {
-    const std::string package = msi({"INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, `DirProperty`, `InstallMode`) "
-                                     "VALUES ('logs', 'Main', '*.log', 'INSTALLDIR', 2)",
-                                     "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, `DirProperty`, `InstallMode`) "
-                                     "VALUES ('stale', 'Main', 'old.txt', 'INSTALLDIR', 1)"});
+    const std::string package =
+        msi({"INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, `DirProperty`, `InstallMode`) "
+             "VALUES ('logs', 'Main', '*.log', 'INSTALLDIR', 2)",
+             "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, `DirProperty`, `InstallMode`) "
+             "VALUES ('stale', 'Main', 'old.txt', 'INSTALLDIR', 1)"});
     makeFolders(installDir());
     writeFile(installDir() + "old.txt", "from an earlier version");
     ASSERT_EQ(run(package, ""), 0) << log;
@@ -243,24 +245,44 @@ TEST_F(Installer, FailuresLeaveNothingBehind)
     const FailureCase cases[] = {
         {"size mismatch", {"UPDATE `File` SET `FileSize` = 5 WHERE `File` = 'data'"}, "", TInstaller::Failed, "has 300000 bytes"},
         {"file missing from the cabinet",
-         {"INSERT INTO `File` (`File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence`) VALUES ('ghost', 'Main', 'ghost.txt', 3, 512, 3)",
+         {"INSERT INTO `File` (`File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence`) VALUES ('ghost', 'Main', "
+          "'ghost.txt', 3, 512, 3)",
           "UPDATE `Media` SET `LastSequence` = 3"},
-         "", TInstaller::Failed, "missing from the cabinet"},
+         "",
+         TInstaller::Failed,
+         "missing from the cabinet"},
         {"file outside every cabinet",
-         {"INSERT INTO `File` (`File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence`) VALUES ('ghost', 'Main', 'ghost.txt', 3, 512, 9)"},
-         "", TInstaller::Failed, "lies in no cabinet"},
-        {"folder name leaving its parent", {"UPDATE `Directory` SET `DefaultDir` = '..' WHERE `Directory` = 'INSTALLDIR'"}, "",
-         TInstaller::Failed, "would lead out"},
-        {"folder name with separators", {"UPDATE `Directory` SET `DefaultDir` = 'x|../../../etc' WHERE `Directory` = 'INSTALLDIR'"},
-         "", TInstaller::Failed, "would lead out"},
-        {"file name with separators", {"UPDATE `File` SET `FileName` = 'a|../../escape' WHERE `File` = 'data'"}, "",
-         TInstaller::Failed, "would lead out"},
-        {"unbalanced reference in a registry value", {"UPDATE `Registry` SET `Value` = '[INSTALLDIR' WHERE `Name` = 'Path'"}, "",
-         TInstaller::Failed, "Unbalanced '['"},
+         {"INSERT INTO `File` (`File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence`) VALUES ('ghost', 'Main', "
+          "'ghost.txt', 3, 512, 9)"},
+         "",
+         TInstaller::Failed,
+         "lies in no cabinet"},
+        {"folder name leaving its parent",
+         {"UPDATE `Directory` SET `DefaultDir` = '..' WHERE `Directory` = 'INSTALLDIR'"},
+         "",
+         TInstaller::Failed,
+         "would lead out"},
+        {"folder name with separators",
+         {"UPDATE `Directory` SET `DefaultDir` = 'x|../../../etc' WHERE `Directory` = 'INSTALLDIR'"},
+         "",
+         TInstaller::Failed,
+         "would lead out"},
+        {"file name with separators",
+         {"UPDATE `File` SET `FileName` = 'a|../../escape' WHERE `File` = 'data'"},
+         "",
+         TInstaller::Failed,
+         "would lead out"},
+        {"unbalanced reference in a registry value",
+         {"UPDATE `Registry` SET `Value` = '[INSTALLDIR' WHERE `Name` = 'Path'"},
+         "",
+         TInstaller::Failed,
+         "Unbalanced '['"},
         {"RemoveFile in a folder that is only a property",
          {"INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, `DirProperty`, `InstallMode`) "
           "VALUES ('wipe', 'Main', '*', 'ELSEWHERE', 1)"},
-         "ELSEWHERE=" + t / "sandbox/elsewhere", TInstaller::Failed, "names no folder of the setup database"},
+         "ELSEWHERE=" + t / "sandbox/elsewhere",
+         TInstaller::Failed,
+         "names no folder of the setup database"},
         {"malformed command line", {}, "ADDLOCAL", TInstaller::InvalidCommandLine, "expected PROPERTY=value"},
         {"relative folder property", {}, "INSTALLDIR=relative/path", TInstaller::Failed, "not an absolute path"},
         {"removal of a product that is not installed", {}, "REMOVE=ALL", TInstaller::UnknownProduct, "not installed"},
@@ -338,7 +360,8 @@ TEST_F(Installer, DamagedDatabasesAndCabinetsFail)
     flipped[cab + 20000] = static_cast<char>(flipped[cab + 20000] ^ 0x5A);
     std::string truncatedCab = bytes;
     // The cabinet's stream loses its tail: the rest of its sectors read as zeros.
-    std::fill(truncatedCab.begin() + static_cast<long>(cab) + 60000, truncatedCab.begin() + static_cast<long>(cab) + 200000, '\0');
+    std::fill(truncatedCab.begin() + static_cast<long>(cab) + 60000, truncatedCab.begin() + static_cast<long>(cab) + 200000,
+              '\0');
     const Damage cases[] = {
         {"not a database", "this is not a setup database", TInstaller::BadPackage},
         {"cut in half", bytes.substr(0, bytes.size() / 2), TInstaller::BadPackage},

@@ -14,8 +14,7 @@
 namespace ostrel::test {
 
 std::string buildMsi(const std::string& folder, const std::string& wxs,
-                     const std::vector<std::pair<std::string, std::string>>& files,
-                     const std::vector<std::string>& statements)
+                     const std::vector<std::pair<std::string, std::string>>& files, const std::vector<std::string>& statements)
 {
     makeFolders(folder);
     for (const auto& [name, bytes] : files) writeFile(joinPath(folder, name), bytes);
@@ -40,7 +39,8 @@ std::string demoProductWxs(const std::string& productCode, const std::string& ve
 {
     return R"(<?xml version="1.0" encoding="utf-8"?>
 <Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
-  <Product Id=")" + productCode + R"(" Name="Demo Product" Language="1033" Version=")" + version +
+  <Product Id=")" +
+           productCode + R"(" Name="Demo Product" Language="1033" Version=")" + version +
            R"(" Manufacturer="Tervanis" UpgradeCode="{6A1F0C2E-3B4D-4E5F-8A9B-0C1D2E3F4A5C}">
     <Package InstallerVersion="200" Compressed="yes" />
     <Media Id="1" Cabinet="demo.cab" EmbedCab="yes" />

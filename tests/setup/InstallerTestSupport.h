@@ -31,7 +31,7 @@ std::map<std::string, std::string> folderListing(const std::string& folder);
 // Hears an installation; cancels at the given progress call (0: never).
 class RecordingObserver : public TInstallerObserver {
 public:
-    explicit RecordingObserver(int cancelAtProgress = 0) : cancelAt_(cancelAtProgress) {}
+    explicit RecordingObserver(int cancelAtProgress = 0) : cancelAt_(cancelAtProgress) { }
     void progress(long long position, long long maximum, const std::string& text) override;
     bool cancelRequested() override { return cancelAt_ > 0 && progressCalls >= cancelAt_; }
     void log(const std::string& line) override { lines.push_back(line); }

@@ -22,7 +22,8 @@ InterpreterHarness::Result InterpreterHarness::run(const std::string& body, cons
 {
     ::unlink(outPath.c_str());
     TScriptLists script = TScriptSourceCompiler::compile("@title ZelvoMap\n@productcode {12345678-0000-0000-0000-000000000000}\n"
-                                                         "@revisioncode {87654321-0000-0000-0000-000000000000}\n" + body);
+                                                         "@revisioncode {87654321-0000-0000-0000-000000000000}\n" +
+                                                         body);
     TSetupContext context;
     context.programPath = folder / "setup";
     context.setupFolder = folder.path();

@@ -44,8 +44,8 @@ public:
 
     TempFolder folder;
     std::string outPath;
-    TVariableManager variables; // of the last run
-    std::vector<TMessageBox::Answer> answers; // what the message boxes of the next run answer
+    TVariableManager variables;                  // of the last run
+    std::vector<TMessageBox::Answer> answers;    // what the message boxes of the next run answer
     std::atomic<TInterpreter*> running{nullptr}; // while a run is under way
 };
 

@@ -24,14 +24,15 @@ void PrintTo(const IfCase& c, std::ostream* os)
     *os << c.left << " code " << c.code << " " << c.right << " negate " << c.negate;
 }
 
-class IfComparison : public ::testing::TestWithParam<IfCase> {};
+class IfComparison : public ::testing::TestWithParam<IfCase> { };
 
 TEST_P(IfComparison, EntersTheBlockExactlyWhenTheComparisonHolds)
 {
     const IfCase& c = GetParam();
     InterpreterHarness h;
-    auto r = h.run(std::string("Set Variable | V | ") + c.left + "\n" +
-                   "If | V | " + std::to_string(c.code) + " | " + c.right + " | " + c.negate + "\n"
+    auto r = h.run(std::string("Set Variable | V | ") + c.left + "\n" + "If | V | " + std::to_string(c.code) + " | " + c.right +
+                   " | " + c.negate +
+                   "\n"
                    "Write to Text File | $OUT$ | in\n"
                    "Else\n"
                    "Write to Text File | $OUT$ | out\n"
@@ -45,16 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, IfComparison,
     ::testing::Values(
         // whole numbers compare as numbers under codes 0-4
-        IfCase{"12", 1, "2", "FALSE", false}, IfCase{"12", 0, "012", "FALSE", true},
-        IfCase{"-3", 4, "-03", "FALSE", true}, IfCase{"10", 2, "9", "FALSE", true},
-        IfCase{"12", 3, "12", "FALSE", true},
+        IfCase{"12", 1, "2", "FALSE", false}, IfCase{"12", 0, "012", "FALSE", true}, IfCase{"-3", 4, "-03", "FALSE", true},
+        IfCase{"10", 2, "9", "FALSE", true}, IfCase{"12", 3, "12", "FALSE", true},
         // text
-        IfCase{"abc", 0, "abc", "FALSE", true}, IfCase{"Abc", 0, "aBC", "FALSE", false},
-        IfCase{"abc", 1, "b", "FALSE", true}, IfCase{"ABC", 1, "b", "FALSE", false},
-        IfCase{"b", 2, "a", "FALSE", true}, IfCase{"a", 2, "b", "FALSE", false},
+        IfCase{"abc", 0, "abc", "FALSE", true}, IfCase{"Abc", 0, "aBC", "FALSE", false}, IfCase{"abc", 1, "b", "FALSE", true},
+        IfCase{"ABC", 1, "b", "FALSE", false}, IfCase{"b", 2, "a", "FALSE", true}, IfCase{"a", 2, "b", "FALSE", false},
         IfCase{"10", 2, "9x", "FALSE", false}, // text order once one side is no number
-        IfCase{"ABC", 3, "b", "FALSE", true}, IfCase{"Abc", 4, "aBC", "FALSE", true},
-        IfCase{"Abc", 4, "abd", "FALSE", false},
+        IfCase{"ABC", 3, "b", "FALSE", true}, IfCase{"Abc", 4, "aBC", "FALSE", true}, IfCase{"Abc", 4, "abd", "FALSE", false},
         // defined
         IfCase{"x", 5, "", "FALSE", true},
         // versions
@@ -103,7 +101,7 @@ TEST(Interpreter, NestedBlocksAreSkippedAndEnteredAsAWhole)
 {
     InterpreterHarness h;
     auto r = h.run("Set Variable | A | 1\n"
-                   "If | A | 0 | 2 | FALSE\n"        // false: everything down to its End is skipped
+                   "If | A | 0 | 2 | FALSE\n" // false: everything down to its End is skipped
                    "  If | A | 0 | 1 | FALSE\n"
                    "    Write to Text File | $OUT$ | inner of false\n"
                    "  Else\n"
@@ -119,7 +117,7 @@ TEST(Interpreter, NestedBlocksAreSkippedAndEnteredAsAWhole)
                    "  End\n"
                    "  Write to Text File | $OUT$ | else tail\n"
                    "End\n"
-                   "!If | A | 0 | 9 | FALSE\n"          // disabled: does not open a block
+                   "!If | A | 0 | 9 | FALSE\n" // disabled: does not open a block
                    "Write to Text File | $OUT$ | end\n");
     ASSERT_EQ(r.outcome.kind, Kind::Finished) << r.outcome.message;
     EXPECT_EQ(r.out, (std::vector<std::string>{"deep", "else tail", "end"}));
@@ -132,7 +130,7 @@ TEST(Interpreter, GoToJumpsBackAndForwardAndLeavesBlocks)
                    "Label | top\n"
                    "Write to Text File | $OUT$ | $N$\n"
                    "If | N | 0 | aaa | FALSE\n"
-                   "  GoTo Label | DONE\n"             // labels are matched without case
+                   "  GoTo Label | DONE\n" // labels are matched without case
                    "End\n"
                    "Set Variable | N | $N$a\n"
                    "GoTo Label | TOP\n"
@@ -171,7 +169,7 @@ struct CheckCase {
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.message; }
 
-class StaticCheck : public ::testing::TestWithParam<CheckCase> {};
+class StaticCheck : public ::testing::TestWithParam<CheckCase> { };
 
 TEST_P(StaticCheck, RejectsTheScriptWithItsMessageAndRunsNothing)
 {
@@ -185,30 +183,31 @@ TEST_P(StaticCheck, RejectsTheScriptWithItsMessageAndRunsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, StaticCheck,
-    ::testing::Values(
-        CheckCase{"If | A | 0 | 1 | FALSE\n", "Insufficient END statements"},
-        CheckCase{"Wizard Loop\nDisplay Dialog | a | WIZARD | TRUE\n", "Insufficient END statements"},
-        CheckCase{"End\n", "Too many END statements"},
-        CheckCase{"If | A | 0 | 1 | FALSE\nLabel | L\nEnd\n", "LABEL statements cannot be nested inside loops/conditionals"},
-        CheckCase{"Label | L\nLabel | l\n", "LABEL re-defined: l"},
-        CheckCase{"GoTo Label | NOWHERE\n", "LABEL undefined: NOWHERE"},
-        CheckCase{"Wizard Loop\nDisplay Dialog | a | WIZARD | TRUE\nSet Variable | X | 1\nEnd\n",
-                  "Statements other than DISPLAY DIALOG not allowed inside WIZARD LOOP"},
-        CheckCase{"Write to Text File | $OUT$ | $NOPE$\n", "Variable not defined: NOPE"},
-        CheckCase{"Set Variable | | x\n", "Variable required"},
-        CheckCase{"Set Variable | $$ | x\n", "Variable required"},
-        CheckCase{"If | | 0 | x | FALSE\nEnd\n", "Variable required"},
-        CheckCase{"Display Dialog | | WIZARD | TRUE\n", "Dialog name not specified"},
-        CheckCase{"Web Media Block | a:b | http://example.invalid/a.7zip | FALSE\n", "Web Media Block name must be a legal file name"},
-        CheckCase{"Web Media Block | block | | FALSE\n", "Web Media Block must have at least one download URL"},
-        CheckCase{"Install Files | c:\\build\\a.exe | FALSE| | \n",
-                  "A target folder must be specified for files that are being installed.\rThe value $TARGETDIR$ "
-                  "represents the destination folder chosen by the user."}));
+    ::testing::Values(CheckCase{"If | A | 0 | 1 | FALSE\n", "Insufficient END statements"},
+                      CheckCase{"Wizard Loop\nDisplay Dialog | a | WIZARD | TRUE\n", "Insufficient END statements"},
+                      CheckCase{"End\n", "Too many END statements"},
+                      CheckCase{"If | A | 0 | 1 | FALSE\nLabel | L\nEnd\n",
+                                "LABEL statements cannot be nested inside loops/conditionals"},
+                      CheckCase{"Label | L\nLabel | l\n", "LABEL re-defined: l"},
+                      CheckCase{"GoTo Label | NOWHERE\n", "LABEL undefined: NOWHERE"},
+                      CheckCase{"Wizard Loop\nDisplay Dialog | a | WIZARD | TRUE\nSet Variable | X | 1\nEnd\n",
+                                "Statements other than DISPLAY DIALOG not allowed inside WIZARD LOOP"},
+                      CheckCase{"Write to Text File | $OUT$ | $NOPE$\n", "Variable not defined: NOPE"},
+                      CheckCase{"Set Variable | | x\n", "Variable required"},
+                      CheckCase{"Set Variable | $$ | x\n", "Variable required"},
+                      CheckCase{"If | | 0 | x | FALSE\nEnd\n", "Variable required"},
+                      CheckCase{"Display Dialog | | WIZARD | TRUE\n", "Dialog name not specified"},
+                      CheckCase{"Web Media Block | a:b | http://example.invalid/a.7zip | FALSE\n",
+                                "Web Media Block name must be a legal file name"},
+                      CheckCase{"Web Media Block | block | | FALSE\n", "Web Media Block must have at least one download URL"},
+                      CheckCase{"Install Files | c:\\build\\a.exe | FALSE| | \n",
+                                "A target folder must be specified for files that are being installed.\rThe value $TARGETDIR$ "
+                                "represents the destination folder chosen by the user."}));
 
 TEST(StaticCheck, AcceptsWhatOnlyLooksSuspicious)
 {
     InterpreterHarness h;
-    auto r = h.run("!End\n"                                           // disabled commands do not count
+    auto r = h.run("!End\n" // disabled commands do not count
                    "!Label | L\n!Label | L\n"
                    "Write to Text File | $OUT$ | 50%$ cost: $5 $LATER$ $$\n" // written later in the script
                    "Set Variable | LATER | x\n"
@@ -249,8 +248,8 @@ TEST(Interpreter, WizardNavigationLeavesOnCancelAndOnBackFromTheFirstPage)
     };
     // In a silent setup a result given on the command line stays, so it
     // drives the navigation as a user would.
-    for (const Case& c : {Case{"R2=CANCEL", "NEXT CANCEL $R3$"}, Case{"R1=BACK", "BACK $R2$ $R3$"},
-                          Case{"R3=custom", "NEXT NEXT custom"}}) {
+    for (const Case& c :
+         {Case{"R2=CANCEL", "NEXT CANCEL $R3$"}, Case{"R1=BACK", "BACK $R2$ $R3$"}, Case{"R3=custom", "NEXT NEXT custom"}}) {
         InterpreterHarness h;
         auto r = h.run(script, {"/qn", c.preset});
         ASSERT_EQ(r.outcome.kind, Kind::Finished) << r.outcome.message;
@@ -283,9 +282,11 @@ TEST(Interpreter, RuntimeErrorsStopTheRunAndNameTheLine)
     EXPECT_EQ(r.outcome.line, 3u);
     EXPECT_EQ(r.out, std::vector<std::string>{"before"});
     ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_EQ(r.messages[0], "ZelvoMap - Ostrel Wizard|Runtime error in setup script:\r\rLine 3: 'x' is not a valid integer value");
+    EXPECT_EQ(r.messages[0],
+              "ZelvoMap - Ostrel Wizard|Runtime error in setup script:\r\rLine 3: 'x' is not a valid integer value");
 
-    for (const char* failing : {"Terminate with Exit Code | seven\n", "Read Registry | a | b | c\n", "If | V | 9 | 1 | FALSE\nEnd\n"}) {
+    for (const char* failing :
+         {"Terminate with Exit Code | seven\n", "Read Registry | a | b | c\n", "If | V | 9 | 1 | FALSE\nEnd\n"}) {
         InterpreterHarness each;
         auto e = each.run(std::string("Set Variable | V | 1\n") + failing, {"/s"});
         EXPECT_EQ(e.outcome.kind, Kind::RuntimeError) << failing;
@@ -313,7 +314,9 @@ TEST(Interpreter, SetVariableMarksPersistentVariablesAndSavesThemInTheEngineCach
     InterpreterHarness h;
     auto r = h.run("Set Variable | MYVAR$QELN$QELN$TRUE | kept $TITLE$\n"
                    "Set Variable | $OTHER$$QELN$QELN$FALSE | not kept\n"
-                   "Set Variable | OVERRIDECACHE | " + h.folder.path() + "cache\n"
+                   "Set Variable | OVERRIDECACHE | " +
+                   h.folder.path() +
+                   "cache\n"
                    "Write to Text File | $OUT$ | $MYVAR$ / $OTHER$\n");
     ASSERT_EQ(r.outcome.kind, Kind::Finished) << r.outcome.message;
     EXPECT_EQ(r.out, std::vector<std::string>{"kept ZelvoMap / not kept"});
@@ -328,7 +331,8 @@ TEST(Interpreter, WriteToTextFileAppendsInsertsAndTakesWindowsPaths)
 {
     InterpreterHarness h;
     writeFile(h.folder / "notes/list.txt", "first\r\nsecond"); // last line without CR LF
-    auto r = h.run("Set Variable | DIR | " + h.folder.path() + "notes\n"
+    auto r = h.run("Set Variable | DIR | " + h.folder.path() +
+                   "notes\n"
                    "Write to Text File | $DIR$\\\\list.txt | appended | FALSE\n"
                    "Write to Text File | $DIR$\\list.txt | on top | TRUE\n"
                    "Write to Text File | $DIR$\\new.txt | $NEWLINE$ | FALSE\n");
@@ -346,16 +350,16 @@ TEST(Interpreter, ParametersAreTranslatedWhileALanguageIsInForce)
     writeFile(support + "translations.de", "Hallo\r\nunused\r\nAuf Wiedersehen von $TITLE$\r\nServus");
     auto r = h.run("Write to Text File | $OUT$ | Hello\n"
                    "Set Variable | LANGUAGE | de\n"
-                   "Write to Text File | $OUT$ | Hello\n"                 // the first line of a text wins
-                   "Write to Text File | $OUT$ | Goodbye from $TITLE$\n"  // translated, then expanded
+                   "Write to Text File | $OUT$ | Hello\n"                // the first line of a text wins
+                   "Write to Text File | $OUT$ | Goodbye from $TITLE$\n" // translated, then expanded
                    "Write to Text File | $OUT$ | Not in the tables\n"
-                   "Set Variable | LANGUAGE | fr\n"                       // no tables for it
+                   "Set Variable | LANGUAGE | fr\n" // no tables for it
                    "Write to Text File | $OUT$ | Hello\n"
                    "Set Variable | LANGUAGE | ../support/translations.de\n"
                    "Write to Text File | $OUT$ | Hello\n");
     ASSERT_EQ(r.outcome.kind, TInterpreter::Outcome::Kind::Finished) << r.outcome.message;
-    EXPECT_EQ(r.out, (std::vector<std::string>{"Hello", "Hallo", "Auf Wiedersehen von ZelvoMap", "Not in the tables",
-                                               "Hello", "Hello"}));
+    EXPECT_EQ(r.out, (std::vector<std::string>{"Hello", "Hallo", "Auf Wiedersehen von ZelvoMap", "Not in the tables", "Hello",
+                                               "Hello"}));
 }
 
 TEST(Interpreter, PredefinedVariablesComeFromTheRunAndThePlatform)
@@ -363,9 +367,10 @@ TEST(Interpreter, PredefinedVariablesComeFromTheRunAndThePlatform)
     InterpreterHarness h;
     TRegistry::write(TRegistry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "RegisteredOwner",
                      {TRegistry::Type::String, "Ada Owner"});
-    auto r = h.run("Write to Text File | $OUT$ | \"$SILENT$|$WIZARD$|$TITLE$|$STARTMENU$|$SUPPORTDIR$|$EXEDIR$|$USERNAME$\"\n"
-                   "Write to Text File | $OUT$ | \"$PRODUCTCODE$|$REVISIONCODE$|$QELN_thMax$|$REBOOTNOW$|[$TARGETDIR$]|$ABORT$\"\n",
-                   {"/S", "/l=" + h.folder.path() + "Log.TXT"});
+    auto r =
+        h.run("Write to Text File | $OUT$ | \"$SILENT$|$WIZARD$|$TITLE$|$STARTMENU$|$SUPPORTDIR$|$EXEDIR$|$USERNAME$\"\n"
+              "Write to Text File | $OUT$ | \"$PRODUCTCODE$|$REVISIONCODE$|$QELN_thMax$|$REBOOTNOW$|[$TARGETDIR$]|$ABORT$\"\n",
+              {"/S", "/l=" + h.folder.path() + "Log.TXT"});
     ASSERT_EQ(r.outcome.kind, Kind::Finished) << r.outcome.message;
     ASSERT_EQ(r.out.size(), 2u);
     EXPECT_EQ(r.out[0], "TRUE|NEXT|ZelvoMap|ZelvoMap|" + h.folder.path() + "support/|" + h.folder.path() + "|Ada Owner");

@@ -98,8 +98,10 @@ TEST_F(JuceMessageBoxTest, TheDefaultButtonIsTheOneAsked)
     using B = TMessageBox::Buttons;
     using A = TMessageBox::Answer;
     TJuceMessageBox box;
-    for (auto [buttons, preferred, focused] : std::vector<std::tuple<B, A, const char*>>{
-             {B::YesNo, A::No, "No"}, {B::YesNo, A::Yes, "Yes"}, {B::OkCancel, A::Ok, "OK"}, {B::YesNoCancel, A::Cancel, "Cancel"}}) {
+    for (auto [buttons, preferred, focused] : std::vector<std::tuple<B, A, const char*>>{{B::YesNo, A::No, "No"},
+                                                                                         {B::YesNo, A::Yes, "Yes"},
+                                                                                         {B::OkCancel, A::Ok, "OK"},
+                                                                                         {B::YesNoCancel, A::Cancel, "Cancel"}}) {
         Seen seen;
         pressWhenShown("", &seen);
         const A answer = box.ask("Caption", "Are you sure you want to cancel?", TMessageBox::Icon::Question, buttons, preferred);

@@ -10,9 +10,9 @@ using namespace ostrel;
 namespace {
 
 const std::map<std::string, std::string> kProperties = {
-    {"VersionNT", "601"}, {"ALLUSERS", "1"}, {"Name", "ZelvoMap"}, {"Empty", ""}, {"Zero", "0"},
-    {"Flags", "196612"}, // 0x00030004
-    {"%HOME", "/home/user"}, {"?Main", "3"}, {"&Complete", "3"}, {"Inner", "Name"},
+    {"VersionNT", "601"},    {"ALLUSERS", "1"},   {"Name", "ZelvoMap"}, {"Empty", ""},
+    {"Zero", "0"},           {"Flags", "196612"}, // 0x00030004
+    {"%HOME", "/home/user"}, {"?Main", "3"},      {"&Complete", "3"},   {"Inner", "Name"},
 };
 
 std::string lookup(std::string_view symbol)
@@ -45,29 +45,29 @@ TEST(MsiCondition, GrammarAndComparisons)
         {"VersionNT < 600", false},
         {"VersionNT = 601", true},
         {"VersionNT <> 601", false},
-        {"VersionNT > \"600\"", false},  // a quoted text stays a text, digits or not
+        {"VersionNT > \"600\"", false}, // a quoted text stays a text, digits or not
         {"Name = \"ZelvoMap\"", true},
         {"Name = \"zelvomap\"", false},
         {"Name ~= \"zelvomap\"", true},
         {"Name ~<> \"ZELVOMAP\"", false},
-        {"Name >< \"voM\"", true},      // contains
+        {"Name >< \"voM\"", true}, // contains
         {"Name ~>< \"VOM\"", true},
-        {"Name << \"Zel\"", true},      // starts with
-        {"Name >> \"Map\"", true},      // ends with
+        {"Name << \"Zel\"", true}, // starts with
+        {"Name >> \"Map\"", true}, // ends with
         {"Name >> \"Zel\"", false},
-        {"Name < \"a\"", true},         // upper case sorts first
-        {"Name = 5", false},            // a text against a number is only unequal
+        {"Name < \"a\"", true}, // upper case sorts first
+        {"Name = 5", false},    // a text against a number is only unequal
         {"Name <> 5", true},
         {"Missing = 0", false},
         {"Missing = \"\"", true},
-        {"Flags >< 4", true},           // numbers: bitwise and
-        {"Flags << 3", true},           // high word
-        {"Flags >> 4", true},           // low word
+        {"Flags >< 4", true}, // numbers: bitwise and
+        {"Flags << 3", true}, // high word
+        {"Flags >> 4", true}, // low word
         {"-5 < 0", true},
         {"%HOME = \"/home/user\"", true},
         {"?Main = 3", true},
         {"&Complete = 3 AND ?Other <> 3", true},
-        {"ALLUSERS AND Missing OR Name", true},   // AND binds tighter than OR
+        {"ALLUSERS AND Missing OR Name", true}, // AND binds tighter than OR
         {"ALLUSERS AND (Missing OR Empty)", false},
         {"NOT (ALLUSERS AND Missing)", true},
         {"NOT NOT ALLUSERS", true},
@@ -139,8 +139,8 @@ TEST(MsiFormat, ReferencesAndEscapes)
         {"[Name]\\bin\\[Name].exe", "ZelvoMap\\bin\\ZelvoMap.exe"},
         {"[Missing]x", "x"},
         {"[%HOME]/docs", "/home/user/docs"},
-        {"[[Inner]]", "ZelvoMap"},         // inner reference first
-        {"[\\[]Name[\\]]", "[Name]"},     // escaped brackets
+        {"[[Inner]]", "ZelvoMap"},    // inner reference first
+        {"[\\[]Name[\\]]", "[Name]"}, // escaped brackets
         {"a[~]b", std::string("a\0b", 3)},
         {"[]", ""},
         {"{braces stay}", "{braces stay}"},

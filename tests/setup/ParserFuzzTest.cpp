@@ -32,12 +32,12 @@ std::string mutate(std::string s, std::mt19937& rng)
     for (int e = 0; e < edits && !s.empty(); ++e) {
         size_t at = rng() % s.size();
         switch (rng() % 6) {
-        case 0: s[at] = char(rng() & 0xff); break;                        // byte
-        case 1: s.resize(at); break;                                      // truncation
-        case 2: s.erase(at, 1 + rng() % 40); break;                       // cut
-        case 3: s.insert(at, tokens[rng() % 10]); break;                  // structure token
+        case 0: s[at] = char(rng() & 0xff); break;                           // byte
+        case 1: s.resize(at); break;                                         // truncation
+        case 2: s.erase(at, 1 + rng() % 40); break;                          // cut
+        case 3: s.insert(at, tokens[rng() % 10]); break;                     // structure token
         case 4: s.insert(at, s.substr(rng() % s.size(), rng() % 60)); break; // duplicate a piece
-        case 5: {                                                          // drop a whole line
+        case 5: {                                                            // drop a whole line
             size_t start = s.rfind('\n', at);
             size_t end = s.find('\n', at);
             s.erase(start == std::string::npos ? 0 : start, end == std::string::npos ? std::string::npos : end - start);
@@ -89,8 +89,8 @@ TEST(ParserFuzz, MutatedStoredScriptsAndCommandLinesNeverCrashTheReaders)
         TCommandLine c = TCommandLine::parse(args);
         EXPECT_EQ(c.overrides.size() % 2, 0u);
     }
-    std::printf("[ fuzz ] %d stored scripts (%d accepted, %d rejected), %d command lines\n", kScripts, accepted,
-                rejected, kCommandLines);
+    std::printf("[ fuzz ] %d stored scripts (%d accepted, %d rejected), %d command lines\n", kScripts, accepted, rejected,
+                kCommandLines);
     RecordProperty("fuzz_inputs", kScripts + kCommandLines);
 }
 

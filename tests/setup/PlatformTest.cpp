@@ -32,8 +32,8 @@ protected:
 TEST_F(Sandboxed, EveryPlatformFolderLivesInTheSandbox)
 {
     using F = TShellFolders::Folder;
-    for (F f : {F::Temporary, F::LocalAppData, F::CommonAppData, F::Desktop, F::Documents, F::Programs,
-                F::CommonPrograms, F::ProgramFiles, F::CommonProgramFiles}) {
+    for (F f : {F::Temporary, F::LocalAppData, F::CommonAppData, F::Desktop, F::Documents, F::Programs, F::CommonPrograms,
+                F::ProgramFiles, F::CommonProgramFiles}) {
         std::string p = TShellFolders::path(f);
         EXPECT_EQ(p.rfind(sandbox, 0), 0u) << p;
         EXPECT_EQ(p.back(), '/');
@@ -134,7 +134,10 @@ TEST(FileSystem, LargeFilesArriveWholeThroughTheBlockWriterAndTheCopy)
     EXPECT_EQ(listFolder(t.path()).size(), 2u) << "no temporaries left";
 
     // A writer dropped before its commit leaves the old file as it was.
-    { AtomicFileWriter dropped(t / "copy.bin"); ASSERT_TRUE(dropped.append("partial")); }
+    {
+        AtomicFileWriter dropped(t / "copy.bin");
+        ASSERT_TRUE(dropped.append("partial"));
+    }
     EXPECT_TRUE(readFile(t / "copy.bin") == expected);
     EXPECT_EQ(listFolder(t.path()).size(), 2u);
 }

@@ -87,8 +87,8 @@ TEST_F(ProductSetup, InstallsStartsMaintainsAndRemovesTheEditor)
     const std::string cache = TShellFolders::path(TShellFolders::Folder::LocalAppData) + "ostrel/" + kRevision + "/";
     // One menu entry per action, in the shortcut folder; one launcher on the desktop.
     EXPECT_FALSE(pathExists(menu + "Launch ZelvoMap.desktop"));
-    for (const std::string& launcher : {menu + "ZelvoMap/ZelvoMap.desktop",
-                                        TShellFolders::path(TShellFolders::Folder::Desktop) + "ZelvoMap.desktop"})
+    for (const std::string& launcher :
+         {menu + "ZelvoMap/ZelvoMap.desktop", TShellFolders::path(TShellFolders::Folder::Desktop) + "ZelvoMap.desktop"})
         EXPECT_EQ(execOf(launcher), std::vector<std::string>{program}) << launcher;
     EXPECT_EQ(execOf(menu + "ZelvoMap/Uninstall ZelvoMap.desktop"),
               (std::vector<std::string>{cache + "ZelvoMapSetup", "REMOVE=TRUE", "MODIFY=FALSE"}));
@@ -102,7 +102,8 @@ TEST_F(ProductSetup, InstallsStartsMaintainsAndRemovesTheEditor)
     EXPECT_EQ(uninstall("HelpLink"), "https://www.tervanis.example/zelvomap");
     EXPECT_EQ(uninstall("URLUpdateInfo"), "https://www.tervanis.example/zelvomap/update");
     EXPECT_EQ(uninstall("InstallLocation"), folderOf(program));
-    EXPECT_EQ(TRegistry::readString(TRegistry::Root::CurrentUser, std::string(TRegistration::identCacheKey) + kProductCode, ""), cache);
+    EXPECT_EQ(TRegistry::readString(TRegistry::Root::CurrentUser, std::string(TRegistration::identCacheKey) + kProductCode, ""),
+              cache);
 
     // The launcher's command line starts the editor, which shows its window.
     if (std::getenv("DISPLAY")) {
@@ -111,7 +112,8 @@ TEST_F(ProductSetup, InstallsStartsMaintainsAndRemovesTheEditor)
         // What the editor itself writes (settings, caches) is the user's, not
         // the setup's: it goes outside the sandbox.
         int pid = startProcess(exec[0], {exec.begin() + 1, exec.end()},
-                               {{"HOME", t / "editor-home"}, {"XDG_CONFIG_HOME", t / "editor-home/.config"},
+                               {{"HOME", t / "editor-home"},
+                                {"XDG_CONFIG_HOME", t / "editor-home/.config"},
                                 {"XDG_CACHE_HOME", t / "editor-home/.cache"}});
         bool shown = false;
         for (int i = 0; i < 300 && !shown; ++i) {
@@ -227,8 +229,9 @@ TEST_F(ProductSetup, AUsersFileInTheWaySurvivesWithTheSetupsMessage)
     writeFile(program, "the user's own program");
     const Listing before = withoutSetupLog(folderListing(sandbox()));
     EXPECT_EQ(setup(ZELVO_DIST "/ZelvoMapSetup", {}), 1);
-    EXPECT_EQ(last.err, "The file " + program + " was not installed by this setup and is left as it is: move it away and "
-                        "run the setup again\n");
+    EXPECT_EQ(last.err, "The file " + program +
+                            " was not installed by this setup and is left as it is: move it away and "
+                            "run the setup again\n");
     EXPECT_EQ(readFile(program), "the user's own program");
     EXPECT_TRUE(fileExists(sandbox() + kSetupLog)) << "the failure names a log that is not there";
     const Listing after = withoutSetupLog(folderListing(sandbox()));
@@ -292,9 +295,10 @@ TEST_F(ProductSetup, ADamagedSetupDatabaseIsOneClearLine)
     for (size_t i = good.size() / 3; i < good.size(); i += 4099) flipped[i] = char(flipped[i] ^ 0xA5);
     std::string zeroed = good;
     std::fill(zeroed.begin() + long(good.size() / 2), zeroed.end(), '\0');
-    const std::pair<const char*, std::string> damage[] = {
-        {"cut in half", good.substr(0, good.size() / 2)}, {"second half zeroed", zeroed},
-        {"bytes flipped", flipped}, {"not a database", "hello"}};
+    const std::pair<const char*, std::string> damage[] = {{"cut in half", good.substr(0, good.size() / 2)},
+                                                          {"second half zeroed", zeroed},
+                                                          {"bytes flipped", flipped},
+                                                          {"not a database", "hello"}};
     const std::string dist = t / "dist";
     makeFolders(dist + "/data");
     for (const char* f : {"ZelvoMapSetup", "oqa.lib", "libostrelinstaller.so", "ZelvoMapSetup.res"})
@@ -350,8 +354,9 @@ TEST_F(ProductSetup, AnUpgradeReplacesTheInstallationWhereItIs)
         EXPECT_FALSE(pathExists(sandbox() + "/opt")) << "the upgrade went to the machine's folders";
         EXPECT_EQ(execOf(launcher), std::vector<std::string>{custom + "/ZelvoMap"});
         EXPECT_EQ(uninstall("InstallLocation"), custom + "/");
-        EXPECT_EQ(TRegistry::readString(TRegistry::Root::LocalMachine,
-                                        std::string(TRegistration::uninstallKey) + "ZelvoMap", "UninstallString"), "");
+        EXPECT_EQ(TRegistry::readString(TRegistry::Root::LocalMachine, std::string(TRegistration::uninstallKey) + "ZelvoMap",
+                                        "UninstallString"),
+                  "");
     }
     // The last revision's removal leaves nothing of either revision.
     ASSERT_EQ(setup(userCache() + "ZelvoMapSetup", {"REMOVE=TRUE", "MODIFY=FALSE"}), 0) << last.err;

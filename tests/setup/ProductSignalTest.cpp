@@ -81,7 +81,10 @@ Listing comparable(Listing listing)
 class ProductSignals : public SandboxedSystem {
 protected:
     std::string cache() const { return TShellFolders::path(TShellFolders::Folder::LocalAppData) + "ostrel/" + kRevision + "/"; }
-    std::string editor() const { return TShellFolders::path(TShellFolders::Folder::Profile) + ".local/opt/Tervanis/ZelvoMap/ZelvoMap"; }
+    std::string editor() const
+    {
+        return TShellFolders::path(TShellFolders::Folder::Profile) + ".local/opt/Tervanis/ZelvoMap/ZelvoMap";
+    }
     std::vector<std::string> launchers() const
     {
         const std::string menu = TShellFolders::path(TShellFolders::Folder::Programs);
@@ -111,8 +114,11 @@ protected:
     {
         TempFolder home;
         makeFolders(home / "run", 0700);
-        const int pid = startProcess(editor(), {}, {{"HOME", home / "home"}, {"XDG_CONFIG_HOME", home / "config"},
-                                                    {"XDG_CACHE_HOME", home / "cache"}, {"XDG_RUNTIME_DIR", home / "run"}});
+        const int pid = startProcess(editor(), {},
+                                     {{"HOME", home / "home"},
+                                      {"XDG_CONFIG_HOME", home / "config"},
+                                      {"XDG_CACHE_HOME", home / "cache"},
+                                      {"XDG_RUNTIME_DIR", home / "run"}});
         bool shown = false, ended = false;
         int status = 0;
         for (int i = 0; i < 300 && !shown && !ended; ++i) {
@@ -143,7 +149,10 @@ protected:
         if (o == Operation::Remove) a.insert(a.end(), {"REMOVE=TRUE", "MODIFY=FALSE"});
         return a;
     }
-    std::string program(Operation o) const { return o == Operation::Remove ? cache() + "ZelvoMapSetup" : ZELVO_DIST "/ZelvoMapSetup"; }
+    std::string program(Operation o) const
+    {
+        return o == Operation::Remove ? cache() + "ZelvoMapSetup" : ZELVO_DIST "/ZelvoMapSetup";
+    }
 
     int run(const std::string& program, const std::vector<std::string>& args)
     {
@@ -177,9 +186,9 @@ TEST_F(ProductSignals, EverySignalAtEveryStepLeavesTheInstallationWholeAsBeforeO
         const char* step;
     };
     const Phase phases[] = {
-        {Operation::Install, "staged"},     {Operation::Install, "copying"}, {Operation::Install, "launchers"},
-        {Operation::Install, "registration"}, {Operation::Repair, "staged"},  {Operation::Repair, "copying"},
-        {Operation::Repair, "launchers"},   {Operation::Repair, "registration"}, {Operation::Remove, "removing"},
+        {Operation::Install, "staged"},       {Operation::Install, "copying"},     {Operation::Install, "launchers"},
+        {Operation::Install, "registration"}, {Operation::Repair, "staged"},       {Operation::Repair, "copying"},
+        {Operation::Repair, "launchers"},     {Operation::Repair, "registration"}, {Operation::Remove, "removing"},
         {Operation::Remove, "registration"},
     };
     std::map<Operation, Listing> finished;
@@ -217,7 +226,8 @@ TEST_F(ProductSignals, EverySignalAtEveryStepLeavesTheInstallationWholeAsBeforeO
 
             const Listing after = comparable(folderListing(sandbox()));
             const bool asBefore = after == before, asDone = after == finished[phase.operation];
-            EXPECT_TRUE(asBefore || asDone) << "as before:\n" << differences(before, after) << "as done:\n"
+            EXPECT_TRUE(asBefore || asDone) << "as before:\n"
+                                            << differences(before, after) << "as done:\n"
                                             << differences(finished[phase.operation], after);
             const bool shouldBeWhole = asDone ? phase.operation != Operation::Remove : wasWhole;
             EXPECT_EQ(productWhole(), shouldBeWhole);
@@ -239,9 +249,11 @@ TEST_F(ProductSignals, ThePowerCutJournalOfARepairIsUndoneByTheNextRun)
     ASSERT_EQ(run(ZELVO_DIST "/ZelvoMapSetup", arguments(Operation::Install)), 0);
     const Listing before = comparable(folderListing(sandbox()));
     const std::string target = folderOf(editor()), launcher = launchers()[0];
-    const std::string icon = TShellFolders::path(TShellFolders::Folder::LocalAppData) + "icons/hicolor/scalable/apps/zelvomap.svg";
+    const std::string icon =
+        TShellFolders::path(TShellFolders::Folder::LocalAppData) + "icons/hicolor/scalable/apps/zelvomap.svg";
     const std::string stage = target + ".~ostrel-stage.999999/";
-    const std::string editorBackup = target + ".~ZelvoMap.999999.1", launcherBackup = folderOf(launcher) + ".~ZelvoMap.desktop.999999.2",
+    const std::string editorBackup = target + ".~ZelvoMap.999999.1",
+                      launcherBackup = folderOf(launcher) + ".~ZelvoMap.desktop.999999.2",
                       iconBackup = folderOf(icon) + ".~zelvomap.svg.999999.3";
     const std::string key = "Software\\Tervanis\\ZelvoMap";
     TRegistry::Value oldFolder;
@@ -269,7 +281,7 @@ TEST_F(ProductSignals, ThePowerCutJournalOfARepairIsUndoneByTheNextRun)
     ASSERT_EQ(rename(icon.c_str(), iconBackup.c_str()), 0);
     line({"F", target + "plugins"}); // created
     makeFolders(target + "plugins");
-    line({"F", target + "plugins/more"}); // never created
+    line({"F", target + "plugins/more"});       // never created
     line({"P", target + "plugins/new.so", ""}); // created, its data lost
     writeFile(target + "plugins/new.so", "");
     line({"K", std::to_string(static_cast<int>(TRegistry::Root::CurrentUser)), "32", key, "InstallFolder", "1",
@@ -279,7 +291,8 @@ TEST_F(ProductSignals, ThePowerCutJournalOfARepairIsUndoneByTheNextRun)
     writeFile(TInstallTransaction::journalFile(false), journal);
     ASSERT_NE(comparable(folderListing(sandbox())), before);
 
-    ProcessResult next = runProcess(ZELVO_DIST "/ZelvoMapSetup", {"ALLUSERS=FALSE"}, {{"OSTREL_SANDBOX", sandbox()}, {"DISPLAY", ""}});
+    ProcessResult next =
+        runProcess(ZELVO_DIST "/ZelvoMapSetup", {"ALLUSERS=FALSE"}, {{"OSTREL_SANDBOX", sandbox()}, {"DISPLAY", ""}});
     EXPECT_EQ(next.exitCode, 17) << next.err;
 
     const Listing after = comparable(folderListing(sandbox()));

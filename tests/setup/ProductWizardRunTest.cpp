@@ -65,7 +65,7 @@ int runSetup(SetupRun& run, TMessageBox& boxes)
     return code;
 }
 
-class ProductWizard : public SandboxedSystem {};
+class ProductWizard : public SandboxedSystem { };
 
 TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
 {
@@ -78,9 +78,9 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
 
     std::string required, folderShown;
     SetupRun install{"install", {}, {}, [&](const std::string&, std::string& folder) {
-                    folder = chosen;
-                    return true;
-                }};
+                         folder = chosen;
+                         return true;
+                     }};
     install.actions["welcome"] = {[](TPoolTemplate& p) {
                                       click(p, "Next"); // not yet: the licence is not accepted
                                       click(p, "Accept");
@@ -116,8 +116,8 @@ TEST_F(ProductWizard, APersonInstallsMaintainsAndRemovesTheEditor)
     EXPECT_EQ(installTitle, "Installing ZelvoMap");
     // The installer's own units, shown as a percent: the bar ends full.
     EXPECT_EQ(barAtEnd, 1.0);
-    EXPECT_EQ(install.shown, (std::vector<std::string>{"welcome", "startinstallation", "welcome", "startinstallation",
-                                                       "progress", "progress", "finish"}));
+    EXPECT_EQ(install.shown, (std::vector<std::string>{"welcome", "startinstallation", "welcome", "startinstallation", "progress",
+                                                       "progress", "finish"}));
     ASSERT_EQ(boxes.asked.size(), 1u);
     EXPECT_EQ(boxes.asked[0].substr(boxes.asked[0].find('|')), "|Are you sure you want to cancel?");
     // The browse rule keeps the part of the default target that did not exist.
@@ -194,8 +194,9 @@ TEST_F(ProductWizard, CancelConfirmedOnTheWelcomePageInstallsNothing)
     EXPECT_EQ(run.shown, std::vector<std::string>{"welcome"});
     EXPECT_EQ(boxes.asked, 1);
     EXPECT_EQ(folderListing(sandbox()), before);
-    EXPECT_TRUE(TRegistry::readString(TRegistry::Root::CurrentUser, std::string(TRegistration::uninstallKey) + "ZelvoMap",
-                                      "DisplayName").empty());
+    EXPECT_TRUE(
+        TRegistry::readString(TRegistry::Root::CurrentUser, std::string(TRegistration::uninstallKey) + "ZelvoMap", "DisplayName")
+            .empty());
 }
 
 } // namespace

@@ -66,8 +66,9 @@ TEST(RegistryStore, AWriterKilledAtRandomMomentsLeavesTheOldOrTheNewContent)
     }
     EXPECT_GT(seen, 0);
     // The seeded values survive every rewrite of the machine root.
-    EXPECT_FALSE(TRegistry::readString(TRegistry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-                                       "ProgramFilesDir").empty());
+    EXPECT_FALSE(
+        TRegistry::readString(TRegistry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir")
+            .empty());
     // Killed writers leave no temporaries behind once the store is written again.
     ASSERT_TRUE(TRegistry::write(TRegistry::Root::LocalMachine, kKey, "After", {TRegistry::Type::String, "x"}));
     for (const std::string& name : listFolder(folderOf(TRegistry::storeFile(TRegistry::Root::LocalMachine))))

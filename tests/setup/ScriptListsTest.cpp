@@ -68,12 +68,12 @@ TEST(StoredScript, ParameterLookupFollowsTheStoredBlocks)
 {
     TScriptLists s = parseStoredScript(stored({"A", "B", "C", "D"}, {"{A}", "{B}", "{C}", "{D}"},
                                               {"{A}", "a1", "{B}", "b1", "{A}", "second block"}, {"", "", "", ""}));
-    EXPECT_EQ(s.parameter(0, 1), "a1");        // first block wins over the duplicate
-    EXPECT_EQ(s.parameter(0, 2), "{B}");       // reading past a block runs into the next
+    EXPECT_EQ(s.parameter(0, 1), "a1");  // first block wins over the duplicate
+    EXPECT_EQ(s.parameter(0, 2), "{B}"); // reading past a block runs into the next
     EXPECT_EQ(s.parameter(0, 3), "b1");
     EXPECT_EQ(s.parameter(1, 3), "second block");
-    EXPECT_EQ(s.parameter(1, 4), "");          // past the end: empty
-    EXPECT_EQ(s.parameter(2, 1), "");          // no block at all
+    EXPECT_EQ(s.parameter(1, 4), ""); // past the end: empty
+    EXPECT_EQ(s.parameter(2, 1), ""); // no block at all
     EXPECT_EQ(s.parameter(99, 1), "");
 }
 
@@ -154,8 +154,8 @@ TEST(SourceCompiler, ParametersQuotingAndErrors)
     EXPECT_EQ(s.parameter(3, 2), "");
     EXPECT_EQ(s.compileVariables, (std::vector<std::string>{"BUILDMODE", "SFX"}));
 
-    for (const char* bad : {"Set Varible | X | 1\n", "Set Variable | \"open\n", "@nonsense x\n", "@buildmode two\n",
-                            "Set Variable | \"a\" b\n"}) {
+    for (const char* bad :
+         {"Set Varible | X | 1\n", "Set Variable | \"open\n", "@nonsense x\n", "@buildmode two\n", "Set Variable | \"a\" b\n"}) {
         EXPECT_THROW(TScriptSourceCompiler::compile(bad), TScriptSourceCompiler::Error) << bad;
     }
 }

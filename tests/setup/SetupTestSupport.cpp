@@ -175,8 +175,8 @@ SetupFolder makeSetup(const std::string& folder, const SetupParts& parts)
     return s;
 }
 
-ScriptRun runScript(const TempFolder& folder, const std::string& body, std::vector<std::string> arguments,
-                    SetupParts parts, std::vector<std::pair<std::string, std::string>> environment,
+ScriptRun runScript(const TempFolder& folder, const std::string& body, std::vector<std::string> arguments, SetupParts parts,
+                    std::vector<std::pair<std::string, std::string>> environment,
                     const std::function<void(const SetupFolder&)>& prepare)
 {
     const std::string out = folder / "out.txt";

@@ -36,8 +36,7 @@ struct ProcessResult {
 };
 // Runs a program with extra environment entries; kills it after `timeoutSeconds`.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::vector<std::pair<std::string, std::string>>& environment = {},
-                         int timeoutSeconds = 60);
+                         const std::vector<std::pair<std::string, std::string>>& environment = {}, int timeoutSeconds = 60);
 
 // Starts a program in the background (output discarded) and returns its
 // process id; the caller waits for it.
@@ -64,19 +63,19 @@ void make7z(const std::string& archive, const std::vector<std::pair<std::string,
 // A setup program folder: engine + appended script, oqa.lib, resource archive,
 // setup database. Each part can be left out to provoke start-up failures.
 struct SetupFolder {
-    std::string folder;   // with trailing "/"
-    std::string program;  // folder + "setup"
+    std::string folder;  // with trailing "/"
+    std::string program; // folder + "setup"
 };
 struct SetupParts {
     SetupParts() = default;
-    SetupParts(std::string storedScript) : stored(std::move(storedScript)) {}
+    SetupParts(std::string storedScript) : stored(std::move(storedScript)) { }
 
-    std::string stored;                 // appended script; empty: bare engine
+    std::string stored; // appended script; empty: bare engine
     bool withArchive = true;
     std::vector<std::pair<std::string, std::string>> resources{{"readme.txt", "resources"}};
     bool withDatabase = true;
     bool withLibrary = true;
-    std::string archiveBytes;           // replaces the 7-Zip archive when set
+    std::string archiveBytes; // replaces the 7-Zip archive when set
 };
 SetupFolder makeSetup(const std::string& folder, const SetupParts& parts);
 

@@ -35,13 +35,15 @@ std::string bitmap(int w, int h, int bits, const std::function<uint32_t(int, int
     put32(d, 22, uint32_t(h));
     d[26] = 1;
     d[28] = char(bits);
-    for (size_t i = 0; bits == 8 && i < 256; ++i) put32(d, 54 + i * 4, uint32_t(i) << 16 | uint32_t(255 - i)); // R = i, B = 255 - i
+    for (size_t i = 0; bits == 8 && i < 256; ++i)
+        put32(d, 54 + i * 4, uint32_t(i) << 16 | uint32_t(255 - i)); // R = i, B = 255 - i
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const size_t at = 54 + palette + stride * size_t(h - 1 - y) + size_t(x) * size_t(bits / 8);
             const uint32_t v = pixel(x, y);
             if (bits == 8) d[at] = char(v);
-            else for (int c = 0; c < 3; ++c) d[at + size_t(c)] = char((v >> (8 * c)) & 0xff);
+            else
+                for (int c = 0; c < 3; ++c) d[at + size_t(c)] = char((v >> (8 * c)) & 0xff);
         }
     return d;
 }
@@ -60,14 +62,24 @@ protected:
 TEST(StartupTexts, FormsUseTheRightEntriesOfTheMessageTable)
 {
     const std::pair<int, const char*> used[] = {
-        {BytesText, "bytes"}, {MegabytesText, "MB"}, {CopyingText, "Copying: "},
-        {DownloadingText, "Downloading Web Media: "}, {ExtractingText, "Extracting Web Media: "},
-        {PercentCompleteText, "% complete"}, {BytesReceivedText, "bytes received"},
-        {SureToCancelText, "Are you sure you want to cancel?"}, {FirstStatusText, "Locating resource"},
-        {FirstStatusText + 32, "Accept ranges"}, {UnableToPlayText, "Unable to play Flash movie"},
-        {WizardText, "Ostrel Wizard"}, {RetryDownloadCaption, "Retry Download?"}, {ProxyPortText, "Proxy &Port:"},
-        {RetryExtractionCaption, "Retry Extraction?"}, {ExtractCancelText, "If you choose Cancel, setup will exit. Your existing download data will be preserved."},
-        {ProxyPasswordText, "Proxy Pass&word:"}, {NewCopyText, "Download a &new copy of the data instead?"},
+        {BytesText, "bytes"},
+        {MegabytesText, "MB"},
+        {CopyingText, "Copying: "},
+        {DownloadingText, "Downloading Web Media: "},
+        {ExtractingText, "Extracting Web Media: "},
+        {PercentCompleteText, "% complete"},
+        {BytesReceivedText, "bytes received"},
+        {SureToCancelText, "Are you sure you want to cancel?"},
+        {FirstStatusText, "Locating resource"},
+        {FirstStatusText + 32, "Accept ranges"},
+        {UnableToPlayText, "Unable to play Flash movie"},
+        {WizardText, "Ostrel Wizard"},
+        {RetryDownloadCaption, "Retry Download?"},
+        {ProxyPortText, "Proxy &Port:"},
+        {RetryExtractionCaption, "Retry Extraction?"},
+        {ExtractCancelText, "If you choose Cancel, setup will exit. Your existing download data will be preserved."},
+        {ProxyPasswordText, "Proxy Pass&word:"},
+        {NewCopyText, "Download a &new copy of the data instead?"},
         {SelectLanguageCaption, "Select Setup Language"},
         {SelectLanguageText, "Please select the language to use during the installation:"}};
     for (const auto& [id, text] : used) EXPECT_STREQ(TMessageTable::englishDefault(id), text) << id;
@@ -90,8 +102,7 @@ TEST_F(StartupForms, TheSplashPictureIsReadFromAWindowsBitmap)
     std::string whole = readFile(t / "rgb.bmp");
     writeFile(t / "cut.bmp", whole.substr(0, whole.size() - 10));
     writeFile(t / "text.bmp", "not a picture at all, but long enough to have a header of fifty-four bytes");
-    for (const char* bad : {"cut.bmp", "text.bmp", "missing.bmp"})
-        EXPECT_FALSE(loadBitmapFile(t / bad).isValid()) << bad;
+    for (const char* bad : {"cut.bmp", "text.bmp", "missing.bmp"}) EXPECT_FALSE(loadBitmapFile(t / bad).isValid()) << bad;
     EXPECT_EQ(TSetupSplash::fromFile(t / "missing.bmp"), nullptr);
 }
 

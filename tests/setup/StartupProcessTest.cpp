@@ -13,14 +13,42 @@ using namespace ostrel::test;
 
 namespace {
 
-const std::vector<std::string> kFullTrace = {
-    "<Ostrel>", "  <SetupSplash>", "    <StubSize>", "    </StubSize>", "    <StubData>", "    </StubData>",
-    "    <GlobalLists>", "    </GlobalLists>", "    <SupportDir>", "    </SupportDir>", "    <ExtractArchive>",
-    "    </ExtractArchive>", "    <ExtractResource>", "    </ExtractResource>", "    <ResourcePath>",
-    "    </ResourcePath>", "    <Dialogs>", "    </Dialogs>", "  </SetupSplash>", "  <RunScript>", "    <Variables>",
-    "    </Variables>", "    <CompileScript>", "    </CompileScript>", "    <BootStrap>", "    </BootStrap>",
-    "    <qeln>", "    </qeln>", "    <ExitScript>", "    </ExitScript>", "  </RunScript>", "  <Free>", "  </Free>",
-    "  <CachedSupportDir>", "  </CachedSupportDir>", "</Ostrel>"};
+const std::vector<std::string> kFullTrace = {"<Ostrel>",
+                                             "  <SetupSplash>",
+                                             "    <StubSize>",
+                                             "    </StubSize>",
+                                             "    <StubData>",
+                                             "    </StubData>",
+                                             "    <GlobalLists>",
+                                             "    </GlobalLists>",
+                                             "    <SupportDir>",
+                                             "    </SupportDir>",
+                                             "    <ExtractArchive>",
+                                             "    </ExtractArchive>",
+                                             "    <ExtractResource>",
+                                             "    </ExtractResource>",
+                                             "    <ResourcePath>",
+                                             "    </ResourcePath>",
+                                             "    <Dialogs>",
+                                             "    </Dialogs>",
+                                             "  </SetupSplash>",
+                                             "  <RunScript>",
+                                             "    <Variables>",
+                                             "    </Variables>",
+                                             "    <CompileScript>",
+                                             "    </CompileScript>",
+                                             "    <BootStrap>",
+                                             "    </BootStrap>",
+                                             "    <qeln>",
+                                             "    </qeln>",
+                                             "    <ExitScript>",
+                                             "    </ExitScript>",
+                                             "  </RunScript>",
+                                             "  <Free>",
+                                             "  </Free>",
+                                             "  <CachedSupportDir>",
+                                             "  </CachedSupportDir>",
+                                             "</Ostrel>"};
 
 std::vector<std::string> traceUpTo(const std::string& last, bool cleanedUp = false)
 {
@@ -33,7 +61,7 @@ std::vector<std::string> traceUpTo(const std::string& last, bool cleanedUp = fal
 
 class SetupProcess : public ::testing::Test {
 protected:
-    SetupProcess() : sandbox(t / "sandbox/"), temp(sandbox + "tmp/"), log(t / "Setup Log.txt"), out(t / "out.txt") {}
+    SetupProcess() : sandbox(t / "sandbox/"), temp(sandbox + "tmp/"), log(t / "Setup Log.txt"), out(t / "out.txt") { }
 
     ProcessResult run(const SetupFolder& s, std::vector<std::string> args = {"/s"},
                       std::vector<std::pair<std::string, std::string>> env = {})
@@ -131,7 +159,7 @@ TEST_F(SetupProcess, ExitCodesOfStartUpEndTheTraceWhereTheyStopped)
         ProcessResult silent = run(s);
         EXPECT_EQ(silent.exitCode, c.exitCode) << c.what << ": " << silent.err;
         EXPECT_EQ(readLines(log), traceUpTo(c.lastTag, c.exitCode == 11 && std::string(c.lastTag) != "</Ostrel>")) << c.what;
-        EXPECT_EQ(silent.err.find("[") , std::string::npos) << c.what << ": silent runs show no message: " << silent.err;
+        EXPECT_EQ(silent.err.find("["), std::string::npos) << c.what << ": silent runs show no message: " << silent.err;
         EXPECT_TRUE(supportFolders().empty()) << c.what;
 
         ProcessResult loud = run(s, {});
@@ -184,7 +212,8 @@ TEST_F(SetupProcess, LanguageTailOfTheArchiveLibraryTranslatesEngineMessages)
     tail += "German\r\n";
     for (int i = 0; i < TMessageTable::count; ++i)
         tail += (i == TMessageTable::ResourceNotFound ? std::string("Setup-Ressource nicht gefunden")
-                                                      : std::string(TMessageTable::englishDefault(i))) + "\r\n";
+                                                      : std::string(TMessageTable::englishDefault(i))) +
+                "\r\n";
     writeFile(t / "lang.src", tail);
     ProcessResult compiled = runProcess(ZELVO_SETUP_COMPILER, {"--language", t / "lang.src", t / "lang.bin"});
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err;

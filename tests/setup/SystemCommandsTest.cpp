@@ -41,8 +41,12 @@ TEST(SystemCommands, RegistryCommandsReadValuesAndTellWhyThereIsNone)
     auto both = [&](const char* root, const std::string& key, const std::string& name, const std::string& read,
                     const std::string& check) {
         body += "Set Variable | R | unset\nSet Variable | C | unset\n"
-                "Read Registry | R | " + std::string(root) + " | " + key + " | " + name + "\n"
-                "Check Registry | C | " + root + " | " + key + " | " + name + "\n"
+                "Read Registry | R | " +
+                std::string(root) + " | " + key + " | " + name +
+                "\n"
+                "Check Registry | C | " +
+                root + " | " + key + " | " + name +
+                "\n"
                 "Write to Text File | $OUT$ | [$R$] [$C$]\n";
         expected.push_back("[" + read + "] [" + check + "]");
     };
@@ -80,31 +84,47 @@ TEST(SystemCommands, GetFolderLocationAnswersEveryCodeFromTheSandboxOrLeavesTheV
         std::string expected; // "kept": the variable keeps its value
     };
     const std::vector<Case> cases = {
-        {0, false, home + ".cache"}, {0, true, sandbox + "var/cache"},
+        {0, false, home + ".cache"},
+        {0, true, sandbox + "var/cache"},
         {1, false, "kept"},
-        {2, false, home + "Documents"}, {2, true, home + "Public"},
+        {2, false, home + "Documents"},
+        {2, true, home + "Public"},
         {3, false, "kept"},
-        {4, false, home + "Music"}, {5, false, home + "Pictures"}, {6, false, home + "Videos"},
-        {7, false, "kept"}, {8, false, "kept"},
+        {4, false, home + "Music"},
+        {5, false, home + "Pictures"},
+        {6, false, home + "Videos"},
+        {7, false, "kept"},
+        {8, false, "kept"},
         {9, false, sandbox + "boot"},
         {10, false, "kept"},
         {11, false, "kept"},
-        {12, false, home + ".local/share/applications"}, {12, true, sandbox + "usr/share/applications"},
-        {13, false, home + ".config/autostart"}, {13, true, sandbox + "etc/xdg/autostart"},
-        {14, false, home + ".local/share/applications"}, {14, true, sandbox + "usr/share/applications"},
-        {15, false, home + ".local/share"}, {15, true, sandbox + "var/lib"},
+        {12, false, home + ".local/share/applications"},
+        {12, true, sandbox + "usr/share/applications"},
+        {13, false, home + ".config/autostart"},
+        {13, true, sandbox + "etc/xdg/autostart"},
+        {14, false, home + ".local/share/applications"},
+        {14, true, sandbox + "usr/share/applications"},
+        {15, false, home + ".local/share"},
+        {15, true, sandbox + "var/lib"},
         {16, false, "kept"},
-        {17, false, home + "Desktop"}, {17, true, "kept"},
-        {18, false, home + ".local/share/fonts"}, {18, true, sandbox + "usr/local/share/fonts"},
-        {19, false, sandbox + "home"}, {19, true, t / "sandbox"},
-        {20, false, sandbox + "opt"}, {20, true, sandbox + "usr/local/lib"},
-        {21, false, "kept"}, {22, false, "kept"},
+        {17, false, home + "Desktop"},
+        {17, true, "kept"},
+        {18, false, home + ".local/share/fonts"},
+        {18, true, sandbox + "usr/local/share/fonts"},
+        {19, false, sandbox + "home"},
+        {19, true, t / "sandbox"},
+        {20, false, sandbox + "opt"},
+        {20, true, sandbox + "usr/local/lib"},
+        {21, false, "kept"},
+        {22, false, "kept"},
         {23, false, sandbox + "usr/lib"},
-        {24, false, home + "Templates"}, {24, true, "kept"},
+        {24, false, home + "Templates"},
+        {24, true, "kept"},
         {25, false, sandbox + "usr"},
         {26, false, "kept"},
         {27, false, "kept"}, // no web server
-        {28, false, "kept"}, {200, true, "kept"},
+        {28, false, "kept"},
+        {200, true, "kept"},
     };
     std::string body;
     std::vector<std::string> expected;
@@ -143,19 +163,28 @@ TEST(SystemCommands, SystemSettingsAnswerWhatThisSystemCanTell)
         std::string expected;
     };
     std::vector<Case> cases = {
-        {1, "TRUE"},   // at least 30 MB of memory
-        {8, "FALSE"},  // no screen without a display
+        {1, "TRUE"},  // at least 30 MB of memory
+        {8, "FALSE"}, // no screen without a display
         {13, "FALSE"},
-        {17, "FALSE"}, {18, "TRUE"},
-        {19, "FALSE"}, {26, "FALSE"}, {27, "FALSE"}, {37, "FALSE"}, {69, "FALSE"}, {76, "FALSE"},
-        {33, "1031"}, {34, "German"},
+        {17, "FALSE"},
+        {18, "TRUE"},
+        {19, "FALSE"},
+        {26, "FALSE"},
+        {27, "FALSE"},
+        {37, "FALSE"},
+        {69, "FALSE"},
+        {76, "FALSE"},
+        {33, "1031"},
+        {34, "German"},
         {36, ""},
-        {53, "FALSE"}, {73, "FALSE"},
+        {53, "FALSE"},
+        {73, "FALSE"},
         {59, ""},
         {60, pw ? pw->pw_name : ""},
         {61, std::string(host).substr(0, 15)},
         {64, "-1"},
-        {66, "FALSE"}, {67, "FALSE"},
+        {66, "FALSE"},
+        {67, "FALSE"},
         {77, geteuid() == 0 ? "TRUE" : "FALSE"},
         {78, "FALSE"},
     };
@@ -196,8 +225,7 @@ TEST(SystemCommands, ScreenSettingsComeFromTheDisplay)
         return (screen.width >= w && screen.height >= h) || (screen.width >= h && screen.height >= w) ? "TRUE" : "FALSE";
     };
     EXPECT_EQ(r.out, std::vector<std::string>{std::string(atLeast(800, 600)) + " " + atLeast(1920, 1440) + " " +
-                                              (screen.depth >= 8 ? "TRUE" : "FALSE") + " " +
-                                              std::to_string(screen.dotsPerInch)});
+                                              (screen.depth >= 8 ? "TRUE" : "FALSE") + " " + std::to_string(screen.dotsPerInch)});
 }
 
 TEST(SystemCommands, RunProgramWaitsForTheExitCodeOrLetsTheScriptGoOn)
@@ -236,13 +264,14 @@ TEST(SystemCommands, CheckProcessFindsARunningProgramByItsBareName)
     writeFile(t / "ZelvoSleeper", readFile("/bin/sleep"));
     chmod((t / "ZelvoSleeper").c_str(), 0755);
     int pid = startProcess(t / "ZelvoSleeper", {"120"});
-    ScriptRun r = runScript(t,
-                            "Check Process | zelvosleeper | A\n"
-                            "Check Process | ZELVOSLEEPER | B\n"
-                            "Check Process | " + t.path() + "ZelvoSleeper | C\n"
-                            "Check Process | ZelvoSleep | D\n"
-                            "Check Process | | E\n"
-                            "Write to Text File | $OUT$ | $A$ $B$ $C$ $D$ $E$\n");
+    ScriptRun r = runScript(t, "Check Process | zelvosleeper | A\n"
+                               "Check Process | ZELVOSLEEPER | B\n"
+                               "Check Process | " +
+                                   t.path() +
+                                   "ZelvoSleeper | C\n"
+                                   "Check Process | ZelvoSleep | D\n"
+                                   "Check Process | | E\n"
+                                   "Write to Text File | $OUT$ | $A$ $B$ $C$ $D$ $E$\n");
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     ASSERT_EQ(r.process.exitCode, 0) << r.process.err;

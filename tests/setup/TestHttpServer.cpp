@@ -63,10 +63,7 @@ TestHttpServer::~TestHttpServer()
     ::close(listener_);
 }
 
-std::string TestHttpServer::url(const std::string& path) const
-{
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
+std::string TestHttpServer::url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
 void TestHttpServer::serve(const std::string& path, Resource resource)
 {

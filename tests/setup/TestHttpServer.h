@@ -17,16 +17,16 @@ public:
     struct Resource {
         std::string body;
         int status = 200;
-        bool ranges = true;      // honour "Range: bytes=N-"
-        bool length = true;      // send Content-Length
-        int cutTimes = 0;        // the first cutTimes answers stop half-way
-        int chunkDelayMs = 0;    // pause between 4 KiB chunks
+        bool ranges = true;   // honour "Range: bytes=N-"
+        bool length = true;   // send Content-Length
+        int cutTimes = 0;     // the first cutTimes answers stop half-way
+        int chunkDelayMs = 0; // pause between 4 KiB chunks
     };
     struct Request {
-        std::string line;        // "GET /a HTTP/1.1"
-        std::string range;       // the Range header, if any
+        std::string line;  // "GET /a HTTP/1.1"
+        std::string range; // the Range header, if any
         std::string proxyAuthorization;
-        bool proxied = false;    // the request named an absolute URL
+        bool proxied = false; // the request named an absolute URL
     };
 
     TestHttpServer();

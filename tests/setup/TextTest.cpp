@@ -48,9 +48,14 @@ TEST(Text, CaseFoldingIsAsciiOnly)
         bool equal;
     };
     const std::vector<Case> cases = {
-        {"TARGETDIR", "targetDir", true}, {"", "", true},      {"a", "", false},
-        {"\xc3\xa9", "\xc3\x89", false},  {"[", "{", false},   {"@", "`", false},
-        {std::string("a\0b", 3), std::string("A\0B", 3), true}, {std::string("a\0b", 3), "a", false},
+        {"TARGETDIR", "targetDir", true},
+        {"", "", true},
+        {"a", "", false},
+        {"\xc3\xa9", "\xc3\x89", false},
+        {"[", "{", false},
+        {"@", "`", false},
+        {std::string("a\0b", 3), std::string("A\0B", 3), true},
+        {std::string("a\0b", 3), "a", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.a) + " " + testing::PrintToString(c.b));
@@ -86,9 +91,14 @@ TEST(Text, PrefixAndSearchIgnoringCase)
     };
     const size_t none = std::string::npos;
     const std::vector<Case> cases = {
-        {"IF (a.b = c) Then x", ") THEN ", 0, 11}, {"aXa", "xA", 0, 1},   {"aXa", "xA", 2, none},
-        {"abc", "", 3, 3},                        {"abc", "", 4, none}, {"ab", "abc", 0, none},
-        {"", "", 0, 0},                           {"x", "X", 5, none},
+        {"IF (a.b = c) Then x", ") THEN ", 0, 11},
+        {"aXa", "xA", 0, 1},
+        {"aXa", "xA", 2, none},
+        {"abc", "", 3, 3},
+        {"abc", "", 4, none},
+        {"ab", "abc", 0, none},
+        {"", "", 0, 0},
+        {"x", "X", 5, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " / " + c.what + " from " + std::to_string(c.from));
@@ -209,8 +219,8 @@ TEST(Text, ReadQuotedReportsAnOpenQuote)
     };
     const size_t open = std::string::npos;
     const std::vector<Case> cases = {
-        {"'abc", 0, open, "abc"},   {"'ab''", 0, open, "ab'"}, {"'", 0, open, ""},
-        {"x'a'b", 1, 4, "a"},       {"''''", 0, 4, "'"},      {"'a''b'c", 0, 6, "a'b"},
+        {"'abc", 0, open, "abc"}, {"'ab''", 0, open, "ab'"}, {"'", 0, open, ""},
+        {"x'a'b", 1, 4, "a"},     {"''''", 0, 4, "'"},       {"'a''b'c", 0, 6, "a'b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

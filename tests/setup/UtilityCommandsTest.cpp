@@ -71,8 +71,9 @@ Case parse(const std::string& source, const std::string& separator, int mode, co
            const char* trim = "FALSE", const char* ignoreCase = "FALSE")
 {
     return {"Set Variable | L | unset\nSet Variable | R | unset\n"
-            "Parse String | \"" + source + "\" | \"" + separator + "\" | L | R | " + std::to_string(mode) + " | " + trim +
-                " | " + ignoreCase + "\n" + write("$L$|$R$"),
+            "Parse String | \"" +
+                source + "\" | \"" + separator + "\" | L | R | " + std::to_string(mode) + " | " + trim + " | " + ignoreCase +
+                "\n" + write("$L$|$R$"),
             expected};
 }
 
@@ -112,13 +113,13 @@ TEST(UtilityCommands, MathematicsComputesInSixtyFourBitsAndNeverEndsTheSetup)
         math("7", "5", "0", "12"),
         math("7", "12", "1", "-5"),
         math("-3", "4", "2", "-12"),
-        math("-7", "2", "3", "-3"),   // truncated toward zero
-        math("-7", "2", "4", "-1"),   // the remainder has the sign of x
+        math("-7", "2", "3", "-3"), // truncated toward zero
+        math("-7", "2", "4", "-1"), // the remainder has the sign of x
         math("12", "10", "5", "8"),
         math("12", "10", "6", "14"),
         math("12", "10", "7", "6"),
         math("1", "62", "8", "4611686018427387904"),
-        math("-1", "60", "9", "15"),  // zero fill
+        math("-1", "60", "9", "15"), // zero fill
         math("0", "", "10", "-1"),
         math("A", "", "11", "65"),
         math("66", "", "12", "B"),
@@ -220,27 +221,27 @@ TEST(UtilityCommands, ReadFromTextFileReadsLineByLineAndStartsAgainAfterTheEnd)
     writeFile(t / "empty.txt", "");
     const std::string read = "Read from Text File | $BASE$\\lines.txt | L | E\nWrite to Text File | $OUT$ | $L$ $E$\n";
     ScriptRun r = runScript(t,
-                            read + read + read + read +                                   // one two three, one again
-                            "Read from Text File | #READALL\\$BASE$\\lines.txt | L | E\n"  // the rest, joined
-                            "Write to Text File | $OUT$ | $L$ $E$\n" +
-                            read +                                                         // from the start
-                            "Read from Text File | $BASE$/LINES.txt | L | E\n"             // another file
-                            "Write to Text File | $OUT$ | $L$ $E$\n" +
-                            read +                                                         // lines.txt again, from its start
-                            "Write to Text File | $BASE$\\lines.txt | four\n" +            // closes the open file
-                            read +
-                            "Set Variable | L | kept\n"
-                            "Read from Text File | $BASE$\\missing.txt | L | E\n"
-                            "Write to Text File | $OUT$ | $L$ $E$\n"
-                            "Read from Text File | $BASE$\\empty.txt | L | E\n"
-                            "Write to Text File | $OUT$ | $L$ $E$\n"
-                            "Read from Text File | $BASE$\\lines.txt | FRESH |\n"
-                            "Write to Text File | $OUT$ | $FRESH$\n",
+                            read + read + read + read +                                       // one two three, one again
+                                "Read from Text File | #READALL\\$BASE$\\lines.txt | L | E\n" // the rest, joined
+                                "Write to Text File | $OUT$ | $L$ $E$\n" +
+                                read +                                             // from the start
+                                "Read from Text File | $BASE$/LINES.txt | L | E\n" // another file
+                                "Write to Text File | $OUT$ | $L$ $E$\n" +
+                                read +                                              // lines.txt again, from its start
+                                "Write to Text File | $BASE$\\lines.txt | four\n" + // closes the open file
+                                read +
+                                "Set Variable | L | kept\n"
+                                "Read from Text File | $BASE$\\missing.txt | L | E\n"
+                                "Write to Text File | $OUT$ | $L$ $E$\n"
+                                "Read from Text File | $BASE$\\empty.txt | L | E\n"
+                                "Write to Text File | $OUT$ | $L$ $E$\n"
+                                "Read from Text File | $BASE$\\lines.txt | FRESH |\n"
+                                "Write to Text File | $OUT$ | $FRESH$\n",
                             {"/s", "BASE=" + t.path()});
     ASSERT_EQ(r.process.exitCode, 0) << r.process.err;
-    EXPECT_EQ(r.out, (std::vector<std::string>{"one FALSE", "two FALSE", "three TRUE", "one FALSE", "two", "three TRUE",
-                                               "one FALSE", "upper TRUE", "one FALSE", "one FALSE", "kept TRUE",
-                                               "kept TRUE", "one"}));
+    EXPECT_EQ(r.out,
+              (std::vector<std::string>{"one FALSE", "two FALSE", "three TRUE", "one FALSE", "two", "three TRUE", "one FALSE",
+                                        "upper TRUE", "one FALSE", "one FALSE", "kept TRUE", "kept TRUE", "one"}));
     EXPECT_EQ(readFile(t / "lines.txt"), "one\r\ntwo\r\nthree\r\nfour\r\n");
 }
 
@@ -311,8 +312,10 @@ TEST(UtilityCommands, GetFileVersionReadsTheVersionResourceOfPeFilesOnly)
                             "Get File Version | $BASE$\\cut.exe | V2\n"
                             "Get File Version | $BASE$\\text.exe | V3\n"
                             "Get File Version | $BASE$\\missing.exe | V4\n"
-                            "Get File Version | " + setupBin() + "/ZelvoMapSetup | V5\n"
-                            "Write to Text File | $OUT$ | $V1$ [$V2$] [$V3$] [$V4$] [$V5$]\n",
+                            "Get File Version | " +
+                                setupBin() +
+                                "/ZelvoMapSetup | V5\n"
+                                "Write to Text File | $OUT$ | $V1$ [$V2$] [$V3$] [$V4$] [$V5$]\n",
                             {"/s", "BASE=" + t.path()});
     ASSERT_EQ(r.process.exitCode, 0) << r.process.err;
     EXPECT_EQ(r.out, std::vector<std::string>{"1.2.0.15 [] [] [] []"});

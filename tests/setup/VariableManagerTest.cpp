@@ -29,21 +29,17 @@ protected:
     TVariableManager v;
 };
 
-TEST_P(Expansion, ReplacesDefinedReferencesOnly)
-{
-    EXPECT_EQ(v.expand(GetParam().text), GetParam().expected) << GetParam().text;
-}
+TEST_P(Expansion, ReplacesDefinedReferencesOnly) { EXPECT_EQ(v.expand(GetParam().text), GetParam().expected) << GetParam().text; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Expansion,
-    ::testing::Values(ExpandCase{"$A$", "x"},                       // values are expanded again
-                      ExpandCase{"50%$", "50%$"}, ExpandCase{"cost: $5", "cost: $5"},
-                      ExpandCase{"$X$TITLE$", "$XZelvoMap"},         // the closing $ may open the next reference
-                      ExpandCase{"$PART$TLE$", "ZelvoMap"},          // a value may start a reference
-                      ExpandCase{"$title$ $MIXED$", "ZelvoMap m"},   // names ignore case
-                      ExpandCase{"$$", "$$"}, ExpandCase{"$TITLE", "$TITLE"}, ExpandCase{"", ""},
-                      ExpandCase{"no references", "no references"},
-                      ExpandCase{"$TITLE$$TITLE$", "ZelvoMapZelvoMap"}));
+INSTANTIATE_TEST_SUITE_P(Cases, Expansion,
+                         ::testing::Values(ExpandCase{"$A$", "x"}, // values are expanded again
+                                           ExpandCase{"50%$", "50%$"}, ExpandCase{"cost: $5", "cost: $5"},
+                                           ExpandCase{"$X$TITLE$", "$XZelvoMap"}, // the closing $ may open the next reference
+                                           ExpandCase{"$PART$TLE$", "ZelvoMap"},  // a value may start a reference
+                                           ExpandCase{"$title$ $MIXED$", "ZelvoMap m"}, // names ignore case
+                                           ExpandCase{"$$", "$$"}, ExpandCase{"$TITLE", "$TITLE"}, ExpandCase{"", ""},
+                                           ExpandCase{"no references", "no references"},
+                                           ExpandCase{"$TITLE$$TITLE$", "ZelvoMapZelvoMap"}));
 
 TEST(VariableManager, SelfReferencesStopAtTheDepthLimit)
 {
@@ -122,7 +118,8 @@ std::string expandByRescanning(const std::map<std::string, std::string>& values,
         auto it = values.find(upperCased(out.substr(open + 1, close - open - 1)));
         while (!regions.empty() && regions.back().end <= open) regions.pop_back();
         int depth = regions.empty() ? 0 : regions.back().depth;
-        if (it == values.end() || depth >= TVariableManager::maxExpansionDepth || out.size() > TVariableManager::maxExpandedLength) {
+        if (it == values.end() || depth >= TVariableManager::maxExpansionDepth ||
+            out.size() > TVariableManager::maxExpandedLength) {
             pos = close;
             continue;
         }

@@ -94,8 +94,7 @@ TEST_F(WebMedia, ACutDownloadAsksToResumeAndCancelKeepsTheData)
 {
     server.serve("/ZelvoMap.7zip", {archive, 200, true, true, 2});
     TWebMediaFetch fetch(settings, texts);
-    std::vector<TWebMediaFetch::ResumeChoice> answers{TWebMediaFetch::ResumeChoice::Resume,
-                                                      TWebMediaFetch::ResumeChoice::Cancel};
+    std::vector<TWebMediaFetch::ResumeChoice> answers{TWebMediaFetch::ResumeChoice::Resume, TWebMediaFetch::ResumeChoice::Cancel};
     int asked = 0;
     fetch.askResume = [&] { return answers[size_t(asked++)]; };
     EXPECT_FALSE(fetch.fetch("ZelvoMap", {server.url("/ZelvoMap.7zip")}));

@@ -606,14 +606,25 @@ protected:
         environment.supportFolder = std::string(ZELVO_PRODUCT_DIR) + "/";
         std::filesystem::create_directories(folder / "opt");
         const std::pair<const char*, std::string> values[] = {
-            {"TITLE", "ZelvoMap"}, {"VERSION", "1.0.0.0"}, {"NEWLINE", "\r\n"},
-            {"TARGETDIR", folder.path() + "opt\\ZelvoMap"}, {"PRELIST", "Previous Version Uninstallation"},
-            {"PROGRESSTEXT", "Installing ZelvoMap"}, {"PROGRESS", "40"}, {"RUNAPP", "TRUE"},
-            {"MODIFY", "FALSE"}, {"REPAIR", "TRUE"}, {"REMOVE", "FALSE"}, {"COMPLETE", "TRUE"}, {"MINIMUM", "FALSE"},
-            {"STARTMENU", "ZelvoMap"}, {"PROGRESSTITLE", "Installing ZelvoMap"},
+            {"TITLE", "ZelvoMap"},
+            {"VERSION", "1.0.0.0"},
+            {"NEWLINE", "\r\n"},
+            {"TARGETDIR", folder.path() + "opt\\ZelvoMap"},
+            {"PRELIST", "Previous Version Uninstallation"},
+            {"PROGRESSTEXT", "Installing ZelvoMap"},
+            {"PROGRESS", "40"},
+            {"RUNAPP", "TRUE"},
+            {"MODIFY", "FALSE"},
+            {"REPAIR", "TRUE"},
+            {"REMOVE", "FALSE"},
+            {"COMPLETE", "TRUE"},
+            {"MINIMUM", "FALSE"},
+            {"STARTMENU", "ZelvoMap"},
+            {"PROGRESSTITLE", "Installing ZelvoMap"},
             {"PROGRESSINTRO", "Please wait while the Setup Wizard installs ZelvoMap."},
             // What the script and the run set before the finish and failure pages.
-            {"DONEWHAT", "installed"}, {"LOGGED", "/tmp/ZelvoMapSetup.log"},
+            {"DONEWHAT", "installed"},
+            {"LOGGED", "/tmp/ZelvoMapSetup.log"},
             {"LASTERROR", "The file /opt/ZelvoMap/ZelvoMap was not installed by this setup and is left as it is: "
                           "move it away and run the setup again"},
             {"FINISHTITLE", "Completing the ZelvoMap Setup Wizard"},
@@ -713,8 +724,10 @@ std::vector<TSetupComponent> featureTree()
     //   Help            (hidden child Help/Extra)
     //     Tutorials
     //   Samples
-    return {{"Program", "", "The editor$NEWLINE$itself", 3074560}, {"Help", "Program", "Manuals", 2048},
-            {"Tutorials", "Help", "Lessons", 1048576}, {"Extra", "Help", "", 10, false},
+    return {{"Program", "", "The editor$NEWLINE$itself", 3074560},
+            {"Help", "Program", "Manuals", 2048},
+            {"Tutorials", "Help", "Lessons", 1048576},
+            {"Extra", "Help", "", 10, false},
             {"Samples", "Program", "Sounds", 5 * 1048576LL}};
 }
 
@@ -735,12 +748,12 @@ TEST(ComponentSelection, MenuChoicesFollowTheTree)
         const char* result;
     };
     const Case cases[] = {
-        {"00000", 2, C::Install, "11100"},               // ancestors come along
-        {"00000", 1, C::InstallEntireFeature, "11100"},  // visible descendants too, the hidden one stays
+        {"00000", 2, C::Install, "11100"},              // ancestors come along
+        {"00000", 1, C::InstallEntireFeature, "11100"}, // visible descendants too, the hidden one stays
         {"11111", 1, C::EntireFeatureUnavailable, "10011"},
         {"11111", 1, C::DoNotInstall, "10011"},
         {"11111", 1, C::DoNotInstallOnly, "10111"},
-        {"11111", 9, C::DoNotInstallOnly, "11111"},      // no such node
+        {"11111", 9, C::DoNotInstallOnly, "11111"}, // no such node
     };
     for (const Case& c : cases) {
         auto tree = featureTree();

@@ -45,7 +45,9 @@ TEST(WizardRun, APersonClicksThroughEveryPage)
     ScopedEnvironment sandbox("OSTREL_SANDBOX", t / "sandbox");
     ScopedEnvironment tmp("TMPDIR", t / "tmp");
     SetupParts parts{compileSource("@title ZelvoMap\n"
-                                   "Set Variable | TARGETDIR | " + t.path() + "opt\\ZelvoMap\n"
+                                   "Set Variable | TARGETDIR | " +
+                                   t.path() +
+                                   "opt\\ZelvoMap\n"
                                    "Wizard Loop\n"
                                    "Display Dialog | welcome | WIZARD | TRUE\n"
                                    "Display Dialog | startinstallation | WIZARD | TRUE\n"
@@ -55,7 +57,8 @@ TEST(WizardRun, APersonClicksThroughEveryPage)
                                    "Display Dialog | progress | WIZARD | FALSE\n"
                                    "Set Variable | PROGRESS | 100\n"
                                    "Display Dialog | finish | WIZARD | TRUE\n"
-                                   "Write to Text File | " + t.path() + "out.txt | $WIZARD$;$TARGETDIR$;$RUNAPP$\n")};
+                                   "Write to Text File | " +
+                                   t.path() + "out.txt | $WIZARD$;$TARGETDIR$;$RUNAPP$\n")};
     parts.resources = productResources();
     SetupFolder s = makeSetup(t / "app", parts);
 
@@ -81,7 +84,7 @@ TEST(WizardRun, APersonClicksThroughEveryPage)
                 break;
             case 2: press(page, "Back"); break; // startinstallation
             case 3: press(page, "Next"); break; // welcome again, still accepted
-            case 4: // startinstallation: browse, think about cancelling, install
+            case 4:                             // startinstallation: browse, think about cancelling, install
                 press(page, "Browse");
                 press(page, "Cancel");
                 press(page, "Next");
@@ -100,10 +103,9 @@ TEST(WizardRun, APersonClicksThroughEveryPage)
     TMessageBox::setCurrent(nullptr);
 
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(order, (std::vector<std::string>{"welcome", "startinstallation", "welcome", "startinstallation",
-                                               "progress", "finish"}));
-    EXPECT_EQ(readLines(t / "out.txt"),
-              std::vector<std::string>{"NEXT;" + t.path() + "media/disk/ZelvoMap;FALSE"});
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"welcome", "startinstallation", "welcome", "startinstallation", "progress", "finish"}));
+    EXPECT_EQ(readLines(t / "out.txt"), std::vector<std::string>{"NEXT;" + t.path() + "media/disk/ZelvoMap;FALSE"});
     ASSERT_EQ(boxes.asked.size(), 1u);
     EXPECT_EQ(boxes.asked[0], "ZelvoMap - Ostrel Wizard|Are you sure you want to cancel?");
 }

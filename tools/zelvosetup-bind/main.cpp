@@ -28,14 +28,14 @@ bool bindCommand(TMsiDatabase& db, const std::string& commandName, const std::st
     std::vector<TMsiDatabase::Row> rows;
     if (!db.select("SELECT `Component` FROM `Component` WHERE `Component` = " + quoted(component), rows, error)) return false;
     if (rows.empty()) return true;
-    std::vector<std::string> statements = {
-        "INSERT INTO `Directory` (`Directory`, `Directory_Parent`, `DefaultDir`) VALUES (" + quoted(folder) + ", 'TARGETDIR', '.')",
-        "UPDATE `Component` SET `Condition` = " + quoted("A" + header) + ", `Directory_` = " + quoted(folder) +
-            " WHERE `Component` = " + quoted(component)};
+    std::vector<std::string> statements = {"INSERT INTO `Directory` (`Directory`, `Directory_Parent`, `DefaultDir`) VALUES (" +
+                                               quoted(folder) + ", 'TARGETDIR', '.')",
+                                           "UPDATE `Component` SET `Condition` = " + quoted("A" + header) + ", `Directory_` = " +
+                                               quoted(folder) + " WHERE `Component` = " + quoted(component)};
     if (commandName == "Create Shortcut")
-        statements.push_back("UPDATE `Shortcut` SET `Directory_` = " + quoted(folder) + ", `Target` = " + quoted("[" + value + "2]") +
-                             ", `Description` = " + quoted("[" + value + "4]") + ", `Arguments` = " + quoted("[" + value + "5]") +
-                             " WHERE `Component_` = " + quoted(component));
+        statements.push_back("UPDATE `Shortcut` SET `Directory_` = " + quoted(folder) +
+                             ", `Target` = " + quoted("[" + value + "2]") + ", `Description` = " + quoted("[" + value + "4]") +
+                             ", `Arguments` = " + quoted("[" + value + "5]") + " WHERE `Component_` = " + quoted(component));
     if (commandName == "Create Folder") {
         statements.push_back("DELETE FROM `CreateFolder` WHERE `Component_` = " + quoted(component));
         statements.push_back("INSERT INTO `CreateFolder` (`Directory_`, `Component_`) VALUES (" + quoted(folder) + ", " +

@@ -78,11 +78,11 @@ TScriptLists TScriptSourceCompiler::compile(std::string_view source)
             else if (directive == "plugin") s.pluginNames.push_back(value);
             else if (directive == "mediapassword") {
                 size_t split = value.find_first_of(" \t");
-                if (split == std::string::npos) throw Error(lineNumber, "@mediapassword needs a block name and the scrambled password");
+                if (split == std::string::npos)
+                    throw Error(lineNumber, "@mediapassword needs a block name and the scrambled password");
                 s.webMediaPasswords.push_back(value.substr(0, split));
                 s.webMediaPasswords.push_back(trimmedBlanks(value.substr(split)));
-            }
-            else if (directive == "buildmode") {
+            } else if (directive == "buildmode") {
                 try {
                     size_t used = 0;
                     s.buildMode = std::stoi(value, &used);

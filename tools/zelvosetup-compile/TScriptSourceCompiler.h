@@ -32,8 +32,9 @@ class TScriptSourceCompiler {
 public:
     class Error : public std::runtime_error {
     public:
-        Error(size_t line, const std::string& text)
-            : std::runtime_error("line " + std::to_string(line) + ": " + text), line_(line) {}
+        Error(size_t line, const std::string& text) :
+            std::runtime_error("line " + std::to_string(line) + ": " + text), line_(line)
+        { }
         size_t line() const { return line_; }
 
     private:
