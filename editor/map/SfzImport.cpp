@@ -3,29 +3,15 @@
 #include "DropZoneUndoableAction.h"
 #include "../model/SfzReader.h"
 #include "../model/SfzWriter.h"
+#include "../model/InstrumentModel.h"
 
 namespace
 {
-    /** A value brought into range is played only in part: the report counts it
-        by opcode (the note's first word) and by what was wrong with it. */
-    void reportNormalised (const juce::StringArray& notes, SfzImportReport& report)
-    {
-        for (auto& note : notes)
-        {
-            // The format's lowest velocity, 0, plays as 1: a note-on of 0 is a note-off.
-            if (note.startsWith ("lovel \"0\""))
-                continue;
-            report.addOpcode (note.upToFirstOccurrenceOf (" ", false, false),
-                              note.contains ("\" is not a number") ? "not a number: 0 used"
-                                                                   : "out of range: the nearest value that plays used");
-        }
-    }
-
     /** A zone made from a region element the way a document load makes it:
         values brought to what plays, the root key the sound plays with. */
     std::unique_ptr<SampleZone> createZone (SampleMapGrid& grid, juce::XmlElement& region, SfzImportReport& report)
     {
-        reportNormalised (normaliseRegion (region), report);
+        InstrumentModel::prepareImportedRegion (region, report);
         ZoneParameters ranges;
         ranges.readFrom (region);
         auto zone = std::make_unique<SampleZone> (&grid, region.getStringAttribute ("sample"), ranges.rootKey.get(),
