@@ -1,5 +1,6 @@
 #include "TestFixtures.h"
 #include "JuceTestSupport.h"
+#include <unistd.h>
 
 namespace zelvotest
 {
@@ -10,8 +11,11 @@ namespace zelvotest
 
     TempFolder::TempFolder()
     {
+        // The process id in the name: tests run in parallel processes, and two
+        // of them looking for a free name at once would otherwise share a folder
+        // (and one would delete it under the other).
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("zelvotest", "", false);
+                   .getNonexistentChildFile ("zelvotest" + juce::String ((int) ::getpid()) + "_", "", false);
         folder.createDirectory();
     }
 
