@@ -103,9 +103,6 @@ public:
         into the range that plays are added to its report. */
     juce::Array<juce::ValueTree> importSfz (SfzInstrument&);
     /** Reads and imports an SFZ file; on failure the model is untouched. */
-    /** Brings an imported region's values to what plays, as a document load
-        does, and reports each value changed. */
-    static void prepareImportedRegion (juce::XmlElement& region, SfzImportReport& report);
     juce::Result importSfzFile (const juce::File& sfzFile, SfzImportReport* report = nullptr);
     juce::Result exportSfz (const juce::File& sfzFile, const RegionRefresher& refresh = {}) const;
 
@@ -132,6 +129,10 @@ public:
 
 private:
     juce::ValueTree zones { "Zones" };
+
+    /** Brings an imported region's values to what plays, as a document load
+        does, and reports each value changed. */
+    static void prepareImportedRegion (juce::XmlElement& region, SfzImportReport& report);
     juce::Array<InstrumentFile::Group> groups;
     juce::Array<juce::ValueTree> selection, clipboard;
     juce::StringArray loadNotes;
