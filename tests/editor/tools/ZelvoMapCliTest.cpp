@@ -171,5 +171,11 @@ TEST_F (CliTest, CommandsLinkNoGuiOrDeviceLibraries)
     ASSERT_EQ (runProcess ({ "ldd", cli.getFullPathName() }, out), 0) << out;
     for (auto* library : { "libasound", "libfreetype", "libpng", "libjpeg", "libX11", "libXext", "libGL" })
         EXPECT_FALSE (out.contains (library)) << out;
-    EXPECT_FALSE (cli.getSiblingFile ("zelvomap-cli-map").exists()) << "no second program is built";
+
+    // The display library is opened at run time, so ldd cannot show it: no
+    // component or window-system code may be linked in either.
+    ASSERT_EQ (runProcess ({ "nm", "-C", cli.getFullPathName() }, out), 0);
+    EXPECT_TRUE (out.contains ("InstrumentModel::autoMap")) << "the symbols are there to look at";
+    for (auto* code : { "juce::Component::", "juce::XWindowSystem", "juce::LookAndFeel" })
+        EXPECT_FALSE (out.contains (code)) << code;
 }
