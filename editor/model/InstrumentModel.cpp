@@ -1,5 +1,6 @@
 #include "InstrumentModel.h"
 #include "AtomicFile.h"
+#include "SampleFileFacts.h"
 #include "SfzReader.h"
 #include "SfzWriter.h"
 #include "ZoneParameters.h"
@@ -79,6 +80,25 @@ private:
     std::vector<Edit> edits;
 };
 
+/** The last part of a delete: an undone delete brings its zones back selected. */
+class InstrumentModel::SelectOnUndo : public juce::UndoableAction
+{
+public:
+    SelectOnUndo (juce::Array<juce::ValueTree>& s, juce::Array<juce::ValueTree> z) : selection (s), zones (std::move (z)) {}
+
+    bool perform() override  { return true; }
+    bool undo() override
+    {
+        for (auto& z : zones)
+            selection.addIfNotAlreadyThere (z);
+        return true;
+    }
+
+private:
+    juce::Array<juce::ValueTree>& selection;
+    juce::Array<juce::ValueTree> zones;
+};
+
 InstrumentModel::InstrumentModel (int maxUndoUnits, int minUndoTransactions)
     : undoManager (maxUndoUnits, minUndoTransactions)
 {
@@ -109,6 +129,7 @@ juce::Result InstrumentModel::load (const juce::File& file)
 
     undoManager.clearUndoHistory();
     selection.clear();
+    clipboard.clear();   // its zones belonged to the instrument before
     zones.removeAllChildren (nullptr);
     groups = document.getGroups();
     for (auto* region : document.getRegions())
@@ -164,15 +185,28 @@ juce::Array<juce::ValueTree> InstrumentModel::appendZones (juce::Array<juce::Val
     return added;
 }
 
+juce::ValueTree InstrumentModel::createZone (const juce::String& samplePath, const Ranges& r)
+{
+    // What a new zone starts with is the editor's one default region.
+    return juce::ValueTree::fromXml (*createDefaultRegion (samplePath, r.lowKey, r.highKey,
+                                                           r.lowVelocity, r.highVelocity, r.rootKey));
+}
+
 juce::Array<juce::ValueTree> InstrumentModel::dropFiles (const juce::StringArray& samplePaths, int key)
 {
     juce::Array<juce::ValueTree> added;
     for (int i = 0; i < samplePaths.size(); ++i)
     {
         const int low = clampKey (key + 3 * i), high = clampKey (low + 2);
-        juce::ValueTree zone (regionType);
-        zone.setProperty (sample, samplePaths[i], nullptr);
-        writeRanges (zone, { clampKey (low + 1), low, high, 1, 127 });
+        auto zone = createZone (samplePaths[i], { clampKey (low + 1), low, high, 1, 127 });
+        // A dropped sample plays its own loop, as the map's drop gives it.
+        const auto path = samplePaths[i];
+        const auto facts = SampleFileFacts::read (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+        if (facts.hasLoop())
+        {
+            zone.setProperty ("loop_start", juce::String (facts.loopStart), nullptr);
+            zone.setProperty ("loop_end", juce::String (facts.loopEnd), nullptr);
+        }
         added.add (zone);
     }
     if (added.isEmpty())
@@ -279,6 +313,8 @@ void InstrumentModel::deleteZones (const juce::Array<juce::ValueTree>& removed)
         zones.removeChild (zone, &undoManager);
     }
     dropStaleSelection();
+    if (any)
+        undoManager.perform (new SelectOnUndo (selection, doomed));
 }
 
 void InstrumentModel::addGroup (const juce::String& id, const juce::String& name)
@@ -419,18 +455,18 @@ void InstrumentModel::selectAll()
 
 void InstrumentModel::copySelection()
 {
-    clipboard.clear();
-    for (auto& zone : selection)
-        clipboard.add (zone.createCopy());
+    clipboard = selection;
 }
 
 juce::Array<juce::ValueTree> InstrumentModel::paste()
 {
     if (clipboard.isEmpty())
         return {};
+    // Each copy lies on its source as the source is now: its sample and its
+    // place; everything else is a new zone's.
     juce::Array<juce::ValueTree> copies;
     for (auto& zone : clipboard)
-        copies.add (zone.createCopy());
+        copies.add (createZone (zone.getProperty (sample).toString(), getRanges (zone)));
     beginEdit ("paste zone(s).");
     appendZones (copies);
     selection = copies;

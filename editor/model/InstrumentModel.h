@@ -70,7 +70,8 @@ public:
 
     //==============================================================================
     /** Adds one zone per sample file, three keys each from key upwards, full
-        velocity, the root in the middle: what dropping files on the map makes. */
+        velocity, the root in the middle, the sample's own loop: what dropping
+        files on the map makes. */
     juce::Array<juce::ValueTree> dropFiles (const juce::StringArray& samplePaths, int key);
 
     /** Adds zones for region elements (values already brought to what plays). */
@@ -85,7 +86,7 @@ public:
         and a root key. */
     void resizeZone (const juce::ValueTree&, Ranges);
 
-    /** Removes zones (and them from the selection). */
+    /** Removes zones (and them from the selection); undone, they come back selected. */
     void deleteZones (const juce::Array<juce::ValueTree>&);
 
     /** Adds a group (an identifier already present is not added twice). */
@@ -114,7 +115,9 @@ public:
     void deselectAll()  { selection.clear(); }
     bool isSelected (const juce::ValueTree& zone) const  { return selection.contains (zone); }
 
-    /** Copies the selected zones' records; paste adds copies of them, selected. */
+    /** Notes the selected zones; paste adds a new zone on each of them as it is
+        then (its sample and place, every other value a new zone's), and selects
+        only the new ones. A load empties the clipboard. */
     void copySelection();
     juce::Array<juce::ValueTree> paste();
     int getClipboardSize() const noexcept  { return clipboard.size(); }
@@ -140,6 +143,10 @@ private:
     juce::AudioFormatManager formats;
 
     class GroupAction;
+    class SelectOnUndo;
+
+    /** A new zone's record: the sample, its place, every other value a default. */
+    static juce::ValueTree createZone (const juce::String& samplePath, const Ranges&);
     class ZoneEditAction;
 
     /** Edits copies of the zones' properties and records the changes as one

@@ -51,6 +51,26 @@ namespace zelvotest
         return writer->writeFromAudioSampleBuffer (buffer, 0, numFrames);
     }
 
+    bool writeLoopedWav (const juce::File& file, int numFrames, int loopStart, int loopLast)
+    {
+        juce::StringPairArray meta;
+        meta.set ("NumSampleLoops", "1");
+        meta.set ("Loop0Start", juce::String (loopStart));
+        meta.set ("Loop0End", juce::String (loopLast));
+        meta.set ("Loop0Type", "0");
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        if (stream == nullptr)
+            return false;
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 44100.0, 1, 16, meta, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release();
+        juce::AudioBuffer<float> frames (1, numFrames);
+        frames.clear();
+        return writer->writeFromAudioSampleBuffer (frames, 0, numFrames);
+    }
+
     bool writeRampWav (const juce::File& file, int numFrames, double sampleRate)
     {
         return writeAudioFile (file, 1, sampleRate, 16, numFrames,

@@ -82,6 +82,28 @@ TEST (InstrumentModel, AFailedLoadLeavesTheInstrumentAsItWas)
     }
 }
 
+// Dropped files become the editor's new zones side by side, with the loop the
+// sample file carries; one undo step takes them all away.
+TEST (InstrumentModel, DroppedFilesBecomeNewZonesWithTheirOwnLoops)
+{
+    zelvotest::TempFolder temp;
+    auto looped = temp.getFile ("looped.wav");
+    ASSERT_TRUE (zelvotest::writeLoopedWav (looped, 100, 10, 50));
+    auto plain = temp.getFile ("plain.wav");
+    ASSERT_TRUE (zelvotest::writeRampWav (plain, 100));
+
+    InstrumentModel model;
+    auto zones = model.dropFiles ({ looped.getFullPathName(), plain.getFullPathName(), "/nowhere.wav" }, 125);
+    ASSERT_EQ (zones.size(), 3);
+    EXPECT_EQ (InstrumentModel::getRanges (zones[0]), (Ranges { 126, 125, 127, 1, 127 }));
+    EXPECT_EQ (InstrumentModel::getRanges (zones[1]), (Ranges { 127, 127, 127, 1, 127 })) << "kept on the keyboard";
+    EXPECT_EQ (zones[0]["loop_start"].toString() + "-" + zones[0]["loop_end"].toString(), "10-51") << "the chunk's last frame is 50";
+    EXPECT_EQ (zones[1]["loop_start"].toString() + "-" + zones[1]["loop_end"].toString(), "0-0");
+    EXPECT_EQ (zones[2]["ampeg_release"].toString(), "0.3") << "every other value a new zone's";
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (model.getNumZones(), 0);
+}
+
 // A set of zones moves by one step, shrunk so that none leaves the map.
 TEST (InstrumentModel, MoveKeepsTheWholeSetOnTheMap)
 {
@@ -136,32 +158,42 @@ TEST (InstrumentModel, UndoneDeleteBringsBackTheSameZonesInPlace)
     ASSERT_EQ (model.getNumZones(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (model.getZone (i), zones[i]);
+    EXPECT_EQ (model.getSelection(), juce::Array<juce::ValueTree> (zones[1], zones[3])) << "back, selected";
     ASSERT_TRUE (model.undo());
     EXPECT_EQ (model.getNumZones(), 0) << "the drop was one step";
 }
 
-TEST (InstrumentModel, PastedZonesAreCopiesOfTheirOwn)
+// A paste puts a new zone on each copied zone as that zone is at the paste:
+// its sample and place; its sound and group are a new zone's.
+TEST (InstrumentModel, PasteMakesNewZonesOnTheCopiedOnes)
 {
     InstrumentModel model;
+    model.addGroup ("g1", "Strings");
     auto original = model.dropFiles ({ "/s/a.wav" }, 40)[0];
     model.setParameter ({ original }, "volume", "-6");
+    model.setGroup ({ original }, "g1");
     model.select (original);
     model.copySelection();
-    model.setParameter ({ original }, "volume", "3");   // after the copy: not in the clipboard
+    model.moveZones ({ original }, 12, 0);
 
     auto pasted = model.paste();
     ASSERT_EQ (pasted.size(), 1);
     EXPECT_NE (pasted[0], original);
-    EXPECT_EQ (pasted[0]["volume"].toString(), "-6");
-    EXPECT_EQ (model.getSelection(), pasted);
+    EXPECT_EQ (InstrumentModel::getRanges (pasted[0]), (Ranges { 53, 52, 54, 1, 127 }));
+    EXPECT_EQ (pasted[0]["sample"].toString(), "/s/a.wav");
+    EXPECT_EQ (pasted[0]["volume"].toString(), "0");
+    EXPECT_FALSE (pasted[0].hasProperty ("GROUP_ID"));
+    EXPECT_EQ (model.getSelection(), pasted) << "only the new zones are selected";
 
-    model.moveZones (pasted, 12, 0);
-    EXPECT_EQ (InstrumentModel::getRanges (original).lowKey, 40);
-    auto again = model.paste();
-    EXPECT_EQ (InstrumentModel::getRanges (again[0]).lowKey, 40) << "the clipboard keeps what was copied";
     ASSERT_TRUE (model.undo());
-    EXPECT_EQ (model.getNumZones(), 2);
+    EXPECT_EQ (model.getNumZones(), 1);
     EXPECT_TRUE (model.getSelection().isEmpty()) << "the undone paste's zones are no longer selected";
+    ASSERT_TRUE (model.redo());
+    EXPECT_EQ (model.getNumZones(), 2);
+
+    zelvotest::TempFolder temp;
+    ASSERT_TRUE (model.load (writeDocument (temp, layered)).wasOk());
+    EXPECT_EQ (model.getClipboardSize(), 0) << "zones of the instrument before are not pasted into the next";
 }
 
 TEST (InstrumentModel, ZonesGoOnlyToGroupsThatExist)
