@@ -16,43 +16,11 @@
 #include <juce_core/juce_core.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include "TestFixtures.h"
+#include "ProcessTiming.h"
 
-#include <algorithm>
 #include <iostream>
-#include <sys/resource.h>
 
-namespace
-{
-    struct Run { double wallMs, cpuMs; };
-
-    double childrenCpuMs()
-    {
-        rusage u {};
-        getrusage (RUSAGE_CHILDREN, &u);
-        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
-    }
-
-    /** Wall-clock and CPU milliseconds of one run; negative when it failed. */
-    Run run (const juce::StringArray& args, int expectedExitCode)
-    {
-        juce::ChildProcess p;
-        const auto cpu0 = childrenCpuMs();
-        const auto t0 = juce::Time::getMillisecondCounterHiRes();
-        if (! p.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return { -1, -1 };
-        p.readAllProcessOutput();
-        p.waitForProcessToFinish (60000);
-        const auto ms = juce::Time::getMillisecondCounterHiRes() - t0;
-        const bool ok = (int) p.getExitCode() == expectedExitCode;     // waited for: its CPU is counted
-        return ok ? Run { ms, childrenCpuMs() - cpu0 } : Run { -1, -1 };
-    }
-
-    double median (std::vector<double> v)
-    {
-        std::sort (v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-}
+using namespace benchtiming;
 
 int main (int argc, char** argv)
 {

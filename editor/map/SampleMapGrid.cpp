@@ -6,6 +6,7 @@
 #include "DeleteZoneUndoableAction.h"
 #include "MultipleZoneUndoableAction.h"
 #include "AutoMapUndoableAction.h"
+#include "../model/SampleFileFacts.h"
 
 SampleMapGrid::SampleMapGrid (SamplerEngine& e, juce::MidiKeyboardState& state, InstrumentTreeModel* t,
                               juce::Viewport* v, juce::Path* shape)
@@ -886,10 +887,12 @@ void SampleMapGrid::takeLoopFromSample (SampleZone& zone)
     auto* region = zone.getRegion();
     if (region == nullptr || region->getIntAttribute ("loop_end", 0) > region->getIntAttribute ("loop_start", 0))
         return;
-    if (const auto loop = AutoMapper::readFacts (zone.getSampleFile(), formats).loop)
+    // The chunk names the loop's last frame; a zone's loop_end is the frame after it.
+    const auto facts = SampleFileFacts::read (zone.getSampleFile());
+    if (facts.hasLoop())
     {
-        region->setAttribute ("loop_start", juce::String (loop->getStart()));
-        region->setAttribute ("loop_end", juce::String (loop->getEnd()));
+        region->setAttribute ("loop_start", juce::String (facts.loopStart));
+        region->setAttribute ("loop_end", juce::String (facts.loopEnd));
     }
 }
 

@@ -3,29 +3,14 @@
 #include "DropZoneUndoableAction.h"
 #include "../model/SfzReader.h"
 #include "../model/SfzWriter.h"
+#include "../model/InstrumentModel.h"
 
 namespace
 {
-    /** A value brought into range is played only in part: the report counts it
-        by opcode (the note's first word) and by what was wrong with it. */
-    void reportNormalised (const juce::StringArray& notes, SfzImportReport& report)
+    /** A zone drawn from an imported record, as a document load makes one: the
+        root key the sound plays with, the record's values as its region. */
+    std::unique_ptr<SampleZone> createZone (SampleMapGrid& grid, const juce::XmlElement& region)
     {
-        for (auto& note : notes)
-        {
-            // The format's lowest velocity, 0, plays as 1: a note-on of 0 is a note-off.
-            if (note.startsWith ("lovel \"0\""))
-                continue;
-            report.addOpcode (note.upToFirstOccurrenceOf (" ", false, false),
-                              note.contains ("\" is not a number") ? "not a number: 0 used"
-                                                                   : "out of range: the nearest value that plays used");
-        }
-    }
-
-    /** A zone made from a region element the way a document load makes it:
-        values brought to what plays, the root key the sound plays with. */
-    std::unique_ptr<SampleZone> createZone (SampleMapGrid& grid, juce::XmlElement& region, SfzImportReport& report)
-    {
-        reportNormalised (normaliseRegion (region), report);
         ZoneParameters ranges;
         ranges.readFrom (region);
         auto zone = std::make_unique<SampleZone> (&grid, region.getStringAttribute ("sample"), ranges.rootKey.get(),
@@ -38,14 +23,18 @@ namespace
 
 void SfzImport::addToMap (SampleMapGrid& grid, SfzInstrument& instrument)
 {
+    // The model brings the values to what plays and reports what it changed;
+    // the map draws its records.
+    InstrumentModel imported;
+    imported.importSfz (instrument);
     if (auto* tree = grid.getInstrumentTree())
-        for (auto& g : instrument.groups)
+        for (auto& g : imported.getGroups())
             tree->addGroup (g.id, g.name);
 
     std::vector<std::unique_ptr<SampleZone>> zones;
-    zones.reserve ((size_t) instrument.regions.size());
-    for (auto* region : instrument.regions)
-        zones.push_back (createZone (grid, *region, instrument.report));
+    zones.reserve ((size_t) imported.getNumZones());
+    for (int i = 0; i < imported.getNumZones(); ++i)
+        zones.push_back (createZone (grid, *InstrumentModel::createRegion (imported.getZone (i))));
 
     grid.beginUnreadableReport();
     auto& undo = grid.getUndoManager();

@@ -1,4 +1,5 @@
 #include "InstrumentFile.h"
+#include "ReadableFile.h"
 #include <algorithm>
 
 juce::Result InstrumentFile::read (const juce::File& file)
@@ -34,6 +35,21 @@ juce::Result InstrumentFile::read (const juce::File& file)
                 addNote (describeRegion (regions.size()) + note);
         }
     }
+    return juce::Result::ok();
+}
+
+juce::Result InstrumentFile::readInstrument (const juce::File& file)
+{
+    auto readable = ReadableFile::check (file);
+    if (readable.failed())
+        return readable;
+
+    auto result = read (file);
+    if (result.failed())
+        return juce::Result::fail (file.getFullPathName() + " is not an instrument (" + result.getErrorMessage() + ")");
+    if (getRootTag() != "Instrument")
+        return juce::Result::fail (file.getFullPathName() + " is not an instrument (its root element is \""
+                                   + getRootTag() + "\", not \"Instrument\")");
     return juce::Result::ok();
 }
 

@@ -19,6 +19,10 @@ public:
     /** Reads and checks the file; on failure the message says why. */
     juce::Result read (const juce::File& file);
 
+    /** Reads the file as an instrument: a file that cannot be opened, is no XML
+        or has another root element is an error, named with its path. */
+    juce::Result readInstrument (const juce::File& file);
+
     /** The root element's name ("Instrument" for an instrument). */
     juce::String getRootTag() const                    { return root != nullptr ? root->getTagName() : juce::String(); }
     /** Named groups with an identifier, in document order, each identifier once. */

@@ -1,11 +1,12 @@
 #include "SampleMapGridFile.h"
+#include "InstrumentModel.h"
 #include "InstrumentMap.h"
 #include "InstrumentTreeModel.h"
 #include "AtomicFile.h"
 #include "InstrumentXml.h"
 #include "InstrumentFile.h"
 
-const char* const SampleMapGridFile::saveErrorText = "Error saving file!";
+const char* const SampleMapGridFile::saveErrorText = InstrumentModel::saveErrorText;
 const char* const SampleMapGridFile::noGridErrorText = "Error loading file, MapGrid not found!";
 
 SampleMapGridFile::SampleMapGridFile (InstrumentMap* g)

@@ -1,5 +1,6 @@
 #include "TestFixtures.h"
 #include "JuceTestSupport.h"
+#include <unistd.h>
 
 namespace zelvotest
 {
@@ -10,8 +11,11 @@ namespace zelvotest
 
     TempFolder::TempFolder()
     {
+        // The process id in the name: tests run in parallel processes, and two
+        // of them looking for a free name at once would otherwise share a folder
+        // (and one would delete it under the other).
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("zelvotest", "", false);
+                   .getNonexistentChildFile ("zelvotest" + juce::String ((int) ::getpid()) + "_", "", false);
         folder.createDirectory();
     }
 
@@ -45,6 +49,26 @@ namespace zelvotest
             for (int n = 0; n < numFrames; ++n)
                 buffer.setSample (c, n, sample (c, n));
         return writer->writeFromAudioSampleBuffer (buffer, 0, numFrames);
+    }
+
+    bool writeLoopedWav (const juce::File& file, int numFrames, int loopStart, int loopLast)
+    {
+        juce::StringPairArray meta;
+        meta.set ("NumSampleLoops", "1");
+        meta.set ("Loop0Start", juce::String (loopStart));
+        meta.set ("Loop0End", juce::String (loopLast));
+        meta.set ("Loop0Type", "0");
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        if (stream == nullptr)
+            return false;
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 44100.0, 1, 16, meta, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release();
+        juce::AudioBuffer<float> frames (1, numFrames);
+        frames.clear();
+        return writer->writeFromAudioSampleBuffer (frames, 0, numFrames);
     }
 
     bool writeRampWav (const juce::File& file, int numFrames, double sampleRate)

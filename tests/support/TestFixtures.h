@@ -25,6 +25,10 @@ namespace zelvotest
 
     /** A mono 16-bit ramp: frame n holds n / 32768, exact in the file format. */
     bool writeRampWav (const juce::File& file, int numFrames, double sampleRate = 44100.0);
+    /** A mono 16-bit silent WAV whose sampler chunk holds one loop from
+        loopStart to loopLast, the loop's last frame, as the chunk names it. */
+    bool writeLoopedWav (const juce::File& file, int numFrames, int loopStart, int loopLast);
+
     inline float rampValue (int n) noexcept  { return (float) n / 32768.0f; }
 
     /** Runs a program and returns its exit code; standard output and error are

@@ -3,15 +3,6 @@
 #include <juce_core/juce_core.h>
 #include <iostream>
 
-/** The program that zelvomap-cli hands the map commands to, from its own folder. */
-inline constexpr const char* mapHelperName = "zelvomap-cli-map";
-
-/** The commands that build the map's components (zelvomap-cli-map runs them). */
-inline bool isMapCommand (const juce::String& name)
-{
-    return name == "automap" || name == "import-sfz" || name == "export-sfz";
-}
-
 /** The program's arguments after its name. */
 inline juce::StringArray commandArguments (int argc, char** argv)
 {

@@ -1,21 +1,36 @@
 #include "HeadlessInstrument.h"
 #include "model/UnreadableSamples.h"
-#include "model/ReadableFile.h"
 
 #include <iostream>
 
+namespace
+{
+    /** A zone's sound, as the map makes it; null when the sample cannot be read. */
+    StreamingSamplerSound::Ptr createSound (const juce::XmlElement& region)
+    {
+        // As a zone does: only an absolute path names a sample file.
+        const auto path = region.getStringAttribute ("sample");
+        StreamingSamplerSound::Ptr sound = new StreamingSamplerSound (juce::File::isAbsolutePath (path) ? juce::File (path)
+                                                                                                        : juce::File(),
+                                                                      region);
+        return sound->getLength() < 1 ? nullptr : sound;
+    }
+}
+
+bool HeadlessInstrument::refreshRegion (juce::XmlElement& region)
+{
+    auto sound = createSound (region);
+    if (sound == nullptr)
+        return false;
+    sound->getParameters().writeTo (region);
+    return true;
+}
+
 juce::Result HeadlessInstrument::load (const juce::File& instrumentFile)
 {
-    auto readable = ReadableFile::check (instrumentFile);
-    if (readable.failed())
-        return readable;
-
-    auto result = file.read (instrumentFile);
+    auto result = file.readInstrument (instrumentFile);
     if (result.failed())
-        return juce::Result::fail (instrumentFile.getFullPathName() + " is not an instrument (" + result.getErrorMessage() + ")");
-    if (file.getRootTag() != "Instrument")
-        return juce::Result::fail (instrumentFile.getFullPathName() + " is not an instrument (its root element is \""
-                                   + file.getRootTag() + "\", not \"Instrument\")");
+        return result;
 
     const auto& regions = file.getRegions();
     zones.clear();
@@ -28,12 +43,8 @@ juce::Result HeadlessInstrument::load (const juce::File& instrumentFile)
         z.samplePath = z.region->getStringAttribute ("sample");
         z.groupId = z.region->getStringAttribute ("GROUP_ID");
 
-        // As a zone does: only an absolute path names a sample file.
-        const auto sample = juce::File::isAbsolutePath (z.samplePath) ? juce::File (z.samplePath) : juce::File();
-        z.sound = new StreamingSamplerSound (sample, *z.region);
-        if (z.sound->getLength() < 1)
-            z.sound = nullptr;
-        else
+        z.sound = createSound (*z.region);
+        if (z.sound != nullptr)
             file.noteSampleLimits (i + 1, z.sound->getParameters());
         zones.push_back (std::move (z));
     }

@@ -30,6 +30,11 @@ public:
     /** Hands the engine every zone's sound, in document order, as the map does. */
     void addSoundsTo (SamplerEngine&) const;
 
+    /** Writes into a region element what a zone's sound made from it plays, as
+        the editor's save does; false when no sound can be made of it (the
+        sample cannot be read). For the instrument model's saves. */
+    static bool refreshRegion (juce::XmlElement& region);
+
     /** The document the editor would save after this load. */
     std::unique_ptr<juce::XmlElement> createInstrumentXml() const;
 

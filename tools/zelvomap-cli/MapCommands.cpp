@@ -1,24 +1,23 @@
-// zelvomap-cli-map: the zelvomap-cli commands that work on the map itself
-// (auto-map, SFZ import and export). They build the map's components, still
-// without a window; zelvomap-cli hands these commands over to this program.
-
+#include "MapCommands.h"
 #include "CliCommon.h"
 #include "HeadlessInstrument.h"
-#include "SfzCommands.h"
-#include "map/SampleMapGrid.h"
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "model/InstrumentModel.h"
+#include "model/SfzImportReport.h"
 
 #include <iostream>
 
 namespace
 {
-    /** Places every zone by its sample, as the editor's Auto-map does, and saves.
-        Auto-map works on the map itself, so this command builds the map's
-        components (still without a window). */
+    juce::String cannotWrite (const juce::File& out)
+    {
+        return "cannot write " + out.getFullPathName() + ": " + InstrumentModel::saveErrorText;
+    }
+
+    /** Places every zone by its sample, as the editor's Auto-map does, and saves. */
     int automap (const juce::File& in, const juce::File& out, int middleCOctave)
     {
         {
-            HeadlessInstrument check;   // reports a file that is not an instrument, like the other commands
+            HeadlessInstrument check;   // reports a file that is not an instrument, and what its load changed
             auto result = check.load (in);
             if (result.failed())
                 return fail (result.getErrorMessage());
@@ -26,52 +25,85 @@ namespace
         if (out.isDirectory() || ! out.getParentDirectory().isDirectory())
             return fail ("cannot write " + out.getFullPathName() + ": " + (out.isDirectory() ? "it is a folder" : "its folder does not exist"));
 
-        juce::ScopedJuceInitialiser_GUI gui;
-        SamplerEngine synth;
-        juce::MidiKeyboardState keyboard;
-        InstrumentGroupList groups;
-        SampleMapGrid grid { synth, keyboard, &groups };
-        grid.setSize (1152, 127 * 4);   // the editor's geometry: 9 pixels a key, 4 a velocity step
-        grid.setMiddleCOctave (middleCOctave);
-
-        auto loaded = grid.getDocument().loadFrom (in, false, false);
+        InstrumentModel model;
+        auto loaded = model.load (in);
         if (loaded.failed())
             return fail ("cannot load " + in.getFullPathName() + ": " + loaded.getErrorMessage());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
-        grid.autoMap (juce::Array<SampleZone*> (grid.getZones().begin(), grid.getZones().size()));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        juce::Array<juce::ValueTree> zones;
+        for (int i = 0; i < model.getNumZones(); ++i)
+            zones.add (model.getZone (i));
+        const auto summary = model.autoMap (zones, middleCOctave);
 
-        auto saved = grid.getDocument().saveAs (out, false, false, false, false);
-        if (saved != juce::FileBasedDocument::savedOk)
-            return fail ("cannot write " + out.getFullPathName() + ": " + SampleMapGridFile::saveErrorText);
-        std::cout << grid.getLastAutoMapSummary().describe() << "\n";
+        if (model.save (out, HeadlessInstrument::refreshRegion).failed())
+            return fail (cannotWrite (out));
+        std::cout << summary.describe() << "\n";
         return 0;
+    }
+
+    int importSfz (const juce::File& in, const juce::File& out)
+    {
+        InstrumentModel model;
+        SfzImportReport report;
+        auto result = model.importSfzFile (in, &report);
+        if (result.failed())
+            return fail (result.getErrorMessage());
+        if (! report.isEmpty())
+            std::cerr << report.createText() << "\n";
+
+        if (model.save (out, HeadlessInstrument::refreshRegion).failed())
+            return fail (cannotWrite (out));
+        return 0;
+    }
+
+    int exportSfz (const juce::File& in, const juce::File& out)
+    {
+        if (! in.existsAsFile())
+            return fail ("cannot read " + in.getFullPathName() + ": no such file");
+        auto root = juce::parseXML (in);
+        if (root == nullptr || ! root->hasTagName ("Instrument"))
+            return fail (in.getFullPathName() + " is not an instrument document");
+
+        InstrumentModel model;
+        auto loaded = model.load (in);
+        if (loaded.failed())
+            return fail ("cannot load " + in.getFullPathName() + ": " + loaded.getErrorMessage());
+
+        auto written = model.exportSfz (out, HeadlessInstrument::refreshRegion);
+        if (written.failed())
+            return fail (written.getErrorMessage());
+        return 0;
+    }
+
+    int runSfzCommand (const juce::StringArray& args)
+    {
+        if (args.size() != 3)
+        {
+            std::cerr << "usage: zelvomap-cli " << args[0] << (args[0] == "import-sfz" ? " IN.sfz OUT.sml\n" : " IN.sml OUT.sfz\n");
+            return 2;
+        }
+        const auto in = argumentFile (args[1]), out = argumentFile (args[2]);
+        return args[0] == "import-sfz" ? importSfz (in, out) : exportSfz (in, out);
     }
 }
 
-int main (int argc, char** argv)
+bool isMapCommand (const juce::String& name)
 {
-    const auto args = commandArguments (argc, argv);
+    return name == "automap" || name == "import-sfz" || name == "export-sfz";
+}
 
-    int rc;
-    if (args.size() >= 3 && args[0] == "automap")
+int runMapCommand (const juce::StringArray& args)
+{
+    if (args[0] != "automap")
+        return runSfzCommand (args);
+
+    // --middle-c C3|C4: how the library's names count octaves (key 60 is C4 unless told).
+    int middleC = AutoMapper::defaultMiddleCOctave;
+    bool understood = args.size() == 3;
+    if (args.size() == 5 && args[3] == "--middle-c" && (args[4].equalsIgnoreCase ("C3") || args[4].equalsIgnoreCase ("C4")))
     {
-        // --middle-c C3|C4: how the library's names count octaves (key 60 is C4 unless told).
-        int middleC = AutoMapper::defaultMiddleCOctave;
-        bool understood = args.size() == 3;
-        if (args.size() == 5 && args[3] == "--middle-c" && (args[4].equalsIgnoreCase ("C3") || args[4].equalsIgnoreCase ("C4")))
-        {
-            middleC = args[4].getTrailingIntValue();
-            understood = true;
-        }
-        rc = understood ? automap (argumentFile (args[1]), argumentFile (args[2]), middleC) : printUsage();
+        middleC = args[4].getTrailingIntValue();
+        understood = true;
     }
-    else if (args.size() >= 1 && (args[0] == "import-sfz" || args[0] == "export-sfz"))
-        rc = runSfzCommand (args);
-    else
-        rc = printUsage();
-
-    juce::DeletedAtShutdown::deleteAll();
-    return rc;
+    return understood ? automap (argumentFile (args[1]), argumentFile (args[2]), middleC) : printUsage();
 }

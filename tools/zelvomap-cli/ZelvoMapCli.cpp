@@ -6,47 +6,22 @@
 //   zelvomap-cli automap | import-sfz | export-sfz ...
 //
 // This program links no GUI code, so that a short render or an info costs
-// little more than starting a program. The commands that work on the map
-// itself (auto-map and the SFZ exchange) build the map's components; they are
-// in zelvomap-cli-map beside this program, which takes the process over.
+// little more than starting a program. The commands that edit the instrument
+// (auto-map and the SFZ exchange) run on the instrument model, as the editor's
+// own commands do, without a window or a message loop.
 
 #include "HeadlessInstrument.h"
 #include "CliCommon.h"
+#include "MapCommands.h"
 #include "RenderCommand.h"
 #include "model/AtomicFile.h"
 #include "model/InstrumentXml.h"
 #include <juce_events/juce_events.h>
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
-#include <unistd.h>
-#include <vector>
 
 namespace
 {
-    /** Replaces this process with zelvomap-cli-map from this program's folder,
-        handing it the whole command line; returns only when that fails. */
-    int runMapHelper (char** argv)
-    {
-        // The kernel's link to this program, not the framework's executable
-        // file: that one is built from the name it was started by, which is a
-        // bare name when the program was found on the PATH.
-        char self[4096];
-        const auto n = ::readlink ("/proc/self/exe", self, sizeof (self) - 1);
-        if (n <= 0)
-            return fail ("cannot find this program's folder for the map commands: " + juce::String (std::strerror (errno)));
-        self[n] = 0;
-        const auto helper = juce::File (juce::String::fromUTF8 (self)).getSiblingFile (mapHelperName).getFullPathName();
-
-        std::vector<char*> helperArgs { const_cast<char*> (helper.toRawUTF8()) };
-        for (char** a = argv + 1; *a != nullptr; ++a)
-            helperArgs.push_back (*a);
-        helperArgs.push_back (nullptr);
-        ::execv (helper.toRawUTF8(), helperArgs.data());
-        return fail ("cannot run " + helper + " for the map commands: " + juce::String (std::strerror (errno)));
-    }
-
     int info (const juce::File& file)
     {
         HeadlessInstrument instrument;
@@ -101,7 +76,7 @@ int main (int argc, char** argv)
     else if (args.size() == 3 && args[0] == "resave")
         rc = resave (argumentFile (args[1]), argumentFile (args[2]));
     else if (args.size() >= 1 && isMapCommand (args[0]))
-        rc = runMapHelper (argv);
+        rc = runMapCommand (args);
     else if (args.size() >= 1 && args[0] == "render")
         rc = runRenderCommand (args);
     else

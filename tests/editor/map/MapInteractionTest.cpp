@@ -136,6 +136,23 @@ TEST (SampleMapGrid, FilesFromTheDesktopDropLikeBrowserFilesAndOtherTypesAreIgno
                juce::StringArray ({ "/a/x.wav", "/b/c,d.wav", "/e.wav" }));
 }
 
+// A dropped sample with a loop in its sampler chunk plays that whole loop: the
+// chunk names the loop's last frame, the zone's loop_end the frame after it.
+TEST (SampleMapGrid, ADroppedSamplePlaysItsWholeLoop)
+{
+    MapHost host;
+    auto& g = host.grid();
+    auto looped = host.temp.getFile ("looped.wav");
+    ASSERT_TRUE (writeLoopedWav (looped, 100, 10, 49));
+    g.fileDragEnter ({ looped.getFullPathName() }, 540, 30);
+    g.filesDropped ({ looped.getFullPathName() }, 540, 30);
+    ASSERT_EQ (g.getNumZones(), 1);
+    auto region = g.createRegionCopy (0);
+    ASSERT_NE (region, nullptr);
+    EXPECT_EQ (region->getIntAttribute ("loop_start"), 10);
+    EXPECT_EQ (region->getIntAttribute ("loop_end"), 50) << "40 frames, as the chunk says";
+}
+
 TEST (ZoneDragging, BodyDragsSnapToWholeKeysTowardZero)
 {
     struct Case { int dx, dy; Ranges after; int root; } cases[] = {

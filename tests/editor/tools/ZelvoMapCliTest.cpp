@@ -110,9 +110,12 @@ TEST_F (CliTest, CommandsWithoutAWindowNeverContactTheDisplay)
     ASSERT_EQ (::bind (server, (sockaddr*) &address, length), 0);
     ASSERT_EQ (::listen (server, 4), 0);
 
-    auto out = temp.getFile ("copy.sml");
+    auto out = temp.getFile ("copy.sml"), sfz = temp.getFile ("copy.sfz");
     for (auto& args : { juce::StringArray { "info", sml.getFullPathName() },
-                        juce::StringArray { "resave", sml.getFullPathName(), out.getFullPathName() } })
+                        juce::StringArray { "resave", sml.getFullPathName(), out.getFullPathName() },
+                        juce::StringArray { "automap", sml.getFullPathName(), out.getFullPathName() },
+                        juce::StringArray { "export-sfz", sml.getFullPathName(), sfz.getFullPathName() },
+                        juce::StringArray { "import-sfz", sfz.getFullPathName(), out.getFullPathName() } })
     {
         juce::StringArray all { "env", "DISPLAY=:" + juce::String (display), cli.getFullPathName() };
         all.addArray (args);
@@ -125,36 +128,54 @@ TEST_F (CliTest, CommandsWithoutAWindowNeverContactTheDisplay)
     ::close (server);
 }
 
-TEST_F (CliTest, MapCommandsGoToTheHelperBesideTheProgram)
+// The commands that edit the instrument need no display: with none named they
+// run to the end, and their usage errors come back as before.
+TEST_F (CliTest, EditingCommandsRunWithoutADisplay)
 {
-    // Through the helper: its own usage errors come back as they are.
-    juce::String out;
-    EXPECT_EQ (run ({ "automap", sml.getFullPathName() }, out), 2) << out;
-    EXPECT_TRUE (out.contains ("usage: zelvomap-cli")) << out;
-
-    // A copy of zelvomap-cli without its helper says what is missing, and the
-    // quick commands still work.
-    auto lone = temp.getFile ("bin").getChildFile ("zelvomap-cli");
-    ASSERT_TRUE (lone.getParentDirectory().createDirectory());
-    ASSERT_TRUE (cli.copyFileTo (lone));
-    ASSERT_TRUE (lone.setExecutePermission (true));
-    auto target = temp.getFile ("placed.sml");
-    EXPECT_EQ (runProcess ({ lone.getFullPathName(), "automap", sml.getFullPathName(), target.getFullPathName() }, out), 1);
-    EXPECT_TRUE (out.contains ("cannot run " + lone.getSiblingFile ("zelvomap-cli-map").getFullPathName()
-                               + " for the map commands: No such file or directory")) << out;
-    EXPECT_FALSE (target.exists());
-    EXPECT_EQ (runProcess ({ lone.getFullPathName(), "info", sml.getFullPathName() }, out), 0) << out;
+    auto placed = temp.getFile ("placed.sml"), sfz = temp.getFile ("out.sfz"), back = temp.getFile ("back.sml");
+    struct Case { juce::StringArray args; int code; juce::File written; } cases[] = {
+        { { "automap", sml.getFullPathName(), placed.getFullPathName() }, 0, placed },
+        { { "export-sfz", sml.getFullPathName(), sfz.getFullPathName() }, 0, sfz },
+        { { "import-sfz", sfz.getFullPathName(), back.getFullPathName() }, 0, back },
+        { { "automap", sml.getFullPathName() }, 2, {} },
+        { { "import-sfz", sfz.getFullPathName() }, 2, {} },
+    };
+    for (auto& c : cases)
+    {
+        juce::StringArray all { "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", cli.getFullPathName() };
+        all.addArray (c.args);
+        juce::String out;
+        EXPECT_EQ (runProcess (all, out), c.code) << c.args.joinIntoString (" ") << "\n" << out;
+        if (c.written != juce::File())
+            EXPECT_TRUE (c.written.existsAsFile()) << c.args.joinIntoString (" ");
+        else
+            EXPECT_TRUE (out.contains ("usage: zelvomap-cli")) << out;
+    }
+    // The document imported back holds both zones and the group.
+    auto root = juce::parseXML (back);
+    ASSERT_NE (root, nullptr);
+    juce::StringArray samples;
+    for (auto* r : root->getChildWithTagNameIterator ("Region"))
+        samples.add (r->getStringAttribute ("sample"));
+    samples.sort (false);
+    EXPECT_EQ (samples, juce::StringArray (wav.getFullPathName(), temp.getFile ("gone.wav").getFullPathName()));
+    EXPECT_EQ (root->getChildByName ("Group")->getStringAttribute ("GROUP_NAME"), "Low");
 }
 
-TEST_F (CliTest, QuickCommandsLinkNoGuiOrDeviceLibraries)
+TEST_F (CliTest, CommandsLinkNoGuiOrDeviceLibraries)
 {
-    // info, resave and render are in a program of their own so that a short
-    // render costs little more than a process start: the GUI's font and image
-    // libraries and the sound-card library would each be loaded and relocated.
+    // Every command runs in this one program, which links no GUI code, so that a
+    // short render costs little more than a process start: the GUI's font and
+    // image libraries and the sound-card library would each be loaded and relocated.
     juce::String out;
     ASSERT_EQ (runProcess ({ "ldd", cli.getFullPathName() }, out), 0) << out;
-    for (auto* library : { "libasound", "libfreetype", "libpng", "libjpeg", "libX11", "libGL" })
+    for (auto* library : { "libasound", "libfreetype", "libpng", "libjpeg", "libX11", "libXext", "libGL" })
         EXPECT_FALSE (out.contains (library)) << out;
-    ASSERT_EQ (runProcess ({ "ldd", cli.getSiblingFile ("zelvomap-cli-map").getFullPathName() }, out), 0) << out;
-    EXPECT_TRUE (out.contains ("libfreetype")) << "the helper links the map's GUI code: " << out;
+
+    // The display library is opened at run time, so ldd cannot show it: no
+    // component or window-system code may be linked in either.
+    ASSERT_EQ (runProcess ({ "nm", "-C", cli.getFullPathName() }, out), 0);
+    EXPECT_TRUE (out.contains ("InstrumentModel::autoMap")) << "the symbols are there to look at";
+    for (auto* code : { "juce::Component::", "juce::XWindowSystem", "juce::LookAndFeel" })
+        EXPECT_FALSE (out.contains (code)) << code;
 }

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "AutoMapper.h"
+#include "InstrumentFile.h"
+#include "SfzImportReport.h"
+#include <juce_data_structures/juce_data_structures.h>
+#include <functional>
+
+struct SfzInstrument;
+
+/** The instrument as the user builds it, without any window: its groups, its
+    zones, the selection, the clipboard and the undo history.
+
+    A zone's one record is a "Region" tree whose properties are the attributes
+    its region element is saved with, in their order (the sample, the ranges,
+    the group and every opcode), and whose children are the element's children.
+    A zone is known by its tree: an undone delete brings back the same tree, so
+    selections and references made before stay valid.
+
+    Every edit is one undo step and leaves each zone with low <= high on keys
+    and velocities, keys within 0..127 and velocities within 1..127.
+*/
+class InstrumentModel
+{
+public:
+    /** The history keeps at least minUndoTransactions steps, more while they
+        take fewer than maxUndoUnits (the editor's map keeps the same). */
+    explicit InstrumentModel (int maxUndoUnits = 3000, int minUndoTransactions = 30);
+
+    static const juce::Identifier regionType, groupType;
+
+    //==============================================================================
+    int getNumZones() const noexcept                   { return zones.getNumChildren(); }
+    juce::ValueTree getZone (int index) const          { return zones.getChild (index); }
+    int indexOf (const juce::ValueTree& zone) const    { return zones.indexOf (zone); }
+
+    const juce::Array<InstrumentFile::Group>& getGroups() const noexcept  { return groups; }
+
+    /** A zone's placement as its record holds it. */
+    struct Ranges
+    {
+        int rootKey, lowKey, highKey, lowVelocity, highVelocity;
+        bool operator== (const Ranges& o) const noexcept;
+    };
+    static Ranges getRanges (const juce::ValueTree& zone);
+
+    //==============================================================================
+    /** Reads an instrument document; on failure the model is as it was. A load
+        starts a new history and an empty selection. */
+    juce::Result load (const juce::File& file);
+    /** The notes of the last load: values read differently from the text. */
+    const juce::StringArray& getLoadNotes() const noexcept  { return loadNotes; }
+
+    /** Makes a region element ready to save, as the zone plays it: a caller
+        that makes sounds writes what the sound plays and returns true. Where it
+        returns false (no sound could be made), or where none is given, the
+        record's ranges are written into the element, as for a silent zone. */
+    using RegionRefresher = std::function<bool (juce::XmlElement& region)>;
+
+    /** What a failed save says to the user. */
+    static constexpr const char* saveErrorText = "Error saving file!";
+
+    /** The document a save writes: groups, then one region per zone in order. */
+    std::unique_ptr<juce::XmlElement> createDocument (const RegionRefresher& refresh = {}) const;
+    /** Writes the document atomically; the file is untouched on failure. */
+    juce::Result save (const juce::File& file, const RegionRefresher& refresh = {}) const;
+
+    /** A zone's region element as its record holds it. */
+    static std::unique_ptr<juce::XmlElement> createRegion (const juce::ValueTree& zone);
+
+    //==============================================================================
+    /** Adds one zone per sample file, three keys each from key upwards, full
+        velocity, the root in the middle, the sample's own loop: what dropping
+        files on the map makes. */
+    juce::Array<juce::ValueTree> dropFiles (const juce::StringArray& samplePaths, int key);
+
+    /** Adds zones for region elements (values already brought to what plays). */
+    juce::Array<juce::ValueTree> addRegions (const juce::Array<const juce::XmlElement*>& regions,
+                                             const juce::String& description);
+
+    /** Moves zones together by keys and velocities; the step shrinks so that the
+        whole set stays on the map. Returns the step taken. */
+    std::pair<int, int> moveZones (const juce::Array<juce::ValueTree>&, int keys, int velocities);
+
+    /** Gives a zone new ranges (each value clamped, low and high put in order)
+        and a root key. */
+    void resizeZone (const juce::ValueTree&, Ranges);
+
+    /** Removes zones (and them from the selection); undone, they come back selected. */
+    void deleteZones (const juce::Array<juce::ValueTree>&);
+
+    /** Adds a group (an identifier already present is not added twice). */
+    void addGroup (const juce::String& id, const juce::String& name);
+    /** Files zones under a group that exists, or under none (empty). */
+    bool setGroup (const juce::Array<juce::ValueTree>&, const juce::String& groupId);
+
+    /** Sets an opcode of zones (a knob's edit); an empty value removes it. */
+    void setParameter (const juce::Array<juce::ValueTree>&, const juce::Identifier& opcode, const juce::String& value);
+
+    /** Places zones by their samples; one undo step when any zone moves. */
+    AutoMapper::Summary autoMap (const juce::Array<juce::ValueTree>&, int middleCOctave = AutoMapper::defaultMiddleCOctave);
+
+    /** An SFZ instrument's groups and regions as one undo step. Values brought
+        into the range that plays are added to its report. */
+    juce::Array<juce::ValueTree> importSfz (SfzInstrument&);
+    /** Reads and imports an SFZ file; on failure the model is untouched. */
+    juce::Result importSfzFile (const juce::File& sfzFile, SfzImportReport* report = nullptr);
+    juce::Result exportSfz (const juce::File& sfzFile, const RegionRefresher& refresh = {}) const;
+
+    //==============================================================================
+    const juce::Array<juce::ValueTree>& getSelection() const noexcept  { return selection; }
+    void select (const juce::ValueTree&);
+    void deselect (const juce::ValueTree&);
+    void selectAll();
+    void deselectAll()  { selection.clear(); }
+    bool isSelected (const juce::ValueTree& zone) const  { return selection.contains (zone); }
+
+    /** Notes the selected zones; paste adds a new zone on each of them as it is
+        then (its sample and place, every other value a new zone's), and selects
+        only the new ones. A load empties the clipboard. */
+    void copySelection();
+    juce::Array<juce::ValueTree> paste();
+    int getClipboardSize() const noexcept  { return clipboard.size(); }
+    void deleteSelection()  { deleteZones (selection); }
+
+    //==============================================================================
+    juce::UndoManager& getUndoManager() noexcept  { return undoManager; }
+    bool undo();
+    bool redo();
+
+    juce::AudioFormatManager& getFormats() noexcept  { return formats; }
+
+private:
+    juce::ValueTree zones { "Zones" };
+
+    /** Brings an imported region's values to what plays, as a document load
+        does, and reports each value changed. */
+    static void prepareImportedRegion (juce::XmlElement& region, SfzImportReport& report);
+    juce::Array<InstrumentFile::Group> groups;
+    juce::Array<juce::ValueTree> selection, clipboard;
+    juce::StringArray loadNotes;
+    juce::UndoManager undoManager;
+    juce::AudioFormatManager formats;
+
+    class GroupAction;
+    class SelectOnUndo;
+
+    /** A new zone's record: the sample, its place, every other value a default. */
+    static juce::ValueTree createZone (const juce::String& samplePath, const Ranges&);
+    class ZoneEditAction;
+
+    /** Edits copies of the zones' properties and records the changes as one
+        step (none when nothing changed); edit gets the index in the list. */
+    bool editZones (const juce::Array<juce::ValueTree>&, const juce::String& description,
+                    const std::function<void (int, juce::ValueTree&)>& edit);
+
+    void beginEdit (const juce::String& description);
+    void addGroupWithin (const juce::String& id, const juce::String& name);
+    static void writeRanges (juce::ValueTree& zone, const Ranges&);
+    void dropStaleSelection();
+    juce::Array<juce::ValueTree> appendZones (juce::Array<juce::ValueTree>);
+
+    JUCE_DECLARE_NON_COPYABLE (InstrumentModel)
+};

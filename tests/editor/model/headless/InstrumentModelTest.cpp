@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+#include "ModelFixtures.h"
+#include "model/SfzReader.h"
+#include "model/SfzWriter.h"
+
+using namespace modeltest;
+using Ranges = InstrumentModel::Ranges;
+
+void PrintTo (const Ranges& r, std::ostream* os)
+{
+    *os << "root " << r.rootKey << " keys " << r.lowKey << "-" << r.highKey << " vel " << r.lowVelocity << "-" << r.highVelocity;
+}
+
+namespace
+{
+    juce::File writeDocument (const zelvotest::TempFolder& temp, const juce::String& body)
+    {
+        auto f = temp.getFile ("inst.sml");
+        f.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Instrument>" + body + "</Instrument>\n");
+        return f;
+    }
+
+    const juce::String layered =
+        "<Group GROUP_NAME=\"Soft\" GROUP_ID=\"g1\"/><Group GROUP_NAME=\"Loud\" GROUP_ID=\"g2\"/>"
+        "<Region sample=\"/s/a.wav\" lokey=\"36\" hikey=\"47\" lovel=\"1\" hivel=\"64\" GROUP_ID=\"g1\" mine=\"x&amp;y\">"
+        "<filter type=\"lpf\"/></Region>"
+        "<Region sample=\"/s/b.wav\" lokey=\"36\" hikey=\"47\" lovel=\"65\" hivel=\"127\" pitch_keycenter=\"40\" GROUP_ID=\"g2\"/>"
+        "<Region sample=\"/s/c.wav\" lokey=\"200\" hikey=\"50\" lovel=\"1\" hivel=\"127\" volume=\"loud\"/>";
+}
+
+// What the model saves is what the document reader's own save gives for the
+// same file, attribute order, children and normalised values included.
+TEST (InstrumentModel, SavesTheDocumentAsReadByteForByte)
+{
+    zelvotest::TempFolder temp;
+    const auto file = writeDocument (temp, layered);
+    InstrumentModel model;
+    ASSERT_TRUE (model.load (file).wasOk());
+    EXPECT_EQ (model.getNumZones(), 3);
+    EXPECT_FALSE (model.getLoadNotes().isEmpty()) << "the out-of-range key and the text volume are noted";
+
+    InstrumentFile direct;
+    ASSERT_TRUE (direct.read (file).wasOk());
+    std::vector<InstrumentFile::SavedRegion> regions;
+    for (auto* r : direct.getRegions())
+        regions.push_back ({ r, r->getStringAttribute ("GROUP_ID") });
+    const auto expected = InstrumentXml::toText (*InstrumentFile::createDocument (direct.getGroups(), regions));
+
+    EXPECT_EQ (InstrumentXml::toText (*model.createDocument ([] (juce::XmlElement&) { return true; })), expected);
+    // Without a sound to ask, the ranges come from the record; loaded ones are unchanged.
+    EXPECT_EQ (InstrumentXml::toText (*model.createDocument()), expected);
+
+    // A zone without a sound is saved with all its ranges, as the map saves one.
+    InstrumentModel bare;
+    ASSERT_TRUE (bare.load (writeDocument (temp, "<Region sample=\"/s/d.wav\" lokey=\"10\" hikey=\"20\"/>")).wasOk());
+    const auto bareDocument = bare.createDocument();
+    const auto* bareRegion = bareDocument->getChildElement (0);
+    ASSERT_NE (bareRegion, nullptr);
+    EXPECT_EQ (bareRegion->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               "<Region sample=\"/s/d.wav\" lokey=\"10\" hikey=\"20\" pitch_keycenter=\"15\" lovel=\"1\" hivel=\"127\"/>");
+
+    auto saved = temp.getFile ("saved.sml");
+    ASSERT_TRUE (model.save (saved).wasOk());
+    EXPECT_EQ (saved.loadFileAsString(), expected);
+}
+
+TEST (InstrumentModel, AFailedLoadLeavesTheInstrumentAsItWas)
+{
+    zelvotest::TempFolder temp;
+    InstrumentModel model;
+    ASSERT_TRUE (model.load (writeDocument (temp, layered)).wasOk());
+    const auto before = snapshotOf (model);
+
+    auto other = temp.getFile ("other.sml");
+    other.replaceWithText ("<Orchestra/>");
+    auto broken = temp.getFile ("broken.sml");
+    broken.replaceWithText ("<Instrument><Region");
+    for (auto& f : { other, broken, temp.getFile ("missing.sml"), temp.get() })
+    {
+        EXPECT_TRUE (model.load (f).failed()) << f.getFullPathName();
+        EXPECT_EQ (snapshotOf (model), before);
+    }
+}
+
+// Dropped files become the editor's new zones side by side, with the loop the
+// sample file carries; one undo step takes them all away.
+TEST (InstrumentModel, DroppedFilesBecomeNewZonesWithTheirOwnLoops)
+{
+    zelvotest::TempFolder temp;
+    auto looped = temp.getFile ("looped.wav");
+    ASSERT_TRUE (zelvotest::writeLoopedWav (looped, 100, 10, 50));
+    auto plain = temp.getFile ("plain.wav");
+    ASSERT_TRUE (zelvotest::writeRampWav (plain, 100));
+
+    InstrumentModel model;
+    auto zones = model.dropFiles ({ looped.getFullPathName(), plain.getFullPathName(), "/nowhere.wav" }, 125);
+    ASSERT_EQ (zones.size(), 3);
+    EXPECT_EQ (InstrumentModel::getRanges (zones[0]), (Ranges { 126, 125, 127, 1, 127 }));
+    EXPECT_EQ (InstrumentModel::getRanges (zones[1]), (Ranges { 127, 127, 127, 1, 127 })) << "kept on the keyboard";
+    EXPECT_EQ (zones[0]["loop_start"].toString() + "-" + zones[0]["loop_end"].toString(), "10-51") << "the chunk's last frame is 50";
+    EXPECT_EQ (zones[1]["loop_start"].toString() + "-" + zones[1]["loop_end"].toString(), "0-0");
+    EXPECT_EQ (zones[2]["ampeg_release"].toString(), "0.3") << "every other value a new zone's";
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (model.getNumZones(), 0);
+}
+
+// A set of zones moves by one step, shrunk so that none leaves the map.
+TEST (InstrumentModel, MoveKeepsTheWholeSetOnTheMap)
+{
+    struct Case { int keys, velocities; std::pair<int, int> taken; Ranges first, second; } cases[] = {
+        { 5, 0, { 5, 0 }, { 16, 15, 17, 1, 127 }, { 106, 105, 107, 20, 60 } },
+        { 100, 0, { 25, 0 }, { 36, 35, 37, 1, 127 }, { 126, 125, 127, 20, 60 } },      // the higher zone stops at 127
+        { -50, 0, { -10, 0 }, { 1, 0, 2, 1, 127 }, { 91, 90, 92, 20, 60 } },           // the lower one stops at 0
+        { 0, 10, { 0, 0 }, { 11, 10, 12, 1, 127 }, { 101, 100, 102, 20, 60 } },        // full velocity cannot move
+    };
+    for (auto& c : cases)
+    {
+        InstrumentModel model;
+        auto zones = model.dropFiles ({ "/s/a.wav" }, 10);
+        zones.addArray (model.dropFiles ({ "/s/b.wav" }, 100));
+        model.resizeZone (zones[1], { 101, 100, 102, 20, 60 });
+        EXPECT_EQ (model.moveZones (zones, c.keys, c.velocities), c.taken);
+        EXPECT_EQ (InstrumentModel::getRanges (zones[0]), c.first) << c.keys;
+        EXPECT_EQ (InstrumentModel::getRanges (zones[1]), c.second) << c.keys;
+    }
+}
+
+TEST (InstrumentModel, ResizeClampsAndOrdersEveryRange)
+{
+    struct Case { Ranges asked, kept; } cases[] = {
+        { { 60, 50, 70, 10, 100 }, { 60, 50, 70, 10, 100 } },
+        { { 60, 70, 50, 100, 10 }, { 60, 50, 70, 10, 100 } },
+        { { 200, -5, 300, 0, 500 }, { 127, 0, 127, 1, 127 } },
+    };
+    for (auto& c : cases)
+    {
+        InstrumentModel model;
+        auto zone = model.dropFiles ({ "/s/a.wav" }, 10)[0];
+        model.resizeZone (zone, c.asked);
+        EXPECT_EQ (InstrumentModel::getRanges (zone), c.kept);
+        ASSERT_TRUE (model.undo());
+        EXPECT_EQ (InstrumentModel::getRanges (zone), (Ranges { 11, 10, 12, 1, 127 })) << "one undo step";
+    }
+}
+
+// An undone delete brings back the same zones at their places, so references
+// kept elsewhere (a selection, a view) still name them.
+TEST (InstrumentModel, UndoneDeleteBringsBackTheSameZonesInPlace)
+{
+    InstrumentModel model;
+    auto zones = model.dropFiles ({ "/s/a.wav", "/s/b.wav", "/s/c.wav", "/s/d.wav" }, 0);
+    model.select (zones[1]);
+    model.select (zones[3]);
+    model.deleteSelection();
+    EXPECT_EQ (model.getNumZones(), 2);
+    EXPECT_TRUE (model.getSelection().isEmpty());
+    ASSERT_TRUE (model.undo());
+    ASSERT_EQ (model.getNumZones(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (model.getZone (i), zones[i]);
+    EXPECT_EQ (model.getSelection(), juce::Array<juce::ValueTree> (zones[1], zones[3])) << "back, selected";
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (model.getNumZones(), 0) << "the drop was one step";
+}
+
+// A paste puts a new zone on each copied zone as that zone is at the paste:
+// its sample and place; its sound and group are a new zone's.
+TEST (InstrumentModel, PasteMakesNewZonesOnTheCopiedOnes)
+{
+    InstrumentModel model;
+    model.addGroup ("g1", "Strings");
+    auto original = model.dropFiles ({ "/s/a.wav" }, 40)[0];
+    model.setParameter ({ original }, "volume", "-6");
+    model.setGroup ({ original }, "g1");
+    model.select (original);
+    model.copySelection();
+    model.moveZones ({ original }, 12, 0);
+
+    auto pasted = model.paste();
+    ASSERT_EQ (pasted.size(), 1);
+    EXPECT_NE (pasted[0], original);
+    EXPECT_EQ (InstrumentModel::getRanges (pasted[0]), (Ranges { 53, 52, 54, 1, 127 }));
+    EXPECT_EQ (pasted[0]["sample"].toString(), "/s/a.wav");
+    EXPECT_EQ (pasted[0]["volume"].toString(), "0");
+    EXPECT_FALSE (pasted[0].hasProperty ("GROUP_ID"));
+    EXPECT_EQ (model.getSelection(), pasted) << "only the new zones are selected";
+
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (model.getNumZones(), 1);
+    EXPECT_TRUE (model.getSelection().isEmpty()) << "the undone paste's zones are no longer selected";
+    ASSERT_TRUE (model.redo());
+    EXPECT_EQ (model.getNumZones(), 2);
+
+    zelvotest::TempFolder temp;
+    ASSERT_TRUE (model.load (writeDocument (temp, layered)).wasOk());
+    EXPECT_EQ (model.getClipboardSize(), 0) << "zones of the instrument before are not pasted into the next";
+}
+
+TEST (InstrumentModel, ZonesGoOnlyToGroupsThatExist)
+{
+    InstrumentModel model;
+    auto zones = model.dropFiles ({ "/s/a.wav", "/s/b.wav" }, 0);
+    EXPECT_FALSE (model.setGroup (zones, "nowhere"));
+    EXPECT_FALSE (zones[0].hasProperty ("GROUP_ID"));
+
+    model.addGroup ("g1", "Strings");
+    model.addGroup ("g1", "Again");
+    ASSERT_EQ (model.getGroups().size(), 1);
+    EXPECT_TRUE (model.setGroup (zones, "g1"));
+    EXPECT_EQ (model.createDocument()->getChildElement (1)->getStringAttribute ("GROUP_ID"), "g1");
+    EXPECT_TRUE (model.setGroup ({ zones[1] }, {}));
+    EXPECT_FALSE (model.createDocument()->getChildElement (2)->hasAttribute ("GROUP_ID"));
+
+    ASSERT_TRUE (model.undo() && model.undo() && model.undo());
+    EXPECT_TRUE (model.getGroups().isEmpty());
+}
+
+// The placement of the editor's Auto-map, as one undo step; a zone whose name
+// tells nothing stays where it was.
+TEST (InstrumentModel, AutoMapPlacesByNamesAsOneStep)
+{
+    SampleFolder samples;
+    InstrumentModel model;
+    auto zones = model.dropFiles ({ samples.paths[0], samples.paths[1], samples.paths[2], samples.paths[6] }, 100);
+    const auto noName = InstrumentModel::getRanges (zones[3]);
+    const auto summary = model.autoMap (zones, 3);
+    EXPECT_EQ (summary.describe().upToFirstOccurrenceOf ("\n", false, false), "placed 3 of 4 zones (0 overlapping, 1 unplaced)");
+
+    // Middle C is C3: Pad_C3 is key 60, Pad_G3 key 67; p below f on one key.
+    EXPECT_EQ (InstrumentModel::getRanges (zones[0]), (Ranges { 60, 0, 66, 1, 63 }));
+    EXPECT_EQ (InstrumentModel::getRanges (zones[1]), (Ranges { 60, 0, 66, 64, 127 }));
+    EXPECT_EQ (InstrumentModel::getRanges (zones[2]), (Ranges { 67, 67, 127, 1, 127 }));
+    EXPECT_EQ (InstrumentModel::getRanges (zones[3]), noName);
+
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (InstrumentModel::getRanges (zones[0]).lowKey, 100);
+    EXPECT_EQ (InstrumentModel::getRanges (zones[2]).lowKey, 106);
+}
+
+// An SFZ import brings groups and zones as one step; values brought into range
+// are reported (the format's velocity 0 is not: it plays as 1 everywhere).
+TEST (InstrumentModel, SfzImportIsOneStepAndReportsWhatItChanged)
+{
+    SampleFolder samples;
+    InstrumentModel model;
+    model.dropFiles ({ "/s/before.wav" }, 0);
+
+    auto sfz = samples.temp.getFile ("lib.sfz");
+    sfz.replaceWithText ("<group> group_label=Soft lovel=0 hivel=63\n<region> sample=Pad_C3_p.wav key=c4\n"
+                         "<group> group_label=Loud lovel=64\n<region> sample=Pad_C3_f.wav lokey=40 hikey=200\n");
+    SfzImportReport report;
+    ASSERT_TRUE (model.importSfzFile (sfz, &report).wasOk());
+    ASSERT_EQ (model.getNumZones(), 3);
+    ASSERT_EQ (model.getGroups().size(), 2);
+    EXPECT_EQ (model.getZone (1)["GROUP_ID"].toString(), model.getGroups()[0].id);
+    EXPECT_EQ (InstrumentModel::getRanges (model.getZone (1)), (Ranges { 60, 60, 60, 1, 63 }));
+    EXPECT_EQ (InstrumentModel::getRanges (model.getZone (2)).highKey, 127);
+    EXPECT_TRUE (report.createText().contains ("hikey")) << report.createText();
+    EXPECT_FALSE (report.createText().contains ("lovel")) << report.createText();
+
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (model.getNumZones(), 1);
+    EXPECT_TRUE (model.getGroups().isEmpty());
+
+    const auto before = snapshotOf (model);
+    auto bad = samples.temp.getFile ("bad.sfz");
+    bad.replaceWithText ("<region> sample=Pad_C3_p.wav lokey=70 hikey=60\n");
+    EXPECT_TRUE (model.importSfzFile (bad).failed());
+    EXPECT_EQ (snapshotOf (model), before);
+}
+
+// Export writes what SfzWriter writes for the document a save would write.
+TEST (InstrumentModel, SfzExportWritesTheSavedDocument)
+{
+    zelvotest::TempFolder temp;
+    InstrumentModel model;
+    ASSERT_TRUE (model.load (writeDocument (temp, layered)).wasOk());
+    auto out = temp.getFile ("out.sfz");
+    ASSERT_TRUE (model.exportSfz (out).wasOk());
+    EXPECT_EQ (out.loadFileAsString(), SfzWriter::createText (*model.createDocument(), out));
+    EXPECT_TRUE (out.loadFileAsString().contains ("group_label=Soft")) << out.loadFileAsString();
+}
