@@ -34,7 +34,10 @@ cp "$source"/*.dfm "$source"/*.dfm.oqaf "$source/license.txt" "$source/zelvomap.
 sed -e "s/@ZELVOMAP_PACKAGES@/$packages/" "$source/resources/prereq.sh.in" > "$stage/resources/prereq.sh"
 chmod 755 "$stage/resources/prereq.sh"
 cp "$bin/plugins/msisetupplugin.so" "$stage/resources/plugins/"
-(cd "$stage/resources" && 7z a -bd -y -mx=5 "$dist/ZelvoMapSetup.res" . > /dev/null)
+# Deflate rather than 7z's default LZMA: every run of the setup unpacks the
+# archive first, and inflating it takes a third of the processor time, for a
+# fifth more bytes.
+(cd "$stage/resources" && 7z a -bd -y -m0=Deflate -mx=5 "$dist/ZelvoMapSetup.res" . > /dev/null)
 
 cat "$bin/ZelvoMapSetup" "$stage/ZelvoMapSetup.stored" > "$dist/ZelvoMapSetup"
 chmod 755 "$dist/ZelvoMapSetup"
