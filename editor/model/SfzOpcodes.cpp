@@ -127,6 +127,23 @@ namespace
         }();
         return table;
     }
+
+    /** The number at the end of a name is over 127. Read digit by digit: a name
+        from a file may end in any number of digits. */
+    bool trailingNumberAbove127 (const juce::String& name)
+    {
+        int value = 0;
+        int start = name.length();
+        while (start > 0 && juce::CharacterFunctions::isDigit (name[start - 1]))
+            --start;
+        for (int i = start; i < name.length(); ++i)
+        {
+            value = value * 10 + (int) (name[i] - '0');
+            if (value > 127)
+                return true;
+        }
+        return false;
+    }
 }
 
 juce::String SfzOpcodes::patternOf (const juce::String& opcode)
@@ -153,7 +170,7 @@ const Played* SfzOpcodes::findPlayed (const juce::String& opcode)
     if (found == table.end() && opcode.containsAnyOf ("0123456789"))
     {
         found = table.find (patternOf (opcode));
-        if (found != table.end() && opcode.getTrailingIntValue() > 127)
+        if (found != table.end() && trailingNumberAbove127 (opcode))
             return nullptr;
     }
     return found == table.end() ? nullptr : found->second;

@@ -388,7 +388,9 @@ TEST (SfzRecord, TheOpcodesPlayedAreNamedForTheImportReport)
         { "amplitude_cc30", true, true }, { "ampeg_release_oncc64", true, true }, { "tune_oncc1", false, false },
         { "group_volume", true, false }, { "octave_offset", true, false }, { "pitch_keycenter", true, false },
         { "fileg_attack", false, false }, { "loop_crossfade", false, false }, { "offset_random", false, false },
-        { "pan_oncc", false, false }, { "level_law", true, false } };
+        { "pan_oncc", false, false }, { "level_law", true, false },
+        // A number of any length in a name from a file: no overflow on the way to "over 127".
+        { "pan_oncc99999999999999999999", false, false }, { "amp_velcurve_0127", true, false } };
     for (auto& c : cases)
     {
         const auto* entry = SfzOpcodes::findPlayed (c.opcode);
