@@ -51,7 +51,11 @@ int main (int argc, char** argv)
     sfzFile.replaceWithText (sfz);
 
     const auto out = [&] (const char* name) { return temp.getFile (name).getFullPathName(); };
-    struct Command { const char* name; juce::StringArray args; };
+    struct Command
+    {
+        const char* name;
+        juce::StringArray args;
+    };
     const Command commands[] = {
         { "info", { "info", sml.getFullPathName() } },
         { "automap", { "automap", sml.getFullPathName(), out ("placed.sml") } },

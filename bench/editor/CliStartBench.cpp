@@ -56,7 +56,7 @@ int main (int argc, char** argv)
     constexpr int numCommands = 4;
     std::vector<double> wall[numCommands], cpu[numCommands];
     const juce::StringArray* commands[numCommands] = { &plain, &start, &info, &render };
-    const int exitCodes[numCommands] = { 0, 2, 0, 0 };     // no command: the usage, exit code 2
+    const int exitCodes[numCommands] = { 0, 2, 0, 0 }; // no command: the usage, exit code 2
     for (int i = 0; i < runs; ++i)
     {
         for (int k = 0; k < numCommands; ++k)

@@ -67,8 +67,7 @@ namespace
                     continue;
                 const float freq = 440.0f * std::pow (2.0f, (float) (lowestKey + k - 69) / 12.0f);
                 const float gain = 0.05f + 0.05f * (float) v;
-                zelvotest::writeAudioFile (f, 2, 48000.0, 24, 48000, [=] (int ch, int n)
-                {
+                zelvotest::writeAudioFile (f, 2, 48000.0, 24, 48000, [=] (int ch, int n) {
                     return gain * std::sin (juce::MathConstants<float>::twoPi * freq * (float) n / 48000.0f + (float) ch);
                 });
             }
@@ -202,7 +201,11 @@ namespace
 
     int runGrouped (const juce::File& cache)
     {
-        struct Case { const char* name; int zones, groups; };
+        struct Case
+        {
+            const char* name;
+            int zones, groups;
+        };
         const Case cases[] = { { "one group of 1,000", 1000, 1 },
                                { "one group of 10,000", 10000, 1 },
                                { "100 groups of 100", 10000, 100 } };
@@ -213,8 +216,7 @@ namespace
             const auto plainFile = makeGroupedInstrument (cache, c.zones, 0);
             const auto groupedFile = makeGroupedInstrument (cache, c.zones, c.groups);
             TreeFigures plain, grouped;
-            auto keepBest = [] (TreeFigures& best, const TreeFigures& f)
-            {
+            auto keepBest = [] (TreeFigures& best, const TreeFigures& f) {
                 if (f.loadMs < 0.0)
                     return false;
                 best.loadMs = best.loadMs < 0.0 ? f.loadMs : juce::jmin (best.loadMs, f.loadMs);
@@ -254,7 +256,7 @@ namespace
         InstrumentGroupList groups;
         std::unique_ptr<SampleMapGrid> grid = std::make_unique<SampleMapGrid> (synth, keyboard, &groups);
 
-        FreshMap()  { grid->setSize (1152, 127 * 4); }
+        FreshMap() { grid->setSize (1152, 127 * 4); }
     };
 
     /** Loads and saves the instrument through a fresh map; the map's teardown is

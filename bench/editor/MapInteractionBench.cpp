@@ -62,8 +62,7 @@ int main()
         host.press (*pressed, from);
         const int repeats = 40;
         double eventMs = 0;
-        const double dragMs = millisecondsPer (repeats, [&] (int i)
-        {
+        const double dragMs = millisecondsPer (repeats, [&] (int i) {
             // Alternate one key right and back, so every step moves every zone.
             const auto t = juce::Time::getMillisecondCounterHiRes();
             dragStep (host, *pressed, from + juce::Point<int> ((i % 2 == 0) ? 9 : 0, 0));
@@ -85,19 +84,16 @@ int main()
         parent.addToDesktop (0);
         parent.setVisible (true);
         zelvotest::pumpMessages (20);
-        const double baselineMs = millisecondsPer (repeats, [&] (int i)
-        {
+        const double baselineMs = millisecondsPer (repeats, [&] (int i) {
             for (int j = 0; j < 500; ++j)
                 plain[j]->setBounds (j % 100 + (i % 2) * 9, 0, 9, 32);
         });
 
         juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true);
-        const double repaintMs = millisecondsPer (40, [&] (int)
-        {
+        const double repaintMs = millisecondsPer (40, [&] (int) {
             paintMap (grid, image);
         });
-        const double backgroundMs = millisecondsPer (40, [&] (int)
-        {
+        const double backgroundMs = millisecondsPer (40, [&] (int) {
             juce::Graphics g (image);
             grid.getCoordinateSystem().paintEntireComponent (g, true);
         });

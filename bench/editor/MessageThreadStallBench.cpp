@@ -28,7 +28,13 @@ namespace
         double last = 0.0, longest = 0.0;
         int ticks = 0;
 
-        void start()  { last = juce::Time::getMillisecondCounterHiRes(); longest = 0.0; ticks = 0; startTimer (1); }
+        void start()
+        {
+            last = juce::Time::getMillisecondCounterHiRes();
+            longest = 0.0;
+            ticks = 0;
+            startTimer (1);
+        }
         void timerCallback() override
         {
             const auto now = juce::Time::getMillisecondCounterHiRes();
@@ -126,24 +132,24 @@ namespace
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
         if (async)
         {
-            document.loadFromAsync (instrument, false, [&] (juce::Result r)
-            {
+            document.loadFromAsync (instrument, false, [&] (juce::Result r) {
                 ok = r.wasOk();
                 done = true;
                 f.loadMs = juce::Time::getMillisecondCounterHiRes() - t0;
             });
-            f.longestGapMs = longestGapWhile (recorder, [&] { return done; }, 120000);
+            f.longestGapMs = longestGapWhile (
+                recorder, [&] { return done; }, 120000);
         }
         else
         {
             // Started from the message loop, so that the gap recorder sees it.
-            juce::MessageManager::callAsync ([&]
-            {
+            juce::MessageManager::callAsync ([&] {
                 ok = document.loadFrom (instrument, false, false).wasOk();
                 done = true;
                 f.loadMs = juce::Time::getMillisecondCounterHiRes() - t0;
             });
-            f.longestGapMs = longestGapWhile (recorder, [&] { return done; }, 120000);
+            f.longestGapMs = longestGapWhile (
+                recorder, [&] { return done; }, 120000);
         }
         if (! ok || panel.getGrid().getNumZones() != zones)
             f = {};
@@ -181,20 +187,23 @@ int main (int argc, char** argv)
         window.setSize (256, 411);
         window.addToDesktop (0);
         window.setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);   // the root row is built
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // the root row is built
 
         GapRecorder recorder;
-        const double idle = longestGapWhile (recorder, [] { return false; }, 3000);
+        const double idle = longestGapWhile (
+            recorder, [] { return false; }, 3000);
 
         browser.getDirectoryList().setDirectory (folder, true, true);
-        const double scan = longestGapWhile (recorder, [&]
-        {
-            return ! browser.isListing() && browser.getDirectoryList().getNumFiles() > 0;
-        }, 120000);
+        const double scan = longestGapWhile (
+            recorder, [&] {
+                return ! browser.isListing() && browser.getDirectoryList().getNumFiles() > 0;
+            },
+            120000);
         const int listed = browser.getDirectoryList().getNumFiles();
 
         preview.loadFile (longFile);
-        const double thumb = longestGapWhile (recorder, [&] { return preview.getThumbnail().isFullyLoaded(); }, 120000);
+        const double thumb = longestGapWhile (
+            recorder, [&] { return preview.getThumbnail().isFullyLoaded(); }, 120000);
         window.removeFromDesktop();
 
         const auto sample = temp.getFile ("zone.wav");
@@ -204,8 +213,7 @@ int main (int argc, char** argv)
         const auto plainFile = makeInstrument (temp.get(), sample, zones, false);
         // Taken in turns, best of three: a busy moment of the machine falls on both alike.
         LoadFigures grouped, plain;
-        auto keepBest = [] (LoadFigures& best, const LoadFigures& f)
-        {
+        auto keepBest = [] (LoadFigures& best, const LoadFigures& f) {
             if (f.loadMs < 0.0)
                 return false;
             best.longestGapMs = best.longestGapMs < 0.0 ? f.longestGapMs : juce::jmin (best.longestGapMs, f.longestGapMs);

@@ -10,7 +10,10 @@
 
 namespace benchtiming
 {
-    struct Run { double wallMs, cpuMs; };
+    struct Run
+    {
+        double wallMs, cpuMs;
+    };
 
     inline double childrenCpuMs()
     {
@@ -30,7 +33,7 @@ namespace benchtiming
         p.readAllProcessOutput();
         p.waitForProcessToFinish (60000);
         const auto ms = juce::Time::getMillisecondCounterHiRes() - t0;
-        const bool ok = (int) p.getExitCode() == expectedExitCode;     // waited for: its CPU is counted
+        const bool ok = (int) p.getExitCode() == expectedExitCode; // waited for: its CPU is counted
         return ok ? Run { ms, childrenCpuMs() - cpu0 } : Run { -1, -1 };
     }
 

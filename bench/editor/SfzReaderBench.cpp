@@ -37,7 +37,7 @@ namespace
         std::string text ("<region> sample=a.wav");
         for (int i = 0; i < numOpcodes; ++i)
             text += (i % 8 == 0 ? "\n" : " ") + (distinctNames ? "op" + std::to_string (i) : std::string ("cutoff"))
-                  + "=" + std::to_string (i);
+                + "=" + std::to_string (i);
         return juce::String::fromUTF8 (text.c_str(), (int) text.size()) + "\n";
     }
 

@@ -22,14 +22,18 @@ namespace
     const int seconds = juce::jlimit (1, 60, juce::SystemStats::getEnvironmentVariable ("ZELVO_BENCH_SECONDS", "60").getIntValue());
     const juce::int64 frames = (juce::int64) rate * seconds;
 
-    struct Result { double cpuNs, wallNs, waitNs, totalNs; };
+    struct Result
+    {
+        double cpuNs, wallNs, waitNs, totalNs;
+    };
 
     Result run (const juce::File& sample, const juce::String& extra, const juce::String& filters, bool transposed)
     {
         TestHarness harness;
         harness.prepareToPlay (block, rate);
         auto region = juce::parseXML ("<Region lokey='0' hikey='127' pitch_keycenter='60' loop_start='48000' "
-                                      "loop_end='470000' xfade='4800' " + extra + ">" + filters + "</Region>");
+                                      "loop_end='470000' xfade='4800' "
+                                      + extra + ">" + filters + "</Region>");
         harness.addSound (new StreamingSamplerSound (sample, *region));
 
         OfflineRenderer renderer (harness);
@@ -75,7 +79,10 @@ namespace
     constexpr int shortNotes = 2000, zones = 16;
     constexpr double shortNoteSeconds = 0.1, shortRelease = 0.3, songSeconds = 60.0;
 
-    struct NotesResult { double processCpuNs, renderCpuNs, contextSwitches; };
+    struct NotesResult
+    {
+        double processCpuNs, renderCpuNs, contextSwitches;
+    };
 
     // Context switches of the whole process: each is a thread that slept and was woken.
     double processContextSwitches()
@@ -90,10 +97,7 @@ namespace
         TestHarness harness;
         harness.prepareToPlay (block, rate);
         for (int z = 0; z < zones; ++z)
-            harness.addSound (new StreamingSamplerSound (samples[z], *juce::parseXML (
-                "<Region lokey='" + juce::String (40 + z) + "' hikey='" + juce::String (40 + z)
-                + "' pitch_keycenter='" + juce::String (40 + z) + "' ampeg_release='" + juce::String (shortRelease)
-                + "' loop_start='48000' loop_end='470000' xfade='0'/>")));
+            harness.addSound (new StreamingSamplerSound (samples[z], *juce::parseXML ("<Region lokey='" + juce::String (40 + z) + "' hikey='" + juce::String (40 + z) + "' pitch_keycenter='" + juce::String (40 + z) + "' ampeg_release='" + juce::String (shortRelease) + "' loop_start='48000' loop_end='470000' xfade='0'/>")));
 
         const auto length = (juce::int64) (rate * songSeconds);
         juce::Array<std::pair<juce::int64, juce::MidiMessage>> events;
@@ -224,11 +228,10 @@ int main (int argc, char** argv)
     const juce::String only = argc > 1 ? juce::String (argv[1]) : juce::String();
     juce::ScopedJuceInitialiser_GUI juceInit;
     zelvotest::TempFolder temp;
-    setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1);     // no master filters
+    setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1); // no master filters
 
     auto sample = temp.getFile ("ten-seconds.wav");
-    zelvotest::writeAudioFile (sample, 2, rate, 16, 480000, [] (int c, int n)
-    {
+    zelvotest::writeAudioFile (sample, 2, rate, 16, 480000, [] (int c, int n) {
         return 0.3f * std::sin (0.0131f * (float) n * (1.0f + 0.1f * (float) c)) + 0.1f * std::sin (0.173f * (float) n);
     });
 

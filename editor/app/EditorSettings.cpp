@@ -15,8 +15,8 @@ juce::File EditorSettings::getUserSettingsFile()
 {
     auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     juce::File base = (configHome.isNotEmpty() && juce::File::isAbsolutePath (configHome))
-                        ? juce::File (configHome)
-                        : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+        ? juce::File (configHome)
+        : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
     return base.getChildFile ("ZelvoMap").getChildFile ("ZelvoMap.zvms");
 }
 

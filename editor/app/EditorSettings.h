@@ -22,7 +22,7 @@ public:
     static juce::File getCommonSettingsFile();
     static juce::PropertiesFile::Options getOptions();
 
-    juce::PropertiesFile& getUserSettings() noexcept  { return *user; }
+    juce::PropertiesFile& getUserSettings() noexcept { return *user; }
 
     /** Writes pending changes now (otherwise they are written after a short delay
         and when the settings are closed). */

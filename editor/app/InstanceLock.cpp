@@ -53,7 +53,7 @@ InstanceLock::InstanceLock()
 
     // A folder that is not the user's own (another user made it first under /tmp)
     // is not trusted: the editor starts without a lock rather than not at all.
-    struct stat info {};
+    struct stat info = {};
     if (::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != getuid())
         return;
 
@@ -78,7 +78,7 @@ InstanceLock::InstanceLock()
 InstanceLock::~InstanceLock()
 {
     if (fd >= 0)
-        ::close (fd);   // closing the descriptor releases the lock
+        ::close (fd); // closing the descriptor releases the lock
 }
 
 bool InstanceLock::askOwnerToComeForward() const
@@ -88,7 +88,7 @@ bool InstanceLock::askOwnerToComeForward() const
 
 void InstanceLock::listenForForwardRequests()
 {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = noteForwardRequest;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -17,11 +17,11 @@ public:
     InstanceLock();
     ~InstanceLock();
 
-    bool isOwner() const noexcept           { return fd >= 0 && owner; }
+    bool isOwner() const noexcept { return fd >= 0 && owner; }
     /** The editor that holds the lock when this one does not; 0 when unknown. */
-    int getOwnerProcess() const noexcept    { return ownerProcess; }
-    const juce::String& getDisplay() const noexcept  { return display; }
-    const juce::File& getFile() const noexcept       { return file; }
+    int getOwnerProcess() const noexcept { return ownerProcess; }
+    const juce::String& getDisplay() const noexcept { return display; }
+    const juce::File& getFile() const noexcept { return file; }
 
     /** Asks the owner to bring its window to the front; false when it cannot be reached. */
     bool askOwnerToComeForward() const;

@@ -6,7 +6,7 @@
 namespace
 {
     constexpr int sideColumnWidth = 256;
-    constexpr int mapPanelHeight = 450;       // at the window's first size, 1152 x 768
+    constexpr int mapPanelHeight = 450; // at the window's first size, 1152 x 768
     constexpr int defaultHeight = 768;
     constexpr int bottomBarHeight = 45;
 }
@@ -68,7 +68,7 @@ MainComponent::~MainComponent()
     // The map before the tree: taking its zones off still calls into the tree,
     // but the tree stops listening to the map first.
     browser->getFileTree().removeListener (preview.get());
-    controlPanel = nullptr;   // the controls follow the map's selection
+    controlPanel = nullptr; // the controls follow the map's selection
     inspector = nullptr;
     tree->setGrid (nullptr);
     mapPanel = nullptr;
@@ -142,11 +142,11 @@ bool MainComponent::perform (const InvocationInfo& info)
     auto& doc = getDocument();
     switch (info.commandID)
     {
-        case CommandIDs::fileNew:     newInstrument(); return true;
-        case CommandIDs::fileOpen:    openInstrument(); return true;
-        case CommandIDs::fileSave:    doc.save (true, true); return true;
-        case CommandIDs::fileSaveAs:  doc.saveAsInteractive (true); return true;
-        case CommandIDs::fileImport:  SfzImport::importWithDialog (getGrid()); return true;
+        case CommandIDs::fileNew: newInstrument(); return true;
+        case CommandIDs::fileOpen: openInstrument(); return true;
+        case CommandIDs::fileSave: doc.save (true, true); return true;
+        case CommandIDs::fileSaveAs: doc.saveAsInteractive (true); return true;
+        case CommandIDs::fileImport: SfzImport::importWithDialog (getGrid()); return true;
         case CommandIDs::fileExportSfz: SfzImport::exportWithDialog (getGrid()); return true;
         case CommandIDs::audioMidiSettings: showAudioMidiSettings(); return true;
         case CommandIDs::fileExit:
@@ -168,7 +168,7 @@ juce::String MainComponent::getWindowTitle()
     auto& doc = getDocument();
     const auto file = doc.getFile();
     return (file == juce::File() ? juce::String ("Untitled") : file.getFileName())
-         + (doc.hasChangedSinceSaved() ? "*" : "") + " - ZelvoMap";
+        + (doc.hasChangedSinceSaved() ? "*" : "") + " - ZelvoMap";
 }
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -189,8 +189,7 @@ void MainComponent::setSettingsStore (juce::PropertiesFile* store)
 
     recentFiles.restoreFromString (recentStore->getValue (recentFilesKey));
     mapPanel->setMiddleCOctave (recentStore->getIntValue (middleCKey, AutoMapper::defaultMiddleCOctave));
-    mapPanel->onMiddleCOctaveChosen = [this] (int octave)
-    {
+    mapPanel->onMiddleCOctaveChosen = [this] (int octave) {
         if (recentStore != nullptr)
             recentStore->setValue (middleCKey, octave);
     };
@@ -306,9 +305,9 @@ void MainComponent::showAudioMidiSettings()
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = false;
     options.resizable = false;
-   #if JUCE_MODAL_LOOPS_PERMITTED
+#if JUCE_MODAL_LOOPS_PERMITTED
     options.runModal();
-   #endif
+#endif
 
     audioSettingsSelector = nullptr;
 }

@@ -37,21 +37,21 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    SampleMapPanel& getMapPanel() noexcept         { return *mapPanel; }
-    MapperFileBrowserComponent& getBrowser() noexcept  { return *browser; }
-    SamplePreviewComponent& getPreview() noexcept  { return *preview; }
-    SampleTreeView& getTree() noexcept             { return *tree; }
+    SampleMapPanel& getMapPanel() noexcept { return *mapPanel; }
+    MapperFileBrowserComponent& getBrowser() noexcept { return *browser; }
+    SamplePreviewComponent& getPreview() noexcept { return *preview; }
+    SampleTreeView& getTree() noexcept { return *tree; }
 
     /** Where the parameter panel goes: right of the tree, from the map's bottom
         down to the bottom bar. */
     juce::Rectangle<int> getParameterPanelArea() const;
-    SampleMapGrid& getGrid() noexcept              { return mapPanel->getGrid(); }
-    SampleMapGridFile& getDocument() noexcept      { return getGrid().getDocument(); }
-    SamplerSoundControlPanel& getControlPanel() noexcept  { return *controlPanel; }
-    ZoneInspector& getInspector() noexcept         { return *inspector; }
-    TestHarness& getAuditionEngine() noexcept      { return harness; }
-    SamplerEngine& getSynthesiser() noexcept       { return harness; }
-    juce::MidiKeyboardState& getKeyboardState() noexcept  { return harness.getKeyboardState(); }
+    SampleMapGrid& getGrid() noexcept { return mapPanel->getGrid(); }
+    SampleMapGridFile& getDocument() noexcept { return getGrid().getDocument(); }
+    SamplerSoundControlPanel& getControlPanel() noexcept { return *controlPanel; }
+    ZoneInspector& getInspector() noexcept { return *inspector; }
+    TestHarness& getAuditionEngine() noexcept { return harness; }
+    SamplerEngine& getSynthesiser() noexcept { return harness; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return harness.getKeyboardState(); }
 
     void showAudioMidiSettings();
 
@@ -62,7 +62,7 @@ public:
     /** Where File > Open Recent keeps its list and auto-map its note-name
         convention (the user's settings); null keeps them for this run only. */
     void setSettingsStore (juce::PropertiesFile*);
-    const juce::RecentlyOpenedFilesList& getRecentFiles() const noexcept  { return recentFiles; }
+    const juce::RecentlyOpenedFilesList& getRecentFiles() const noexcept { return recentFiles; }
     /** Opens the recent file at this index, asking about unsaved changes first. */
     void openRecent (int index);
 
@@ -99,7 +99,7 @@ private:
     {
         LoadingShield();
         void resized() override;
-        bool keyPressed (const juce::KeyPress&) override  { return true; }
+        bool keyPressed (const juce::KeyPress&) override { return true; }
         ProgressWheel wheel;
         juce::Rectangle<int> wheelArea;
     } loadingShield;

@@ -17,9 +17,9 @@ public:
     /** Stores the device state, then closes window, devices and settings. */
     ~EditorSession();
 
-    juce::AudioDeviceManager& getDeviceManager() noexcept  { return *deviceManager; }
-    ZelvoWindow* getWindow() const noexcept                 { return window.get(); }
-    EditorSettings& getSettings() noexcept                  { return *settings; }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
+    ZelvoWindow* getWindow() const noexcept { return window.get(); }
+    EditorSettings& getSettings() noexcept { return *settings; }
 
 private:
     std::unique_ptr<EditorSettings> settings;
@@ -29,19 +29,19 @@ private:
 };
 
 class ZelvoMapApplication : public juce::JUCEApplication,
-                           private juce::Timer
+                            private juce::Timer
 {
 public:
-    const juce::String getApplicationName() override     { return "ZelvoMap"; }
-    const juce::String getApplicationVersion() override  { return "1.0"; }
+    const juce::String getApplicationName() override { return "ZelvoMap"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
     // One editor per user and display (InstanceLock); the framework's own lock is
     // one per machine.
-    bool moreThanOneInstanceAllowed() override           { return true; }
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String&) override;
     void shutdown() override;
-    void systemRequestedQuit() override                  { quit(); }
-    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override { quit(); }
+    void anotherInstanceStarted (const juce::String&) override { }
 
 private:
     std::unique_ptr<InstanceLock> instanceLock;

@@ -7,7 +7,12 @@
     normal, a pressed and a disabled (grey) shade of the same shape. */
 namespace EditorIcons
 {
-    enum class Shade { normal, pressed, disabled };
+    enum class Shade
+    {
+        normal,
+        pressed,
+        disabled
+    };
 
     std::unique_ptr<juce::Drawable> drive();
     std::unique_ptr<juce::Drawable> disc();

@@ -71,7 +71,7 @@ juce::String FileSystemRoots::labelOfDevice (const juce::String& device) const
 {
     const auto target = juce::File::createFileWithoutCheckingPath (device);
     for (const auto& entry : juce::RangedDirectoryIterator (sources.labelFolder, false, "*",
-                                                           juce::File::findFilesAndDirectories))
+                                                            juce::File::findFilesAndDirectories))
     {
         // The links are relative ("../../sdb1"): resolve them against their folder.
         const auto link = entry.getFile();

@@ -29,7 +29,7 @@ public:
         juce::String path, name;
     };
 
-    explicit FileSystemRoots (Sources s = Sources::forThisSystem()) : sources (std::move (s)) {}
+    explicit FileSystemRoots (Sources s = Sources::forThisSystem()) : sources (std::move (s)) { }
 
     /** "/" and the mounted volumes, in the order the browser shows them. */
     juce::StringArray findRootPaths() const;

@@ -13,9 +13,9 @@ public:
     explicit GroupNameComponent (const juce::String& name);
     ~GroupNameComponent() override;
 
-    const juce::String& getName() const noexcept  { return name; }
-    juce::TextEditor& getTextField() noexcept     { return textField; }
-    juce::Button& getCloseButton() noexcept       { return closeButton; }
+    const juce::String& getName() const noexcept { return name; }
+    juce::TextEditor& getTextField() noexcept { return textField; }
+    juce::Button& getCloseButton() noexcept { return closeButton; }
 
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;

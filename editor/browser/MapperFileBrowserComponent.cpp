@@ -72,7 +72,7 @@ MapperFileBrowserComponent::MapperFileBrowserComponent (FileSystemRoots::Sources
 MapperFileBrowserComponent::~MapperFileBrowserComponent()
 {
     stopTimer();
-    loader = nullptr;                  // stops its thread, waiting up to 4 seconds
+    loader = nullptr; // stops its thread, waiting up to 4 seconds
     removeRootButtons();
     busyIndicator = nullptr;
     fileTree->removeListener (this);
@@ -105,7 +105,7 @@ void MapperFileBrowserComponent::changeListenerCallback (juce::ChangeBroadcaster
 {
     if (source == &directoryList)
     {
-        repaint();      // the "No samples found." line follows the scan
+        repaint(); // the "No samples found." line follows the scan
         return;
     }
     if (loader == nullptr || source != loader.get())
@@ -133,7 +133,7 @@ void MapperFileBrowserComponent::buildRootRow()
         // Paths are long on this system: the button shows the last part of the
         // path (or the folder's name), the tooltip the whole description.
         button->setButtonText (juce::File (rootPaths[i]).getFileName().isEmpty() ? rootPaths[i]
-                                                                                    : juce::File (rootPaths[i]).getFileName());
+                                                                                 : juce::File (rootPaths[i]).getFileName());
         button->setTooltip (name);
         button->setClickingTogglesState (true);
         button->setTriggeredOnMouseDown (true);
@@ -202,7 +202,7 @@ void MapperFileBrowserComponent::timerCallback()
     setEnabled (false);
     fileTree->setVisible (false);
     removeRootButtons();
-    loader = nullptr;          // its change messages no longer reach us
+    loader = nullptr; // its change messages no longer reach us
     startLoader();
     resized();
     lastRootCount = count;

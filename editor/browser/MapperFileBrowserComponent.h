@@ -46,18 +46,18 @@ public:
     explicit MapperFileBrowserComponent (FileSystemRoots::Sources = FileSystemRoots::Sources::forThisSystem());
     ~MapperFileBrowserComponent() override;
 
-    SampleFileTree& getFileTree() noexcept                     { return *fileTree; }
-    SampleFolderList& getDirectoryList() noexcept              { return directoryList; }
+    SampleFileTree& getFileTree() noexcept { return *fileTree; }
+    SampleFolderList& getDirectoryList() noexcept { return directoryList; }
     const juce::StringArray& getSelectedFiles() const noexcept { return selectedFiles; }
-    const juce::StringArray& getRootNames() const noexcept     { return rootNames; }
-    const juce::StringArray& getRootPaths() const noexcept     { return rootPaths; }
-    int getNumRootButtons() const noexcept                     { return rootButtons.size(); }
+    const juce::StringArray& getRootNames() const noexcept { return rootNames; }
+    const juce::StringArray& getRootPaths() const noexcept { return rootPaths; }
+    int getNumRootButtons() const noexcept { return rootButtons.size(); }
     juce::DrawableButton* getRootButton (int i) const noexcept { return rootButtons[i]; }
-    bool isBusy() const noexcept  { return busyIndicator != nullptr && busyIndicator->isVisible(); }
-    bool isLoaderRunning() const  { return loader != nullptr && loader->isThreadRunning(); }
+    bool isBusy() const noexcept { return busyIndicator != nullptr && busyIndicator->isVisible(); }
+    bool isLoaderRunning() const { return loader != nullptr && loader->isThreadRunning(); }
 
     /** True while the shown folder, or a folder opened under it, is being read. */
-    bool isListing() const noexcept  { return directoryList.isStillLoading(); }
+    bool isListing() const noexcept { return directoryList.isStillLoading(); }
 
     /** The row of a listed file or folder in this component's coordinates, after
         scrolling it into view; empty when the file is not listed. */
@@ -78,8 +78,8 @@ public:
 
     void selectionChanged() override;
     void fileClicked (const juce::File&, const juce::MouseEvent&) override;
-    void fileDoubleClicked (const juce::File&) override {}
-    void browserRootChanged (const juce::File&) override {}
+    void fileDoubleClicked (const juce::File&) override { }
+    void browserRootChanged (const juce::File&) override { }
 
     void resized() override;
     void paint (juce::Graphics&) override;

@@ -92,7 +92,7 @@ void SampleFileTree::listBoxItemClicked (int rowNumber, const juce::MouseEvent& 
 {
     if (! juce::isPositiveAndBelow (rowNumber, list.getNumRows()))
         return;
-    const auto row = list.getRow (rowNumber);      // a copy: opening changes the rows
+    const auto row = list.getRow (rowNumber); // a copy: opening changes the rows
 
     // A plain click on a folder (or any click on its triangle) opens or closes it.
     const bool onTriangle = triangleArea (row.depth, getRowHeight()).contains (e.getEventRelativeTo (this).x, 1);
@@ -120,8 +120,16 @@ bool SampleFileTree::keyPressed (const juce::KeyPress& key)
     const int row = getLastRowSelected();
     if (juce::isPositiveAndBelow (row, list.getNumRows()) && list.getRow (row).isFolder)
     {
-        if (key == juce::KeyPress::rightKey) { list.setOpen (row, true);  return true; }
-        if (key == juce::KeyPress::leftKey)  { list.setOpen (row, false); return true; }
+        if (key == juce::KeyPress::rightKey)
+        {
+            list.setOpen (row, true);
+            return true;
+        }
+        if (key == juce::KeyPress::leftKey)
+        {
+            list.setOpen (row, false);
+            return true;
+        }
     }
     return ListBox::keyPressed (key);
 }
@@ -157,7 +165,7 @@ void SampleFileTree::rowsReplaced (int first, int numRemoved, int numInserted)
         const auto before = r.getIntersectionWith ({ 0, first });
         const auto after = r.getIntersectionWith ({ first + numRemoved, std::numeric_limits<int>::max() });
         if (! before.isEmpty()) kept.addRange (before);
-        if (! after.isEmpty())  kept.addRange (after + shift);
+        if (! after.isEmpty()) kept.addRange (after + shift);
     }
 
     updateContent();

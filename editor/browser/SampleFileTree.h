@@ -16,11 +16,11 @@ public:
     explicit SampleFileTree (SampleFolderList&);
     ~SampleFileTree() override;
 
-    void addListener (juce::FileBrowserListener* l)     { listeners.addIfNotAlreadyThere (l); }
-    void removeListener (juce::FileBrowserListener* l)  { listeners.removeFirstMatchingValue (l); }
+    void addListener (juce::FileBrowserListener* l) { listeners.addIfNotAlreadyThere (l); }
+    void removeListener (juce::FileBrowserListener* l) { listeners.removeFirstMatchingValue (l); }
 
     /** Selected rows (files and folders), top to bottom. */
-    int getNumSelectedFiles() const                     { return getNumSelectedRows(); }
+    int getNumSelectedFiles() const { return getNumSelectedRows(); }
     juce::File getSelectedFile (int index) const;
 
     /** The row of a listed file, in this component's coordinates after scrolling
@@ -40,7 +40,8 @@ private:
     juce::Array<juce::FileBrowserListener*> listeners;
 
     /** Tells every listener; one that goes away meanwhile is not called. */
-    template <typename Call> void tell (Call&& call)
+    template <typename Call>
+    void tell (Call&& call)
     {
         for (auto* l : juce::Array<juce::FileBrowserListener*> (listeners))
             if (listeners.contains (l))

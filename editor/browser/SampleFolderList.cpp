@@ -7,7 +7,7 @@
 class SampleFolderList::Scanner : public juce::Thread
 {
 public:
-    Scanner (SampleFolderList& l, const juce::String& name) : Thread (name), list (l) {}
+    Scanner (SampleFolderList& l, const juce::String& name) : Thread (name), list (l) { }
 
     ~Scanner() override
     {
@@ -64,7 +64,7 @@ SampleFolderList::SampleFolderList (const juce::FileFilter* f, const juce::Strin
 
 SampleFolderList::~SampleFolderList()
 {
-    scanner = nullptr;       // stops the thread before the queues go
+    scanner = nullptr; // stops the thread before the queues go
     cancelPendingUpdate();
 }
 
@@ -104,7 +104,7 @@ std::vector<SampleFolderList::Entry> SampleFolderList::readFolder (const juce::F
     std::vector<Entry> entries;
     int what = juce::File::ignoreHiddenFiles;
     if (includeFolders) what |= juce::File::findDirectories;
-    if (includeFiles)   what |= juce::File::findFiles;
+    if (includeFiles) what |= juce::File::findFiles;
 
     for (const auto& item : juce::RangedDirectoryIterator (folder, false, "*", what))
     {
@@ -115,8 +115,7 @@ std::vector<SampleFolderList::Entry> SampleFolderList::readFolder (const juce::F
         entries.push_back ({ file, file.getFileName(), isFolder });
     }
 
-    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-    {
+    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) {
         if (a.isFolder != b.isFolder)
             return a.isFolder;
         return a.name.compareNatural (b.name) < 0;
@@ -148,8 +147,7 @@ void SampleFolderList::handleAsyncUpdate()
 
 void SampleFolderList::apply (Read& read)
 {
-    auto makeRows = [&read] (int depth)
-    {
+    auto makeRows = [&read] (int depth) {
         std::vector<Row> made;
         made.reserve (read.entries.size());
         for (auto& e : read.entries)
@@ -225,7 +223,7 @@ void SampleFolderList::setOpen (int rowIndex, bool shouldBeOpen)
     }
     else
     {
-        row.pendingRead = 0;          // a read still under way finds no owner and is dropped
+        row.pendingRead = 0; // a read still under way finds no owner and is dropped
         const int end = endOfContents (rowIndex);
         rows.erase (rows.begin() + rowIndex + 1, rows.begin() + end);
         rowsReplaced (rowIndex + 1, end - rowIndex - 1, 0);

@@ -38,17 +38,17 @@ public:
 
     /** Lists folder (its folders and/or its files) from scratch. */
     void setDirectory (const juce::File& folder, bool includeFolders, bool includeFiles);
-    const juce::File& getDirectory() const noexcept  { return directory; }
+    const juce::File& getDirectory() const noexcept { return directory; }
 
     /** True while any folder of the list is still being read. */
-    bool isStillLoading() const noexcept  { return numPendingReads > 0; }
+    bool isStillLoading() const noexcept { return numPendingReads > 0; }
 
-    int getNumRows() const noexcept                 { return (int) rows.size(); }
-    const Row& getRow (int index) const             { return rows[(size_t) index]; }
+    int getNumRows() const noexcept { return (int) rows.size(); }
+    const Row& getRow (int index) const { return rows[(size_t) index]; }
     int indexOf (const juce::File&) const;
 
     /** The entries of the chosen folder itself (rows of depth 0). */
-    int getNumFiles() const noexcept                { return numTopLevel; }
+    int getNumFiles() const noexcept { return numTopLevel; }
     juce::File getFile (int index) const;
 
     /** Opens or closes the folder shown in a row; opening reads it. */
@@ -61,7 +61,7 @@ public:
 
     /** Test hook: the scanning thread holds each read this long before it
         hands the result over (a slow disk). */
-    void setReadDelayForTesting (int milliseconds) noexcept  { readDelayMs = milliseconds; }
+    void setReadDelayForTesting (int milliseconds) noexcept { readDelayMs = milliseconds; }
 
 private:
     struct Entry

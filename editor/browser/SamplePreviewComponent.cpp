@@ -170,7 +170,8 @@ void SamplePreviewComponent::paint (juce::Graphics& g)
         thumbnail.drawChannels (g, wave, 0.0, length, 1.0f);
 
         const double played = transport.getLengthInSeconds() > 0.0
-                                  ? transport.getCurrentPosition() / transport.getLengthInSeconds() : 0.0;
+            ? transport.getCurrentPosition() / transport.getLengthInSeconds()
+            : 0.0;
         if (transport.isPlaying() || played > 0.0)
         {
             const float x = (float) wave.getX() + (float) (played * wave.getWidth());

@@ -20,12 +20,12 @@ public:
     ~SamplePreviewComponent() override;
 
     /** The source the main component mixes into the output. */
-    juce::AudioTransportSource& getTransport() noexcept  { return transport; }
-    juce::DrawableButton& getPlayButton() noexcept       { return playButton; }
-    juce::TextEditor& getFileNameField() noexcept        { return fileNameField; }
-    juce::AudioThumbnail& getThumbnail() noexcept        { return thumbnail; }
-    const juce::File& getLoadedFile() const noexcept     { return loadedFile; }
-    bool hasSource() const noexcept                      { return readerSource != nullptr; }
+    juce::AudioTransportSource& getTransport() noexcept { return transport; }
+    juce::DrawableButton& getPlayButton() noexcept { return playButton; }
+    juce::TextEditor& getFileNameField() noexcept { return fileNameField; }
+    juce::AudioThumbnail& getThumbnail() noexcept { return thumbnail; }
+    const juce::File& getLoadedFile() const noexcept { return loadedFile; }
+    bool hasSource() const noexcept { return readerSource != nullptr; }
 
     /** Shows the file's name and makes it the transport's source; never plays. */
     void loadFile (const juce::File&);
@@ -38,7 +38,7 @@ public:
     void selectionChanged() override;
     void fileClicked (const juce::File&, const juce::MouseEvent&) override;
     void fileDoubleClicked (const juce::File&) override;
-    void browserRootChanged (const juce::File&) override {}
+    void browserRootChanged (const juce::File&) override { }
 
     void mouseDown (const juce::MouseEvent&) override;
     void resized() override;

@@ -27,7 +27,7 @@ namespace
     }
 
     template <typename Item>
-    Item* itemAs (juce::TreeViewItem* item)  { return dynamic_cast<Item*> (item); }
+    Item* itemAs (juce::TreeViewItem* item) { return dynamic_cast<Item*> (item); }
 }
 
 //==============================================================================
@@ -201,8 +201,7 @@ void SampleTreeView::setButtonImages()
 {
     using EditorIcons::Shade;
     auto set = [] (juce::DrawableButton& b, std::unique_ptr<juce::Drawable> normal,
-                   std::unique_ptr<juce::Drawable> down, std::unique_ptr<juce::Drawable> disabled)
-    {
+                   std::unique_ptr<juce::Drawable> down, std::unique_ptr<juce::Drawable> disabled) {
         b.setImages (normal.get(), nullptr, down.get(), disabled.get());
     };
     set (groupButton, EditorIcons::groupSamples (Shade::normal), EditorIcons::groupSamples (Shade::pressed),
@@ -361,7 +360,11 @@ namespace
         static constexpr const char* ungroupDescription = "'ungroup zones.'";
 
     private:
-        struct RemovedGroup { juce::String id, name; int index; };
+        struct RemovedGroup
+        {
+            juce::String id, name;
+            int index;
+        };
 
         SampleTreeView& view;
         const juce::String target, targetName;
@@ -574,11 +577,16 @@ void SampleTreeView::renumberGroups()
 //==============================================================================
 void SampleTreeView::buttonClicked (juce::Button* b)
 {
-    if (b == &groupButton)            groupSelectedSamples();
-    else if (b == &ungroupButton)     ungroupSelectedSamples();
-    else if (b == &visibilityButton)  toggleVisibility();
-    else if (b == &upButton)          moveGroup (-1);
-    else if (b == &downButton)        moveGroup (1);
+    if (b == &groupButton)
+        groupSelectedSamples();
+    else if (b == &ungroupButton)
+        ungroupSelectedSamples();
+    else if (b == &visibilityButton)
+        toggleVisibility();
+    else if (b == &upButton)
+        moveGroup (-1);
+    else if (b == &downButton)
+        moveGroup (1);
     else if (b == &removeButton)
     {
         const auto selected = getSelectedGroups();
@@ -694,9 +702,9 @@ void SampleTreeView::renameGroup (TreeViewGroupItem& group)
     groupNameEditor->getTextField().grabKeyboardFocus();
     groupNameEditor->getTextField().selectAll();
 
-   #if JUCE_MODAL_LOOPS_PERMITTED
+#if JUCE_MODAL_LOOPS_PERMITTED
     groupNameEditor->runModalLoop();
-   #endif
+#endif
 
     group.groupName = groupNameEditor->getName();
     group.repaintItem();

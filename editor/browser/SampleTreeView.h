@@ -16,26 +16,34 @@ struct OrderedItemMap
     juce::StringArray keys;
     juce::Array<Item*> items;
 
-    Item* find (const juce::String& key) const  { return items[keys.indexOf (key)]; }
+    Item* find (const juce::String& key) const { return items[keys.indexOf (key)]; }
     int indexOf (const juce::String& key) const { return keys.indexOf (key); }
-    int size() const noexcept                   { return keys.size(); }
-    void add (const juce::String& key, Item* item)  { keys.add (key); items.add (item); }
+    int size() const noexcept { return keys.size(); }
+    void add (const juce::String& key, Item* item)
+    {
+        keys.add (key);
+        items.add (item);
+    }
     void remove (const juce::String& key)
     {
         const int i = keys.indexOf (key);
         keys.remove (i);
         items.remove (i);
     }
-    void move (int from, int to)  { keys.move (from, to); items.move (from, to); }
+    void move (int from, int to)
+    {
+        keys.move (from, to);
+        items.move (from, to);
+    }
 };
 
 /** The root row, "Instrument". */
 class SampleTreeViewItem : public juce::TreeViewItem
 {
 public:
-    explicit SampleTreeViewItem (SampleTreeView& v) : view (v) {}
-    bool mightContainSubItems() override  { return true; }
-    int getItemHeight() const override    { return 20; }
+    explicit SampleTreeViewItem (SampleTreeView& v) : view (v) { }
+    bool mightContainSubItems() override { return true; }
+    int getItemHeight() const override { return 20; }
     void paintItem (juce::Graphics&, int width, int height) override;
 
 private:
@@ -47,15 +55,15 @@ class TreeViewGroupItem : public juce::TreeViewItem
 {
 public:
     TreeViewGroupItem (SampleTreeView& v, const juce::String& id, const juce::String& name)
-        : view (v), groupId (id), groupName (name) {}
+        : view (v), groupId (id), groupName (name) { }
 
-    bool mightContainSubItems() override  { return true; }
-    int getItemHeight() const override    { return 20; }
+    bool mightContainSubItems() override { return true; }
+    int getItemHeight() const override { return 20; }
     void paintItem (juce::Graphics&, int width, int height) override;
     void itemClicked (const juce::MouseEvent&) override;
     void itemDoubleClicked (const juce::MouseEvent&) override;
     void itemSelectionChanged (bool isNowSelected) override;
-    juce::String getUniqueName() const override  { return groupId; }
+    juce::String getUniqueName() const override { return groupId; }
 
     /** Selects the group and its zones, and nothing else. */
     void selectAlone();
@@ -80,10 +88,10 @@ class SampleZone;
 class TreeViewSampleItem : public juce::TreeViewItem
 {
 public:
-    TreeViewSampleItem (SampleTreeView& v, SampleZone& z) : view (v), zone (z) {}
+    TreeViewSampleItem (SampleTreeView& v, SampleZone& z) : view (v), zone (z) { }
 
-    bool mightContainSubItems() override  { return false; }
-    int getItemHeight() const override    { return 20; }
+    bool mightContainSubItems() override { return false; }
+    int getItemHeight() const override { return 20; }
     void paintItem (juce::Graphics&, int width, int height) override;
     void itemClicked (const juce::MouseEvent&) override;
     void itemSelectionChanged (bool isNowSelected) override;
@@ -102,7 +110,7 @@ class NumberOfSamplesSelectedLabel : public juce::Component
 public:
     NumberOfSamplesSelectedLabel();
     void setCount (int);
-    const juce::String& getText() const noexcept  { return text; }
+    const juce::String& getText() const noexcept { return text; }
     void paint (juce::Graphics&) override;
 
 private:
@@ -125,12 +133,12 @@ public:
 
     /** Once, after both exist: the view follows the grid's keys and selection. */
     void setGrid (SampleMapGrid*);
-    SampleMapGrid* getGrid() const noexcept  { return grid; }
+    SampleMapGrid* getGrid() const noexcept { return grid; }
 
     // InstrumentTreeModel
-    int getNumGroups() const override  { return groupItems.size(); }
+    int getNumGroups() const override { return groupItems.size(); }
     Group getGroup (int index) const override;
-    void addGroup (const juce::String& id, const juce::String& name) override  { findOrCreateGroup (id, name); }
+    void addGroup (const juce::String& id, const juce::String& name) override { findOrCreateGroup (id, name); }
     void clearGroups() override;
     void zoneAdded (SampleZone*) override;
     void zoneRemoved (SampleZone*) override;
@@ -141,24 +149,24 @@ public:
         among the groups (at the end when index is out of range). */
     TreeViewGroupItem* findOrCreateGroup (juce::String id, const juce::String& name, int index = -1);
     /** The group's position among the groups, or -1. */
-    int findGroupIndex (const juce::String& id) const  { return groupItems.indexOf (id); }
+    int findGroupIndex (const juce::String& id) const { return groupItems.indexOf (id); }
     /** Files the zone's item under the group (the root for an empty identifier)
         and sets the zone's group. */
     bool fileZone (SampleZone&, const juce::String& groupId) override;
-    void zoneSampleChanged (SampleZone*) override  { tree.repaint(); }
+    void zoneSampleChanged (SampleZone*) override { tree.repaint(); }
     /** Removes a group; it must hold no zones. */
     void removeEmptyGroup (const juce::String& groupId);
-    TreeViewGroupItem* getGroupItem (int index) const  { return groupItems.items[index]; }
+    TreeViewGroupItem* getGroupItem (int index) const { return groupItems.items[index]; }
     TreeViewSampleItem* findSampleItem (SampleZone*) const;
 
-    juce::TreeView& getTree() noexcept  { return tree; }
-    SampleTreeViewItem& getRootItem() noexcept  { return rootItem; }
+    juce::TreeView& getTree() noexcept { return tree; }
+    SampleTreeViewItem& getRootItem() noexcept { return rootItem; }
     juce::Button& getButton (const juce::String& name) const;
-    const NumberOfSamplesSelectedLabel& getCountLabel() const noexcept  { return selectedCountLabel; }
+    const NumberOfSamplesSelectedLabel& getCountLabel() const noexcept { return selectedCountLabel; }
 
     /** Opens the name editor under the header and waits for it (modal). */
     void renameGroup (TreeViewGroupItem&);
-    GroupNameComponent* getGroupNameEditor() const noexcept  { return groupNameEditor.get(); }
+    GroupNameComponent* getGroupNameEditor() const noexcept { return groupNameEditor.get(); }
 
     // called by the items
     void updateSelectionControls();
@@ -175,7 +183,7 @@ public:
     void paintOverChildren (juce::Graphics&) override;
 
     static constexpr int headerHeight = 45;
-    static constexpr juce::uint32 baseColour = 0xff778899;   // light slate grey
+    static constexpr juce::uint32 baseColour = 0xff778899; // light slate grey
 
 private:
     juce::TreeView tree { "Sample Tree View" };
@@ -188,11 +196,11 @@ private:
     std::unordered_map<juce::String, TreeViewSampleItem*> sampleItems;
     NumberOfSamplesSelectedLabel selectedCountLabel;
     juce::DrawableButton groupButton { "Group Samples", juce::DrawableButton::ImageFitted },
-                         ungroupButton { "Ungroup Samples", juce::DrawableButton::ImageFitted },
-                         visibilityButton { "Group Visibility", juce::DrawableButton::ImageFitted },
-                         upButton { "Move Group Up", juce::DrawableButton::ImageFitted },
-                         downButton { "Move Group Down", juce::DrawableButton::ImageFitted },
-                         removeButton { "Remove Group", juce::DrawableButton::ImageFitted };
+        ungroupButton { "Ungroup Samples", juce::DrawableButton::ImageFitted },
+        visibilityButton { "Group Visibility", juce::DrawableButton::ImageFitted },
+        upButton { "Move Group Up", juce::DrawableButton::ImageFitted },
+        downButton { "Move Group Down", juce::DrawableButton::ImageFitted },
+        removeButton { "Remove Group", juce::DrawableButton::ImageFitted };
     SampleMapGrid* grid = nullptr;
     std::unique_ptr<GroupNameComponent> groupNameEditor;
     juce::Image headerSnapshot;

@@ -12,13 +12,18 @@
 */
 struct KnobSpec
 {
-    enum class Conversion { none, percentOfFraction, truncateToInteger };
+    enum class Conversion
+    {
+        none,
+        percentOfFraction,
+        truncateToInteger
+    };
 
     const char* caption;
     const char* opcode;
     double minimum, maximum, interval;
-    double skew;              // the framework's skew factor; 1 is linear
-    double skewMidpoint;      // used instead of skew when not NaN
+    double skew; // the framework's skew factor; 1 is linear
+    double skewMidpoint; // used instead of skew when not NaN
     bool velocityMode;
     bool textBox;
     Conversion conversion;
@@ -35,11 +40,11 @@ struct KnobSpec
         switch (conversion)
         {
             case Conversion::percentOfFraction: return knob / 100.0;
-            case Conversion::truncateToInteger: return (double) (int) knob;   // toward zero
-            case Conversion::none:              break;
+            case Conversion::truncateToInteger: return (double) (int) knob; // toward zero
+            case Conversion::none: break;
         }
         return knob;
     }
 
-    bool isShape() const noexcept  { return juce::String (opcode).endsWith ("_shape"); }
+    bool isShape() const noexcept { return juce::String (opcode).endsWith ("_shape"); }
 };

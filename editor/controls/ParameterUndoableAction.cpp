@@ -11,8 +11,16 @@ juce::String ParameterUndoableAction::descriptionFor (const KnobSpec& spec)
     return "'set " + juce::String (spec.opcode) + ".'";
 }
 
-bool ParameterUndoableAction::perform()  { apply (true);  return true; }
-bool ParameterUndoableAction::undo()     { apply (false); return true; }
+bool ParameterUndoableAction::perform()
+{
+    apply (true);
+    return true;
+}
+bool ParameterUndoableAction::undo()
+{
+    apply (false);
+    return true;
+}
 
 void ParameterUndoableAction::apply (bool after)
 {

@@ -16,7 +16,7 @@ public:
     struct Change
     {
         juce::Component::SafePointer<SampleZone> zone;
-        double before, after;   // field values
+        double before, after; // field values
     };
 
     ParameterUndoableAction (SampleMapGrid&, const KnobSpec&, juce::Array<Change>);

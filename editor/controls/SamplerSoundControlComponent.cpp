@@ -37,8 +37,7 @@ SamplerSoundControlComponent::SamplerSoundControlComponent (const juce::String& 
             slider->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00ffffff));
         slider->setValue (0.0, juce::dontSendNotification);
         auto* knob = slider.get();
-        slider->textFromValueFunction = [this, knob] (double value)
-        {
+        slider->textFromValueFunction = [this, knob] (double value) {
             return showingValues ? juce::String (value, knob->getNumDecimalPlacesToDisplay()) + knob->getTextValueSuffix()
                                  : juce::String();
         };
@@ -218,7 +217,7 @@ void SamplerSoundControlComponent::sliderValueChanged (juce::Slider* s)
 
     if (knob == gestureKnob)
     {
-        writeToSelection (knob);   // recorded when the gesture ends
+        writeToSelection (knob); // recorded when the gesture ends
         return;
     }
 

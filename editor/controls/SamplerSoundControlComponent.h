@@ -23,7 +23,13 @@ class SamplerSoundControlComponent : public juce::Component,
                                      public juce::Slider::Listener
 {
 public:
-    enum class Layout { singleKnob, singleKnobWideCaption, envelope, lfo };
+    enum class Layout
+    {
+        singleKnob,
+        singleKnobWideCaption,
+        envelope,
+        lfo
+    };
 
     SamplerSoundControlComponent (const juce::String& title, juce::Colour accent, SampleMapGrid& grid,
                                   Layout layout, std::vector<KnobSpec> knobs);
@@ -32,14 +38,14 @@ public:
     static constexpr int titleHeight = 22;
     static constexpr int knobWidth = 56;
 
-    int getNumKnobs() const noexcept                    { return (int) specs.size(); }
-    juce::Slider& getKnob (int index) noexcept          { return *sliders[(size_t) index]; }
-    const KnobSpec& getKnobSpec (int index) const       { return specs[(size_t) index]; }
+    int getNumKnobs() const noexcept { return (int) specs.size(); }
+    juce::Slider& getKnob (int index) noexcept { return *sliders[(size_t) index]; }
+    const KnobSpec& getKnobSpec (int index) const { return specs[(size_t) index]; }
     /** The knob that edits this opcode, or null. */
     juce::Slider* findKnob (const juce::String& opcode) noexcept;
-    juce::Label* getShapeLabel() noexcept               { return shapeLabel.get(); }
-    int getNumSelected() const noexcept                 { return numSelected; }
-    juce::Colour getAccentColour() const noexcept       { return controlColour; }
+    juce::Label* getShapeLabel() noexcept { return shapeLabel.get(); }
+    int getNumSelected() const noexcept { return numSelected; }
+    juce::Colour getAccentColour() const noexcept { return controlColour; }
 
     /** The text of an LFO shape code as the shape label shows it. */
     static juce::String shapeText (int code);

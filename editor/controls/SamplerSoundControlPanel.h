@@ -43,8 +43,8 @@ public:
     void resized() override;
     void activeDocumentChanged() override;
     juce::MultiDocumentPanelWindow* createNewDocumentWindow() override;
-    bool tryToCloseDocument (juce::Component*) override  { return true; }
-    void tryToCloseDocumentAsync (juce::Component*, std::function<void (bool)> callback) override  { callback (true); }
+    bool tryToCloseDocument (juce::Component*) override { return true; }
+    void tryToCloseDocumentAsync (juce::Component*, std::function<void (bool)> callback) override { callback (true); }
 
 private:
     juce::PropertySet* store = nullptr;

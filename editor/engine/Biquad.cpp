@@ -16,12 +16,21 @@ namespace
             alignas (16) float k[7][4] = {};
             for (int i = 0; i < count; ++i)
             {
-                k[0][i] = f[i].c0; k[1][i] = f[i].c1; k[2][i] = f[i].c2; k[3][i] = f[i].c3; k[4][i] = f[i].c4;
-                k[5][i] = f[i].v1; k[6][i] = f[i].v2;
+                k[0][i] = f[i].c0;
+                k[1][i] = f[i].c1;
+                k[2][i] = f[i].c2;
+                k[3][i] = f[i].c3;
+                k[4][i] = f[i].c4;
+                k[5][i] = f[i].v1;
+                k[6][i] = f[i].v2;
             }
-            k0 = _mm_load_ps (k[0]); k1 = _mm_load_ps (k[1]); k2 = _mm_load_ps (k[2]);
-            k3 = _mm_load_ps (k[3]); k4 = _mm_load_ps (k[4]);
-            s1 = _mm_load_ps (k[5]); s2 = _mm_load_ps (k[6]);
+            k0 = _mm_load_ps (k[0]);
+            k1 = _mm_load_ps (k[1]);
+            k2 = _mm_load_ps (k[2]);
+            k3 = _mm_load_ps (k[3]);
+            k4 = _mm_load_ps (k[4]);
+            s1 = _mm_load_ps (k[5]);
+            s2 = _mm_load_ps (k[6]);
             out = _mm_setzero_ps();
         }
 
@@ -86,8 +95,7 @@ namespace
         const auto count = _mm_set1_epi32 (n);
         const int total = n + group - 1;
 
-        const auto edgeStep = [&] (int t) noexcept
-        {
+        const auto edgeStep = [&] (int t) noexcept {
             // Lane f is active when 0 <= t - f < n.
             const auto d = _mm_sub_epi32 (_mm_set1_epi32 (t), laneIndex);
             const auto active = _mm_castsi128_ps (_mm_andnot_si128 (_mm_cmpgt_epi32 (_mm_setzero_si128(), d),
@@ -130,9 +138,9 @@ namespace
                 group[c] = chains[c] + first;
             switch (std::min (4, numFilters - first))
             {
-                case 1:  runGroup<1, channels> (group, x, n); break;
-                case 2:  runGroup<2, channels> (group, x, n); break;
-                case 3:  runGroup<3, channels> (group, x, n); break;
+                case 1: runGroup<1, channels> (group, x, n); break;
+                case 2: runGroup<2, channels> (group, x, n); break;
+                case 3: runGroup<3, channels> (group, x, n); break;
                 default: runGroup<4, channels> (group, x, n); break;
             }
         }

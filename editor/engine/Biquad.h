@@ -12,7 +12,7 @@ struct Biquad
     Biquad() = default;
     explicit Biquad (const juce::IIRCoefficients& c) noexcept
         : c0 (c.coefficients[0]), c1 (c.coefficients[1]), c2 (c.coefficients[2]),
-          c3 (c.coefficients[3]), c4 (c.coefficients[4]) {}
+          c3 (c.coefficients[3]), c4 (c.coefficients[4]) { }
 
     /** Outputs closer to zero than this are written as zero. */
     static constexpr float snapLimit = 1.0e-8f;

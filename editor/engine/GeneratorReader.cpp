@@ -19,20 +19,24 @@ float GeneratorReader::valueAt (Generator g, juce::int64 frame) noexcept
     const double phase = (double) ((frame * step) % cycle) / (double) cycle;
     switch (g)
     {
-        case Generator::sine:     return (float) std::sin (2.0 * juce::MathConstants<double>::pi * phase);
-        case Generator::saw:      return (float) (2.0 * phase - 1.0);
-        case Generator::square:   return phase < 0.5 ? 1.0f : -1.0f;
+        case Generator::sine: return (float) std::sin (2.0 * juce::MathConstants<double>::pi * phase);
+        case Generator::saw: return (float) (2.0 * phase - 1.0);
+        case Generator::square: return phase < 0.5 ? 1.0f : -1.0f;
         case Generator::triangle: return (float) (phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase);
         case Generator::noise:
         {
             // A hash of the frame number: white, and the same on every read.
             auto x = (juce::uint64) frame * 0x9E3779B97F4A7C15ull;
-            x ^= x >> 31;  x *= 0xBF58476D1CE4E5B9ull;  x ^= x >> 27;  x *= 0x94D049BB133111EBull;  x ^= x >> 33;
+            x ^= x >> 31;
+            x *= 0xBF58476D1CE4E5B9ull;
+            x ^= x >> 27;
+            x *= 0x94D049BB133111EBull;
+            x ^= x >> 33;
             return (float) ((double) (x >> 11) * (2.0 / 9007199254740992.0) - 1.0);
         }
         case Generator::none:
         case Generator::silence:
-        default:                  return 0.0f;
+        default: return 0.0f;
     }
 }
 

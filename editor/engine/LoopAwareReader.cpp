@@ -42,7 +42,7 @@ void LoopAwareReader::readFile (juce::AudioFormatReader& reader, juce::AudioBuff
     // may reach a voice, whose filters would carry them on for ever.
     if (reader.usesFloatingPointData)
         for (int c = 0; c < dest.getNumChannels(); ++c)
-            for (auto* x = dest.getWritePointer (c, destStart), *end = x + n; x != end; ++x)
+            for (auto *x = dest.getWritePointer (c, destStart), *end = x + n; x != end; ++x)
                 *x = std::isfinite (*x) ? juce::jlimit (-VoiceLimits::maxSampleMagnitude, VoiceLimits::maxSampleMagnitude, *x) : 0.0f;
 }
 
@@ -104,7 +104,7 @@ void LoopAwareReader::read (juce::AudioFormatReader& reader, const ZoneParameter
             if (rr < x)
             {
                 n = (int) juce::jmin<juce::int64> (x - rr, (juce::int64) remaining,
-                                                    (juce::int64) scratch.getNumSamples());
+                                                   (juce::int64) scratch.getNumSamples());
                 const int at = destStart + produced;
                 readFile (reader, dest, at, e - x + rr, n, o, fileEnd);
 

@@ -32,7 +32,7 @@ public:
         largest value when the zone does not loop. */
     static juce::int64 nextLoopEnd (const ZoneParameters& params, juce::int64 from) noexcept;
 
-    int getMaxFramesPerCall() const noexcept  { return scratch.getNumSamples(); }
+    int getMaxFramesPerCall() const noexcept { return scratch.getNumSamples(); }
 
 private:
     juce::AudioBuffer<float> scratch;

@@ -16,7 +16,7 @@ public:
     {
         juce::uint8 bytes[3] {};
         juce::uint8 size = 0;
-        double time = 0;            // seconds on the high-resolution clock, or 0
+        double time = 0; // seconds on the high-resolution clock, or 0
     };
 
     static constexpr int capacity = 1024;
@@ -54,7 +54,7 @@ public:
     void clear() noexcept
     {
         Event e;
-        while (pop (e)) {}
+        while (pop (e)) { }
     }
 
 private:

@@ -8,7 +8,8 @@ namespace
     juce::int64 nowNanos() noexcept
     {
         return std::chrono::duration_cast<std::chrono::nanoseconds> (
-                   std::chrono::steady_clock::now().time_since_epoch()).count();
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 
     juce::int64 threadCpuNanos() noexcept
@@ -55,7 +56,7 @@ void OfflineRenderer::wakeLoadersIfDue()
     // Only for a voice that will read from its ring within a round (shorter
     // than a preload): a note that ends inside its preload costs no reading.
     if (framesSinceWake < SampleLoaderThread::framesPerRound
-         || ! anyVoiceNeedsFrames (SampleLoaderThread::framesPerRound))
+        || ! anyVoiceNeedsFrames (SampleLoaderThread::framesPerRound))
         return;
     framesSinceWake = 0;
     startLoaders();
@@ -76,8 +77,7 @@ void OfflineRenderer::waitForVoices (int frames)
         // deliver, this waits for a round more than needed, so that the next
         // stretches find their frames there; but never for more than the loader
         // will deliver: a released note's stream ends where its release does.
-        const int target = juce::jmax (needed, juce::jmin (needed + SampleLoaderThread::framesPerRound,
-                                                           v->getRingFramesDeliverable()));
+        const int target = juce::jmax (needed, juce::jmin (needed + SampleLoaderThread::framesPerRound, v->getRingFramesDeliverable()));
         const auto wall = timing ? nowNanos() : 0;
         const auto cpu = timing ? threadCpuNanos() : 0;
         if (! v->waitForRing (target, timeoutMs))

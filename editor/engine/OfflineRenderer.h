@@ -39,19 +39,19 @@ public:
 
     /** Measures the time spent rendering and waiting from now on (two clock
         reads a block, one of them a system call: off unless a benchmark asks). */
-    void setTiming (bool on) noexcept  { timing = on; }
+    void setTiming (bool on) noexcept { timing = on; }
 
     /** Time spent rendering (waits excluded): wall clock and this thread's CPU,
         while timing is on. */
-    juce::int64 getRenderNanoseconds() const noexcept     { return renderNanos; }
-    juce::int64 getRenderCpuNanoseconds() const noexcept  { return renderCpuNanos; }
-    juce::int64 getWaitNanoseconds() const noexcept       { return waitNanos; }
+    juce::int64 getRenderNanoseconds() const noexcept { return renderNanos; }
+    juce::int64 getRenderCpuNanoseconds() const noexcept { return renderCpuNanos; }
+    juce::int64 getWaitNanoseconds() const noexcept { return waitNanos; }
     /** Waits for a loader that ran into the timeout. A correct render has none:
         the waits ask only for frames the loaders will deliver. */
-    int getRingTimeouts() const noexcept  { return ringTimeouts; }
+    int getRingTimeouts() const noexcept { return ringTimeouts; }
     /** Those of the timed-out waits after which frames were rendered without
         their data (silence in their place): the render is not what it should be. */
-    int getStarvedWaits() const noexcept  { return starvedWaits; }
+    int getStarvedWaits() const noexcept { return starvedWaits; }
 
 private:
     SamplerEngine& engine;
@@ -62,8 +62,8 @@ private:
     juce::MidiBuffer events;
     SampleLoaderThreadManager::OfflineRendering offline;
 
-    juce::Array<StreamingSamplerVoice*> voices;     // the engine's streaming voices
-    juce::Array<SampleLoaderThread*> loaders;       // and the threads that serve them
+    juce::Array<StreamingSamplerVoice*> voices; // the engine's streaming voices
+    juce::Array<SampleLoaderThread*> loaders; // and the threads that serve them
     int numEngineVoices = -1;
     int framesSinceWake = std::numeric_limits<int>::max();
 

@@ -13,9 +13,9 @@ struct SamplePreload
 {
     juce::AudioBuffer<float> frames { 1, 1 };
     int preloadLength = 0;
-    int length = 0, numChannels = 0;    // 0 when the file could not be read
+    int length = 0, numChannels = 0; // 0 when the file could not be read
     double sampleRate = 0.0;
-    SampleFileFacts facts;              // the file's own unity note and loop
+    SampleFileFacts facts; // the file's own unity note and loop
 };
 
 /** Hands out preloads, reading each file once for every set of zones that play
@@ -53,7 +53,7 @@ private:
         int offset = 0, loopStart = 0, loopEnd = 0, crossfade = 0, maxFrames = 0, end = -1, generator = 0;
 
         auto tied() const { return std::tie (path, size, modified, offset, loopStart, loopEnd, crossfade, maxFrames, end, generator); }
-        bool operator< (const Key& other) const  { return tied() < other.tied(); }
+        bool operator<(const Key& other) const { return tied() < other.tied(); }
     };
 
     std::mutex lock;

@@ -78,16 +78,16 @@ void SampleLoaderThread::serve (StreamingSamplerVoice& v)
     if (buffers == nullptr)
         buffers = std::make_unique<Buffers>();
     auto& loopReader = buffers->loopReader;
-    v.getStream().serve (framesPerRound, minimumFreeFrames, buffers->readBuffer,
-                         [this, &loopReader, &v] (StreamingSamplerSound& sound, juce::int64 position, int n, juce::AudioBuffer<float>& into)
-                         {
-                             auto* reader = readerFor (sound);
-                             if (reader == nullptr)
-                                 return false;
-                             loopReader.read (*reader, sound.getParameters(), into, 0, position, n, v.getStream().getLoopExit());
-                             return true;
-                         },
-                         testHook);
+    v.getStream().serve (
+        framesPerRound, minimumFreeFrames, buffers->readBuffer,
+        [this, &loopReader, &v] (StreamingSamplerSound& sound, juce::int64 position, int n, juce::AudioBuffer<float>& into) {
+            auto* reader = readerFor (sound);
+            if (reader == nullptr)
+                return false;
+            loopReader.read (*reader, sound.getParameters(), into, 0, position, n, v.getStream().getLoopExit());
+            return true;
+        },
+        testHook);
 }
 
 void SampleLoaderThread::releaseEndedNotes()

@@ -21,8 +21,8 @@ class SampleLoaderThread : public juce::Thread
 {
 public:
     static constexpr int framesPerRound = 4096;
-    static constexpr int minimumFreeFrames = 1024;   // a ring with no more free than this is left alone
-    static constexpr int idleWaitMs = 5;             // how often a thread nobody woke looks round anyway
+    static constexpr int minimumFreeFrames = 1024; // a ring with no more free than this is left alone
+    static constexpr int idleWaitMs = 5; // how often a thread nobody woke looks round anyway
 
     SampleLoaderThread();
     ~SampleLoaderThread() override;
@@ -51,7 +51,7 @@ public:
     /** How long a thread that nobody wakes sleeps before it looks round anyway
         (idleWaitMs unless changed). Nothing depends on that look for frames:
         tests lengthen it to show that every wake that matters is given. */
-    void setIdleWait (int milliseconds) noexcept  { idleWait.store (juce::jmax (1, milliseconds), std::memory_order_relaxed); }
+    void setIdleWait (int milliseconds) noexcept { idleWait.store (juce::jmax (1, milliseconds), std::memory_order_relaxed); }
 
     int getNumVoices() const;
     bool hasVoice (const StreamingSamplerVoice*) const;
@@ -73,7 +73,7 @@ public:
         and publishing them (on the loader thread, under its lock). */
     void setTestHook (std::function<void()>);
 
-    const juce::CriticalSection& getLock() const noexcept  { return lock; }
+    const juce::CriticalSection& getLock() const noexcept { return lock; }
 
     /** While an offline render drives this thread (see
         SampleLoaderThreadManager::OfflineRendering): a round that found work is
@@ -82,9 +82,9 @@ public:
         and its voices leave the waking to the render, which wakes them in step
         with the frames it renders rather than at every note. Only this
         thread's voices are affected: live playing elsewhere goes on as usual. */
-    bool isOfflineRendering() const noexcept  { return offlineRenders.load (std::memory_order_relaxed) > 0; }
-    void beginOfflineRendering() noexcept  { offlineRenders.fetch_add (1, std::memory_order_relaxed); }
-    void endOfflineRendering() noexcept    { offlineRenders.fetch_sub (1, std::memory_order_relaxed); }
+    bool isOfflineRendering() const noexcept { return offlineRenders.load (std::memory_order_relaxed) > 0; }
+    void beginOfflineRendering() noexcept { offlineRenders.fetch_add (1, std::memory_order_relaxed); }
+    void endOfflineRendering() noexcept { offlineRenders.fetch_sub (1, std::memory_order_relaxed); }
 
     void run() override;
 
@@ -96,7 +96,7 @@ private:
     struct Buffers
     {
         juce::AudioBuffer<float> readBuffer { 2, framesPerRound };
-        LoopAwareReader loopReader { framesPerRound };     // holds the crossfade buffer
+        LoopAwareReader loopReader { framesPerRound }; // holds the crossfade buffer
     };
     std::unique_ptr<Buffers> buffers;
     std::function<void()> testHook;
@@ -104,13 +104,13 @@ private:
     std::atomic<bool> wakePending { false };
     std::atomic<int> idleWait { idleWaitMs };
     std::atomic<int> offlineRenders { 0 };
-    juce::WaitableEvent finished { true };     // signalled as run() returns
+    juce::WaitableEvent finished { true }; // signalled as run() returns
 
     struct PooledReader
     {
         StreamingSamplerSound::Ptr sound;
         std::unique_ptr<juce::AudioFormatReader> reader;
-        juce::uint32 lastUse = 0;            // 0: free
+        juce::uint32 lastUse = 0; // 0: free
     };
     std::array<PooledReader, 32> readers;
     juce::uint32 useCounter = 0;

@@ -23,8 +23,8 @@ public:
     /** Starts the threads that are not running yet (not from the audio thread). */
     void startThreads();
 
-    int getNumThreads() const noexcept  { return threads.size(); }
-    SampleLoaderThread* getThread (int index) const noexcept  { return threads[index]; }
+    int getNumThreads() const noexcept { return threads.size(); }
+    SampleLoaderThread* getThread (int index) const noexcept { return threads[index]; }
 
     /** Appends the voice to its thread's list (a voice with no note asks for nothing, so
         the thread is not woken); returns the thread. */

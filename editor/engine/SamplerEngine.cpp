@@ -68,8 +68,8 @@ juce::File SamplerEngine::getMasterFilterFile()
 {
     auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     const auto base = juce::File::isAbsolutePath (config)
-                        ? juce::File (config)
-                        : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+        ? juce::File (config)
+        : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
     return base.getChildFile ("ZelvoMap").getChildFile ("Sounds.xml");
 }
 
@@ -327,7 +327,7 @@ void SamplerEngine::noteOn (int channel, int note, float velocity)
             if (v->getPlayingSound() != nullptr
                 && v->getPlayingSound()->getParameters().trigger.get() == (int) TriggerMode::release)
                 continue;
-            voice->setKeyDown (false);      // the key now belongs to the new note's voices
+            voice->setKeyDown (false); // the key now belongs to the new note's voices
             stopVoice (voice, 1.0f, true);
         }
     }
@@ -412,8 +412,7 @@ void SamplerEngine::startLayers (const SoundSet& set, const Trigger& t)
     // A zone that declines the velocity is never offered a voice, so it cannot
     // occupy or steal one.
     numLayerVoices = 0;
-    set.forEachSoundOnKey (t.note, [&] (StreamingSamplerSound& sound, int index)
-    {
+    set.forEachSoundOnKey (t.note, [&] (StreamingSamplerSound& sound, int index) {
         if (! zoneAnswers (set, sound, index, t, random))
             return;
         const auto& p = sound.getParameters();
@@ -479,8 +478,8 @@ bool SamplerEngine::isLayerOfCurrentNote (const juce::SynthesiserVoice* voice) c
 juce::SynthesiserVoice* SamplerEngine::findVoiceToSteal (juce::SynthesiserSound* sound, int, int note) const
 {
     // Called under the synthesiser's lock.
-    juce::SynthesiserVoice* low = nullptr;   // lowest held note
-    juce::SynthesiserVoice* top = nullptr;   // highest held note
+    juce::SynthesiserVoice* low = nullptr; // lowest held note
+    juce::SynthesiserVoice* top = nullptr; // highest held note
     stealCandidates.clearQuick();
 
     for (auto* voice : voices)

@@ -74,12 +74,12 @@ public:
 
     /** The on-screen keyboard's state: its notes play, and the notes played from
         MIDI show in it once pollPlayedNotes has run. */
-    juce::MidiKeyboardState& getKeyboardState() noexcept  { return keyboardState; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     /** Brings the notes the audio thread played since the last call into the
         keyboard state (whose listeners, the map among them, see them there). */
     void pollPlayedNotes();
     /** Ends every note at the start of the next block. */
-    void requestAllNotesOff() noexcept  { allNotesOffRequested.store (true, std::memory_order_release); }
+    void requestAllNotesOff() noexcept { allNotesOffRequested.store (true, std::memory_order_release); }
 
     /** Before prepareToPlay: the loader threads start at the first startLoaders()
         instead of with the voices. An offline render starts them when a voice
@@ -89,13 +89,13 @@ public:
     /** Starts the loader threads if they are not running (not from the audio thread). */
     void startLoaders();
     /** The engine's own loader threads (made by prepareToPlay). */
-    SampleLoaderThreadManager* getLoaders() const noexcept  { return loaders.get(); }
+    SampleLoaderThreadManager* getLoaders() const noexcept { return loaders.get(); }
 
     /** Draws the random oscillator shape again from a generator with this seed,
         so that what follows plays the same every time (offline renders). */
     void setRandomSeed (juce::int64 seed);
 
-    double getOutputSampleRate() const noexcept  { return outputRate; }
+    double getOutputSampleRate() const noexcept { return outputRate; }
 
     /** Makes the voices for this rate (any block size) and sets the master
         filters up for it. */
@@ -120,7 +120,7 @@ public:
     void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
 
 protected:
-    juce::MidiBuffer blockMidi;     // the block's messages; renderBlock copies none when handed this one
+    juce::MidiBuffer blockMidi; // the block's messages; renderBlock copies none when handed this one
 
     /** The framework's stealing rule (oldest first, the lowest and highest held
         notes protected), without the framework's allocation on every steal. */
@@ -144,8 +144,8 @@ private:
     // Handed from the editing thread to the audio thread.
     SnapshotExchange<SoundSet> sounds;
     SnapshotExchange<MasterFilterSet> masterFilters;
-    MidiEventQueue keyboardNotes;     // on-screen keyboard -> audio thread
-    MidiEventQueue playedNotes;       // audio thread -> keyboard state
+    MidiEventQueue keyboardNotes; // on-screen keyboard -> audio thread
+    MidiEventQueue playedNotes; // audio thread -> keyboard state
     std::atomic<bool> allNotesOffRequested { false };
 
     // Audio thread.
@@ -170,8 +170,8 @@ private:
         int channel, note;
         float velocity;
         bool release;
-        bool othersHeld;       // another key was down at the note-on
-        double secondsHeld;    // for a release: since the note-on
+        bool othersHeld; // another key was down at the note-on
+        double secondsHeld; // for a release: since the note-on
     };
     void startLayers (const SoundSet&, const Trigger&);
     bool zoneAnswers (const SoundSet&, StreamingSamplerSound&, int index, const Trigger&, double random) noexcept;
@@ -192,7 +192,7 @@ private:
     static void keepFinite (float* samples, int count) noexcept;
 
     bool loadersOnDemand = false;
-    std::unique_ptr<SampleLoaderThreadManager> loaders;     // outlives the voices (cleared in the destructor)
+    std::unique_ptr<SampleLoaderThreadManager> loaders; // outlives the voices (cleared in the destructor)
     // Reused so that no block allocates. Seeded from the system, not from the
     // framework's shared generator, which engines made on two threads would race on.
     LfoTables oscillatorTables { freshSeed() };

@@ -50,20 +50,20 @@ public:
     }
 
     /** The current object, or null (the audio thread inside a block, or the writer). */
-    const Snapshot* get() const noexcept  { return current.load (std::memory_order_seq_cst); }
+    const Snapshot* get() const noexcept { return current.load (std::memory_order_seq_cst); }
 
     /** Objects replaced but not yet deleted (for tests). */
-    std::size_t getNumRetired() const noexcept  { return retired.size(); }
+    std::size_t getNumRetired() const noexcept { return retired.size(); }
 
     // Audio thread, around every block that reads get().
-    void enterBlock() noexcept  { blocks.fetch_add (1, std::memory_order_seq_cst); }
-    void leaveBlock() noexcept  { blocks.fetch_add (1, std::memory_order_release); }
+    void enterBlock() noexcept { blocks.fetch_add (1, std::memory_order_seq_cst); }
+    void leaveBlock() noexcept { blocks.fetch_add (1, std::memory_order_release); }
 
     /** Brackets a block (audio thread). */
     struct Block
     {
-        explicit Block (SnapshotExchange& e) noexcept : exchange (e)  { exchange.enterBlock(); }
-        ~Block()  { exchange.leaveBlock(); }
+        explicit Block (SnapshotExchange& e) noexcept : exchange (e) { exchange.enterBlock(); }
+        ~Block() { exchange.leaveBlock(); }
         SnapshotExchange& exchange;
     };
 
@@ -76,5 +76,5 @@ private:
         std::unique_ptr<const Snapshot> object;
         unsigned long long blockCount;
     };
-    std::vector<Retired> retired;     // writer only
+    std::vector<Retired> retired; // writer only
 };

@@ -2,7 +2,7 @@
 
 namespace
 {
-    int firstKey (const StreamingSamplerSound& s) noexcept  { return juce::jmax (0, s.getParameters().lowKey.get()); }
+    int firstKey (const StreamingSamplerSound& s) noexcept { return juce::jmax (0, s.getParameters().lowKey.get()); }
     int lastKey (const StreamingSamplerSound& s) noexcept
     {
         return s.isKeyless() ? -1 : juce::jmin (127, s.getParameters().highKey.get());

@@ -17,9 +17,9 @@ public:
     SoundSet() = default;
     explicit SoundSet (std::vector<StreamingSamplerSound::Ptr> sounds);
 
-    int size() const noexcept  { return (int) sounds.size(); }
-    StreamingSamplerSound* operator[] (int index) const noexcept  { return sounds[(size_t) index].get(); }
-    const std::vector<StreamingSamplerSound::Ptr>& getSounds() const noexcept  { return sounds; }
+    int size() const noexcept { return (int) sounds.size(); }
+    StreamingSamplerSound* operator[] (int index) const noexcept { return sounds[(size_t) index].get(); }
+    const std::vector<StreamingSamplerSound::Ptr>& getSounds() const noexcept { return sounds; }
 
     /** Calls f (sound, index in the set) for each sound whose key range holds
         the key, in the set's order. */
@@ -39,11 +39,11 @@ public:
     }
 
     /** Whether some zone takes the key as a keyswitch (sw_lokey..sw_hikey). */
-    bool isSwitchKey (int key) const noexcept  { return key >= 0 && key < 128 && switchKeys[(size_t) key]; }
+    bool isSwitchKey (int key) const noexcept { return key >= 0 && key < 128 && switchKeys[(size_t) key]; }
 
     /** Where the round robin of the sound at this index stands (1 = its first
         note): the audio thread's own count, kept with the set it counts in. */
-    int& roundRobinCount (int index) const noexcept  { return roundRobins[(size_t) index]; }
+    int& roundRobinCount (int index) const noexcept { return roundRobins[(size_t) index]; }
 
 private:
     std::vector<StreamingSamplerSound::Ptr> sounds;

@@ -58,7 +58,7 @@ void StreamRing::consume (int frames) noexcept
     if (frames == 0)
         return;
     readTotal += (std::uint64_t) frames;
-    readIndex += frames;          // frames <= fill <= capacity: one wrap at most
+    readIndex += frames; // frames <= fill <= capacity: one wrap at most
     if (readIndex >= capacity)
         readIndex -= capacity;
     fill -= frames;

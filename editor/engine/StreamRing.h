@@ -25,7 +25,7 @@ public:
     explicit StreamRing (int capacityInFrames);
     ~StreamRing();
 
-    int getCapacity() const noexcept  { return capacity; }
+    int getCapacity() const noexcept { return capacity; }
 
     //==============================================================================
     // Consumer (the audio thread)
@@ -39,9 +39,9 @@ public:
     void refresh() noexcept;
 
     /** Frames the consumer can read, as of the last refresh. */
-    int getFill() const noexcept       { return fill; }
-    int getReadIndex() const noexcept  { return readIndex; }
-    const float* getChannel (int c) const noexcept  { return frames + (size_t) c * (size_t) capacity; }
+    int getFill() const noexcept { return fill; }
+    int getReadIndex() const noexcept { return readIndex; }
+    const float* getChannel (int c) const noexcept { return frames + (size_t) c * (size_t) capacity; }
 
     /** Drops frames from the front (at most the fill). */
     void consume (int frames) noexcept;
@@ -51,9 +51,9 @@ public:
 
     struct Reservation
     {
-        std::uint64_t word = 0;    // the producer's word when the space was reserved
+        std::uint64_t word = 0; // the producer's word when the space was reserved
         int writeIndex = 0, frames = 0;
-        std::uint32_t serial() const noexcept  { return (std::uint32_t) (word >> countBits); }
+        std::uint32_t serial() const noexcept { return (std::uint32_t) (word >> countBits); }
     };
 
     /** Reserves up to maxFrames of free space when more than minimumFree frames
@@ -72,11 +72,11 @@ public:
     // Any thread
 
     /** The serial as of now: odd while a note change is under way. */
-    std::uint32_t getSerial() const noexcept  { return (std::uint32_t) (produced.load (std::memory_order_acquire) >> countBits); }
+    std::uint32_t getSerial() const noexcept { return (std::uint32_t) (produced.load (std::memory_order_acquire) >> countBits); }
 
     /** Committed frames not yet consumed. */
     int getCommittedFill() const noexcept;
-    int getFreeFrames() const noexcept  { return capacity - getCommittedFill(); }
+    int getFreeFrames() const noexcept { return capacity - getCommittedFill(); }
 
 private:
     static constexpr int countBits = 48;
@@ -89,9 +89,9 @@ private:
     // allocator would write its bookkeeping into the first of them).
     float* frames = nullptr;
     std::size_t mappedBytes = 0;
-    float* channel (int c) noexcept  { return frames + (size_t) c * (size_t) capacity; }
-    std::atomic<std::uint64_t> produced { 0 };    // serial << 48 | frames committed
-    std::atomic<std::uint64_t> consumed { 0 };    // frames consumed
+    float* channel (int c) noexcept { return frames + (size_t) c * (size_t) capacity; }
+    std::atomic<std::uint64_t> produced { 0 }; // serial << 48 | frames committed
+    std::atomic<std::uint64_t> consumed { 0 }; // frames consumed
 
     // The consumer's own view.
     std::uint64_t readTotal = 0;

@@ -10,7 +10,7 @@ namespace
         struct Basic
         {
             juce::AudioFormatManager manager;
-            Basic()  { manager.registerBasicFormats(); }
+            Basic() { manager.registerBasicFormats(); }
         };
         static Basic formats;
         return formats.manager;
@@ -47,7 +47,7 @@ StreamingSamplerSound::StreamingSamplerSound (const StreamingSamplerSound& base,
     // frames shape them; any other edit plays the same frames.
     const auto& b = base.params;
     const bool sameFrames = b.offset.get() == params.offset.get() && b.loopStart.get() == params.loopStart.get()
-                         && b.loopEnd.get() == params.loopEnd.get() && b.crossfade.get() == params.crossfade.get();
+        && b.loopEnd.get() == params.loopEnd.get() && b.crossfade.get() == params.crossfade.get();
     choosePreload (sameFrames);
 }
 

@@ -33,8 +33,8 @@ public:
 
     /** A zone that no key plays (an SFZ region that waits for a controller or a
         release): its region element says "keyless". */
-    bool isKeyless() const noexcept  { return keyless; }
-    bool appliesToChannel (int) override  { return true; }
+    bool isKeyless() const noexcept { return keyless; }
+    bool appliesToChannel (int) override { return true; }
 
     /** Whether a note of this velocity (0 to 1, as the synthesiser passes it)
         falls in the zone's velocity range; rounded to MIDI's 0..127. */
@@ -42,22 +42,22 @@ public:
 
     /** The record as the sound plays it. Never written once the sound is in
         the engine's hands: see withParameters. */
-    const ZoneParameters& getParameters() const noexcept  { return params; }
+    const ZoneParameters& getParameters() const noexcept { return params; }
 
-    const juce::OwnedArray<juce::XmlElement>& getFilters() const noexcept  { return filters; }
+    const juce::OwnedArray<juce::XmlElement>& getFilters() const noexcept { return filters; }
 
-    const juce::File& getFile() const noexcept  { return file; }
-    int getLength() const noexcept              { return preload->length; }
-    int getNumChannels() const noexcept         { return preload->numChannels; }
-    double getSampleRate() const noexcept       { return preload->sampleRate; }
+    const juce::File& getFile() const noexcept { return file; }
+    int getLength() const noexcept { return preload->length; }
+    int getNumChannels() const noexcept { return preload->numChannels; }
+    double getSampleRate() const noexcept { return preload->sampleRate; }
 
-    const juce::AudioBuffer<float>& getPreloadBuffer() const noexcept  { return preload->frames; }
-    int getPreloadLength() const noexcept     { return preload->preloadLength; }
-    const float* getPreloadLeft() const noexcept   { return left; }
-    const float* getPreloadRight() const noexcept  { return right; }
+    const juce::AudioBuffer<float>& getPreloadBuffer() const noexcept { return preload->frames; }
+    int getPreloadLength() const noexcept { return preload->preloadLength; }
+    const float* getPreloadLeft() const noexcept { return left; }
+    const float* getPreloadRight() const noexcept { return right; }
 
     /** The format that accepts the file's name, or null. */
-    juce::AudioFormat* getFormat() const noexcept  { return format; }
+    juce::AudioFormat* getFormat() const noexcept { return format; }
 
     /** Opens a fresh reader on the sample file (used by the loader threads, which
         keep one per playing voice). Null when the file cannot be read. */
@@ -73,7 +73,7 @@ private:
     const float* left = nullptr;
     const float* right = nullptr;
     juce::File file;
-    juce::AudioFormat* format = nullptr;     // owned by the process-wide format list
+    juce::AudioFormat* format = nullptr; // owned by the process-wide format list
     bool keyless = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StreamingSamplerSound)

@@ -111,7 +111,7 @@ void StreamingSamplerVoice::startNote (int note, float velocity, juce::Synthesis
     double semitoneShift = p.transpose.get();
     const auto generator = (Generator) p.generator.get();
     if (generator != Generator::none)
-        semitoneShift += p.rootKey.get() - GeneratorReader::unityKey;   // the wave sounds its root key's pitch there
+        semitoneShift += p.rootKey.get() - GeneratorReader::unityKey; // the wave sounds its root key's pitch there
     const double cents = clampCents ((double) (note - (double) p.rootKey.get()) * p.pitchKeytrack.get() + p.tune.get()
                                      + roundSaturating (v * p.pitchVeltrack.get()) + 100.0 * semitoneShift);
     pitchRatio = juce::jlimit (minPitchRatio, maxPitchRatio,
@@ -184,17 +184,17 @@ void StreamingSamplerVoice::setGains (const ZoneParameters& p, int note, double 
     // Crossfades, amplitude and what the controllers set: 1 for a zone that
     // uses none of them.
     const double extra = crossfadeInGain (midiVelocity, p.xfinLoVel, p.xfinHiVel, (CrossfadeCurve) p.xfVelCurve.get())
-                       * crossfadeOutGain (midiVelocity, p.xfoutLoVel, p.xfoutHiVel, (CrossfadeCurve) p.xfVelCurve.get())
-                       * crossfadeInGain (note, p.xfinLoKey, p.xfinHiKey, (CrossfadeCurve) p.xfKeyCurve.get())
-                       * crossfadeOutGain (note, p.xfoutLoKey, p.xfoutHiKey, (CrossfadeCurve) p.xfKeyCurve.get())
-                       * juce::jlimit (0.0, 1.0, finiteOr (p.amplitude.get() * 0.01, 1.0))
-                       * cc.amplitudeFactor * startGain;
+        * crossfadeOutGain (midiVelocity, p.xfoutLoVel, p.xfoutHiVel, (CrossfadeCurve) p.xfVelCurve.get())
+        * crossfadeInGain (note, p.xfinLoKey, p.xfinHiKey, (CrossfadeCurve) p.xfKeyCurve.get())
+        * crossfadeOutGain (note, p.xfoutLoKey, p.xfoutHiKey, (CrossfadeCurve) p.xfKeyCurve.get())
+        * juce::jlimit (0.0, 1.0, finiteOr (p.amplitude.get() * 0.01, 1.0))
+        * cc.amplitudeFactor * startGain;
     const double pan = juce::jlimit (-100.0, 100.0, finiteOr (p.pan + cc.pan, 0.0));
 
     if (p.levelLaw.get() == (int) LevelLaw::sfz)
     {
         const double gain = decibelsToGain (finiteOr (p.volume + cc.volume + p.headerVolume, 0.0)) * sfzVelocityFactor (p, midiVelocity)
-                          * extra * sfzChannelLevel;
+            * extra * sfzChannelLevel;
         // Constant power: each side sin of a quarter turn's share.
         const double pi = juce::MathConstants<double>::pi;
         leftGain = (float) (gain * std::sin ((100.0 - pan) / 400.0 * pi));
@@ -329,7 +329,7 @@ inline void StreamingSamplerVoice::fetchFrame (juce::int64 n, float& l, float& r
 
     if (ring().getFill() < 1)
     {
-        l = r = 0.0f;   // the loader fell behind
+        l = r = 0.0f; // the loader fell behind
     }
     else
     {
@@ -364,17 +364,24 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
     const auto lastUsable = latest0 + contiguous;
     const float* const rl = ring().getChannel (0) + ring().getReadIndex();
     const float* const rr = ring().getChannel (1) + ring().getReadIndex();
-    const auto base = latest0 + 1;                   // frame m at ring index readIndex + (m - base)
+    const auto base = latest0 + 1; // frame m at ring index readIndex + (m - base)
     auto newest = latest0, before = previousIndex;
 
-    const auto renderFrame = [&] (juce::int64 m, bool between, float t) noexcept
-    {
-        if (m > newest)    { before = newest; newest = m; }
+    const auto renderFrame = [&] (juce::int64 m, bool between, float t) noexcept {
+        if (m > newest)
+        {
+            before = newest;
+            newest = m;
+        }
         const auto k = m - base;
         float l = rl[k], r = rr[k];
         if (between)
         {
-            if (m + 1 > newest)  { before = newest; newest = m + 1; }
+            if (m + 1 > newest)
+            {
+                before = newest;
+                newest = m + 1;
+            }
             l = interpolate (l, rl[k + 1], t);
             r = interpolate (r, rr[k + 1], t);
         }
@@ -409,8 +416,10 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
         {
             const auto wanted = (juce::int64) (position + increment * (count - j)) + 3 - preloadLength - latest0;
             const int copied = (int) juce::jlimit<juce::int64> (0, juce::jmin (contiguous, windowFrames - 2), wanted);
-            windowLeft[0] = previousLeft;   windowRight[0] = previousRight;
-            windowLeft[1] = latestLeft;     windowRight[1] = latestRight;
+            windowLeft[0] = previousLeft;
+            windowRight[0] = previousRight;
+            windowLeft[1] = latestLeft;
+            windowRight[1] = latestRight;
             std::copy_n (rl, copied, windowLeft.data() + 2);
             std::copy_n (rr, copied, windowRight.data() + 2);
             srcLeft = windowLeft.data();
@@ -494,8 +503,7 @@ int StreamingSamplerVoice::renderFromRing (int j, int count, double increment) n
     {
         // Frames after the latest are still in the ring; the latest and the one
         // before it only in the cache.
-        const auto pick = [&] (juce::int64 m, const float* ringChannel, float latestValue, float previousValue)
-        {
+        const auto pick = [&] (juce::int64 m, const float* ringChannel, float latestValue, float previousValue) {
             return m > latest0 ? ringChannel[m - base] : (m == latest0 ? latestValue : previousValue);
         };
         const float pl = pick (before, rl, latestLeft, previousLeft), pr = pick (before, rr, latestRight, previousRight);

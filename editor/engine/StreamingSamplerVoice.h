@@ -50,7 +50,7 @@ public:
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int pitchWheelPosition) override;
     void stopNote (float velocity, bool allowTailOff) override;
     void pitchWheelMoved (int newValue) override;
-    void controllerMoved (int, int) override {}
+    void controllerMoved (int, int) override { }
     void renderNextBlock (juce::AudioBuffer<float>&, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
@@ -61,21 +61,21 @@ public:
 
     /** A factor for the level of the next note started (a release trigger's
         decay since its note-on); applies to that note only (audio thread). */
-    void setStartGain (double gain) noexcept  { startGain = gain; }
+    void setStartGain (double gain) noexcept { startGain = gain; }
 
-    int getVoiceIndex() const noexcept             { return voiceIndex; }
-    SampleLoaderThread* getLoaderThread() const noexcept  { return loader; }
+    int getVoiceIndex() const noexcept { return voiceIndex; }
+    SampleLoaderThread* getLoaderThread() const noexcept { return loader; }
 
     /** The sound being played, or null (audio thread). */
-    StreamingSamplerSound* getPlayingSound() const noexcept  { return sound; }
-    double getPitchRatio() const noexcept          { return pitchRatio; }
-    double getBendRatio() const noexcept           { return bendRatio; }
-    float getMonoGain() const noexcept             { return monoGain; }
-    float getLeftGain() const noexcept             { return leftGain; }
-    float getRightGain() const noexcept            { return rightGain; }
-    int getNumActiveFilters() const noexcept       { return numActiveFilters; }
-    double getPosition() const noexcept            { return position; }
-    bool isReleasing() const noexcept              { return env.isReleasing(); }
+    StreamingSamplerSound* getPlayingSound() const noexcept { return sound; }
+    double getPitchRatio() const noexcept { return pitchRatio; }
+    double getBendRatio() const noexcept { return bendRatio; }
+    float getMonoGain() const noexcept { return monoGain; }
+    float getLeftGain() const noexcept { return leftGain; }
+    float getRightGain() const noexcept { return rightGain; }
+    int getNumActiveFilters() const noexcept { return numActiveFilters; }
+    double getPosition() const noexcept { return position; }
+    bool isReleasing() const noexcept { return env.isReleasing(); }
 
     /** What the loader threads look at: the free ring space less the preload
         frames not yet played (a new note asks with 0 until its first block);
@@ -84,7 +84,7 @@ public:
         request can be lost between the audio thread and the loader. */
     int getRequestPriority() const noexcept;
 
-    int getRingCapacity() const noexcept  { return ring().getCapacity(); }
+    int getRingCapacity() const noexcept { return ring().getCapacity(); }
     /** Frames the loader has delivered and the voice not yet played (any thread). */
     int getRingFill() const;
 
@@ -101,14 +101,14 @@ public:
     /** Exact oscillator factors at every frame instead of factors interpolated
         over short stretches: the reference the interpolation is measured
         against. Takes effect at the next note. */
-    void setExactModulation (bool exact) noexcept  { exactModulation = exact; }
+    void setExactModulation (bool exact) noexcept { exactModulation = exact; }
 
     /** Waits until the ring holds at least frames frames, waking the loader while
         it waits. Returns false on timeout. Never for the live audio thread. */
     bool waitForRing (int frames, int timeoutMs);
 
     /** The note's stream, as the loader threads serve it. */
-    VoiceStream& getStream() noexcept  { return stream; }
+    VoiceStream& getStream() noexcept { return stream; }
 
 private:
     const int voiceIndex;
@@ -130,7 +130,7 @@ private:
     float monoGain = 0, leftGain = 0, rightGain = 0;
     double startGain = 1.0;
     bool oneShot = false;
-    double streamEndPosition = -1.0;      // where the sample ends in the stream; negative: never
+    double streamEndPosition = -1.0; // where the sample ends in the stream; negative: never
     VoiceEnvelope env;
     VoiceOscillator pitchLfo, ampLfo;
     bool pitchLfoOn = false, ampLfoOn = false;
@@ -152,8 +152,8 @@ private:
     static constexpr int windowFrames = 2048;
     std::array<float, windowFrames> windowLeft, windowRight;
 
-    StreamRing& ring() noexcept              { return stream.getRing(); }
-    const StreamRing& ring() const noexcept  { return stream.getRing(); }
+    StreamRing& ring() noexcept { return stream.getRing(); }
+    const StreamRing& ring() const noexcept { return stream.getRing(); }
 
     void endNote();
     void setGains (const ZoneParameters&, int note, double velocity) noexcept;

@@ -2,7 +2,7 @@
 
 namespace
 {
-    double secondsNow() noexcept  { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+    double secondsNow() noexcept { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
 }
 
 TestHarness::TestHarness()
@@ -39,8 +39,8 @@ void TestHarness::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     {
         // What arrived during the last block's time plays as far into this one.
         const int at = info.numSamples > 0
-                         ? juce::jlimit (0, info.numSamples - 1, (int) ((e.time - lastBlockTime) / span * info.numSamples))
-                         : 0;
+            ? juce::jlimit (0, info.numSamples - 1, (int) ((e.time - lastBlockTime) / span * info.numSamples))
+            : 0;
         blockMidi.addEvent (e.bytes, e.size, at);
     }
     lastBlockTime = now;

@@ -35,24 +35,24 @@ public:
     ~TestHarness() override;
 
     /** What the MIDI inputs call. */
-    juce::MidiInputCallback& getMidiInput() noexcept  { return *this; }
+    juce::MidiInputCallback& getMidiInput() noexcept { return *this; }
     /** A message as if from a MIDI input, now (any thread). */
-    void addMidiInputMessage (const juce::MidiMessage& m)  { handleIncomingMidiMessage (nullptr, m); }
+    void addMidiInputMessage (const juce::MidiMessage& m) { handleIncomingMidiMessage (nullptr, m); }
 
     // AudioSource
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
-    void releaseResources() override {}
+    void releaseResources() override { }
     /** renderBlock with the messages the inputs sent since the last block,
         spread over the block by their arrival times. */
     void getNextAudioBlock (const juce::AudioSourceChannelInfo&) override;
 
 private:
-    std::mutex inputLock;           // MIDI input threads only
+    std::mutex inputLock; // MIDI input threads only
     MidiEventQueue inputQueue;
-    double lastBlockTime = 0;       // audio thread
+    double lastBlockTime = 0; // audio thread
 
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override;
-    void timerCallback() override  { pollPlayedNotes(); }
+    void timerCallback() override { pollPlayedNotes(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestHarness)
 };

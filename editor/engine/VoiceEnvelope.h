@@ -14,7 +14,7 @@ public:
     /** The stages in frames of sampleRate, the attack lengthened by velocity. */
     void start (const ZoneParameters&, double velocity, double sampleRate) noexcept;
 
-    void beginRelease() noexcept         { releasing = true; }
+    void beginRelease() noexcept { releasing = true; }
     /** A release of at most this many frames from the level now, whatever the
         zone's release (a choked note). */
     void beginFastRelease (int frames) noexcept
@@ -26,8 +26,8 @@ public:
         }
         releasing = true;
     }
-    void cancelRelease() noexcept        { releasing = false; }
-    bool isReleasing() const noexcept    { return releasing; }
+    void cancelRelease() noexcept { releasing = false; }
+    bool isReleasing() const noexcept { return releasing; }
     /** Frames the release lasts (what is left of it once it has begun). */
     int getReleaseFrames() const noexcept { return release; }
 
@@ -36,17 +36,22 @@ public:
     {
         return ! releasing && delay <= 0 && attack <= 0 && hold <= 0 && decay <= 0;
     }
-    double getSustain() const noexcept   { return sustain; }
+    double getSustain() const noexcept { return sustain; }
 
     /** Frames of the delay still to come before anything sounds (none once released). */
-    int getDelayFrames() const noexcept  { return releasing ? 0 : delay; }
+    int getDelayFrames() const noexcept { return releasing ? 0 : delay; }
 
     /** The level of the last sounding frame, from which a release starts. Whoever
         scales the envelope's values (an oscillator) stores the scaled one. */
-    double getLast() const noexcept      { return last; }
-    void setLast (double v) noexcept     { last = v; }
+    double getLast() const noexcept { return last; }
+    void setLast (double v) noexcept { last = v; }
 
-    enum class Frame { ended, silent, sounding };
+    enum class Frame
+    {
+        ended,
+        silent,
+        sounding
+    };
 
     /** The next frame's level. silent: a delay frame (0; the last level stays);
         ended: the release is over and the note ends (value untouched). */

@@ -36,7 +36,7 @@ namespace VoiceLimits
         (NaN gives 0). */
     inline int roundSaturating (double x) noexcept
     {
-        if (! (x > -2147483520.0))   // also NaN
+        if (! (x > -2147483520.0)) // also NaN
             return std::isnan (x) ? 0 : std::numeric_limits<int>::min();
         if (x >= 2147483520.0)
             return std::numeric_limits<int>::max();

@@ -14,18 +14,18 @@ namespace
     struct FreeBlocks
     {
         std::mutex lock;
-        std::map<std::size_t, std::vector<void*>> bySize;     // page-rounded size -> blocks
+        std::map<std::size_t, std::vector<void*>> bySize; // page-rounded size -> blocks
     };
 
     FreeBlocks& freeBlocks()
     {
-        static auto* blocks = new FreeBlocks();    // never destroyed: voices may outlive static destruction
+        static auto* blocks = new FreeBlocks(); // never destroyed: voices may outlive static destruction
         return *blocks;
     }
 
     std::size_t roundToPages (std::size_t bytes) noexcept
     {
-        static const auto page = (std::size_t) ::sysconf (_SC_PAGESIZE);
+        static const auto page = (std::size_t)::sysconf (_SC_PAGESIZE);
         return (std::max<std::size_t> (bytes, 1) + page - 1) / page * page;
     }
 }
@@ -62,6 +62,6 @@ void VoiceMemory::give (void* block, std::size_t bytes) noexcept
     }
     catch (...)
     {
-        ::munmap (block, roundToPages (bytes));     // no room to keep it: back to the system
+        ::munmap (block, roundToPages (bytes)); // no room to keep it: back to the system
     }
 }

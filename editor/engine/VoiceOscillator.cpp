@@ -12,10 +12,10 @@ void VoiceOscillator::start (const LfoParameters& p, double sampleRate, const Lf
     depth = juce::jlimit (-maxDepth, maxDepth, VoiceLimits::finiteOr (p.depth.get(), 0.0));
     currentDepth = 0;
     fadeIncrement = fade > 0 ? depth / fade : 0.0;
-    const int shapeNumber = p.shape;      // read once: the message thread may change it
+    const int shapeNumber = p.shape; // read once: the message thread may change it
     table = &tables.table (shapeNumber);
     log2PerUnit = unitInOctaves;
-    lastFactor = std::exp2 (current() * log2PerUnit);   // where the first stretch sets out from
+    lastFactor = std::exp2 (current() * log2PerUnit); // where the first stretch sets out from
 
     shape = (shapeNumber >= 0 && shapeNumber < 5) ? (LfoShape) shapeNumber : LfoShape::sine;
 
@@ -26,22 +26,21 @@ void VoiceOscillator::start (const LfoParameters& p, double sampleRate, const Lf
     // The factor's curvature over a stretch in which the output moves by x
     // costs ln 2 x unitInOctaves x x^2 / 8 units.
     const double d = std::abs (depth), cycle = LfoTables::size, half = tolerance * 0.5;
-    const auto longest = [&] (double fadeSlope)
-    {
+    const auto longest = [&] (double fadeSlope) {
         double limit = maxStretch;
         if (d <= 0.0 || increment <= 0.0 || tolerance <= 0.0)
             return maxStretch;
-        double slope = fadeSlope;     // the steepest the output moves, in units per frame
+        double slope = fadeSlope; // the steepest the output moves, in units per frame
         switch (shape)
         {
             case LfoShape::rectangle: break;
-            case LfoShape::triangle:  slope += 4.0 * d * increment / cycle; break;
-            case LfoShape::sawtooth:  slope += 2.0 * d * increment / cycle; break;
-            case LfoShape::random:    slope += d * increment; break;
+            case LfoShape::triangle: slope += 4.0 * d * increment / cycle; break;
+            case LfoShape::sawtooth: slope += 2.0 * d * increment / cycle; break;
+            case LfoShape::random: slope += d * increment; break;
             case LfoShape::sine:
             default:
             {
-                const double omega = 2.0 * juce::MathConstants<double>::pi * increment / cycle;   // radians per frame
+                const double omega = 2.0 * juce::MathConstants<double>::pi * increment / cycle; // radians per frame
                 slope += d * omega;
                 limit = juce::jmin (limit, std::sqrt (8.0 * half / (d * omega * omega)));
                 break;
@@ -71,12 +70,15 @@ int VoiceOscillator::framesToCorner() const noexcept
     double corner;
     switch (shape)
     {
-        case LfoShape::triangle:  corner = p < 1024.0 ? 1024.0 : 2048.0; break;
-        case LfoShape::rectangle: corner = p < 1024.0 ? 1024.0 : p < 1025.0 ? 1025.0 : p < 2047.0 ? 2047.0 : 2048.0; break;
-        case LfoShape::sawtooth:  corner = p < 2047.0 ? 2047.0 : 2048.0; break;
+        case LfoShape::triangle: corner = p < 1024.0 ? 1024.0 : 2048.0; break;
+        case LfoShape::rectangle: corner = p < 1024.0 ? 1024.0 : p < 1025.0 ? 1025.0
+            : p < 2047.0                                                    ? 2047.0
+                                                                            : 2048.0;
+            break;
+        case LfoShape::sawtooth: corner = p < 2047.0 ? 2047.0 : 2048.0; break;
         case LfoShape::random:
         case LfoShape::sine:
-        default:                  corner = std::floor (p) + 1.0; break;
+        default: corner = std::floor (p) + 1.0; break;
     }
     // The last frame short of the corner ends the stretch; the frame that passes
     // it is a stretch of its own.

@@ -39,12 +39,12 @@ public:
                 double log2PerUnit, double tolerance);
 
     /** The frames a stretch lasts (1 for exact factors, the reference). */
-    int getStretch() const noexcept  { return stretch; }
-    void setStretch (int frames) noexcept  { stretch = juce::jlimit (1, maxStretch, frames); }
-    double getDepth() const noexcept  { return depth; }
+    int getStretch() const noexcept { return stretch; }
+    void setStretch (int frames) noexcept { stretch = juce::jlimit (1, maxStretch, frames); }
+    double getDepth() const noexcept { return depth; }
 
     /** Advances by one frame and returns that frame's output. */
-    double next() noexcept  { return advance (1); }
+    double next() noexcept { return advance (1); }
 
     /** Advances by frames and returns the output of the last of them. One frame at
         a time or all at once give the same output up to rounding. */
@@ -84,9 +84,8 @@ public:
             // A delay ends on a stretch boundary: the factor is exactly 1 until then.
             // Neither the end of the delay nor the end of the fade falls inside a stretch.
             const bool waiting = delay > 0;
-            const int k = juce::jmin (n - i, waiting ? juce::jmin (delay, maxStretch)
-                                                     : fade > 0 ? juce::jmin (fade, fadeStretch, framesToCorner())
-                                                                : juce::jmin (stretch, framesToCorner()));
+            const int k = juce::jmin (n - i, waiting ? juce::jmin (delay, maxStretch) : fade > 0 ? juce::jmin (fade, fadeStretch, framesToCorner())
+                                                                                                 : juce::jmin (stretch, framesToCorner()));
             const double f0 = lastFactor;
             const double f1 = std::exp2 (advance (k) * log2PerUnit);
             const double step = (f1 - f0) / k;

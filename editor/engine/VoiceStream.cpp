@@ -19,7 +19,7 @@ void VoiceStream::startNote (StreamingSamplerSound& sound, juce::int64 start) no
     heldSound = &sound;
     streamStart.store (start, std::memory_order_relaxed);
     streamSound.store (&sound, std::memory_order_relaxed);
-    requestOffset.store (ring.getCapacity(), std::memory_order_relaxed);      // asks with priority 0 until its first block
+    requestOffset.store (ring.getCapacity(), std::memory_order_relaxed); // asks with priority 0 until its first block
     streamEnd.store (std::numeric_limits<juce::int64>::max(), std::memory_order_relaxed);
     loopExit.store (std::numeric_limits<juce::int64>::max(), std::memory_order_relaxed);
     ring.finishChange();

@@ -25,7 +25,7 @@ class VoiceStream
 public:
     static constexpr int noRequest = std::numeric_limits<int>::min();
 
-    explicit VoiceStream (int ringCapacity) : ring (ringCapacity) {}
+    explicit VoiceStream (int ringCapacity) : ring (ringCapacity) { }
     ~VoiceStream();
 
     //==============================================================================
@@ -40,20 +40,20 @@ public:
 
     /** The preload frames the note has still to play: a note playing from its
         preload asks the loader with less urgency. */
-    void setUnplayedPreload (int frames) noexcept  { requestOffset.store (frames, std::memory_order_relaxed); }
+    void setUnplayedPreload (int frames) noexcept { requestOffset.store (frames, std::memory_order_relaxed); }
 
     /** A released note reaches no further than end frames into its stream: the
         loader reads no more of it and an offline render waits for no more. */
-    void setStreamEnd (juce::int64 end) noexcept  { streamEnd.store (end, std::memory_order_release); }
+    void setStreamEnd (juce::int64 end) noexcept { streamEnd.store (end, std::memory_order_release); }
 
     /** A released note of a sustain loop leaves its loop at this stream frame
         and plays on through the rest of the sample. It must lie beyond every
         frame the loader can have read (a ring ahead of the playing position),
         so that nothing read before the release is wrong after it. */
-    void setLoopExit (juce::int64 frame) noexcept  { loopExit.store (frame, std::memory_order_release); }
+    void setLoopExit (juce::int64 frame) noexcept { loopExit.store (frame, std::memory_order_release); }
 
-    StreamRing& getRing() noexcept              { return ring; }
-    const StreamRing& getRing() const noexcept  { return ring; }
+    StreamRing& getRing() noexcept { return ring; }
+    const StreamRing& getRing() const noexcept { return ring; }
 
     //==============================================================================
     // Any thread
@@ -64,17 +64,17 @@ public:
         each time, so that no request is lost between the threads. */
     int getRequestPriority (int minimumFree) const noexcept;
 
-    bool isStreaming() const noexcept  { return streamSound.load (std::memory_order_relaxed) != nullptr; }
+    bool isStreaming() const noexcept { return streamSound.load (std::memory_order_relaxed) != nullptr; }
 
     /** How many stream frames the note can still reach: unbounded until it is
         released, then what its release can play at the highest pitch it can take. */
-    juce::int64 getStreamEnd() const noexcept  { return streamEnd.load (std::memory_order_relaxed); }
+    juce::int64 getStreamEnd() const noexcept { return streamEnd.load (std::memory_order_relaxed); }
 
     /** Where the note's loop ends for good (setLoopExit); the largest value while it loops on. */
-    juce::int64 getLoopExit() const noexcept  { return loopExit.load (std::memory_order_acquire); }
+    juce::int64 getLoopExit() const noexcept { return loopExit.load (std::memory_order_acquire); }
 
     /** Waits up to ms milliseconds for the loader to commit frames. */
-    void waitForFrames (int ms)  { ringFilled.wait (ms); }
+    void waitForFrames (int ms) { ringFilled.wait (ms); }
 
     //==============================================================================
     // Loader thread
@@ -109,8 +109,8 @@ private:
 
     // Loader side, under loaderLock.
     juce::CriticalSection loaderLock;
-    StreamingSamplerSound::Ptr readerSound;      // the sound being served
-    juce::uint32 servedSerial = 1;               // never a serial a note is served under
+    StreamingSamplerSound::Ptr readerSound; // the sound being served
+    juce::uint32 servedSerial = 1; // never a serial a note is served under
     juce::int64 streamedPosition = 0;
 
     void retireSound (StreamingSamplerSound*) noexcept;

@@ -21,10 +21,10 @@ bool ZoneFilter::design (const ZoneParameters& p, double sr, juce::IIRCoefficien
     const double a0 = 1.0 + k / q + kk, a1 = 2.0 * (kk - 1.0), a2 = 1.0 - k / q + kk;
     switch (type)
     {
-        case ZoneFilterType::highPass2:  result = juce::IIRCoefficients (1.0, -2.0, 1.0, a0, a1, a2); break;
-        case ZoneFilterType::bandPass2:  result = juce::IIRCoefficients (k / q, 0.0, -k / q, a0, a1, a2); break;
+        case ZoneFilterType::highPass2: result = juce::IIRCoefficients (1.0, -2.0, 1.0, a0, a1, a2); break;
+        case ZoneFilterType::bandPass2: result = juce::IIRCoefficients (k / q, 0.0, -k / q, a0, a1, a2); break;
         case ZoneFilterType::lowPass2:
-        default:                         result = juce::IIRCoefficients (kk, 2.0 * kk, kk, a0, a1, a2); break;
+        default: result = juce::IIRCoefficients (kk, 2.0 * kk, kk, a0, a1, a2); break;
     }
     return true;
 }

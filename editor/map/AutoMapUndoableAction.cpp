@@ -32,5 +32,5 @@ bool AutoMapUndoableAction::apply (const std::vector<AutoMapper::Placement>& pla
     return true;
 }
 
-bool AutoMapUndoableAction::perform()  { return apply (after); }
-bool AutoMapUndoableAction::undo()     { return apply (before); }
+bool AutoMapUndoableAction::perform() { return apply (after); }
+bool AutoMapUndoableAction::undo() { return apply (before); }

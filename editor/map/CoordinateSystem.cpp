@@ -34,10 +34,26 @@ void CoordinateSystem::setRange (double minX, double maxX, double minY, double m
     rangeChanged();
 }
 
-void CoordinateSystem::setMinX (double v) { range.setMinX (v); rangeChanged(); }
-void CoordinateSystem::setMinY (double v) { range.setMinY (v); rangeChanged(); }
-void CoordinateSystem::setMaxX (double v) { range.setMaxX (v); rangeChanged(); }
-void CoordinateSystem::setMaxY (double v) { range.setMaxY (v); rangeChanged(); }
+void CoordinateSystem::setMinX (double v)
+{
+    range.setMinX (v);
+    rangeChanged();
+}
+void CoordinateSystem::setMinY (double v)
+{
+    range.setMinY (v);
+    rangeChanged();
+}
+void CoordinateSystem::setMaxX (double v)
+{
+    range.setMaxX (v);
+    rangeChanged();
+}
+void CoordinateSystem::setMaxY (double v)
+{
+    range.setMaxY (v);
+    rangeChanged();
+}
 
 bool CoordinateSystem::setGrid (Grid& g, double interval, bool visible)
 {
@@ -50,9 +66,9 @@ bool CoordinateSystem::setGrid (Grid& g, double interval, bool visible)
 }
 
 void CoordinateSystem::setHorizontalCoarseGrid (double i, bool v) { setGrid (hCoarse, i, v); }
-void CoordinateSystem::setHorizontalFineGrid (double i, bool v)   { setGrid (hFine, i, v); }
-void CoordinateSystem::setVerticalCoarseGrid (double i, bool v)   { setGrid (vCoarse, i, v); }
-void CoordinateSystem::setVerticalFineGrid (double i, bool v)     { setGrid (vFine, i, v); }
+void CoordinateSystem::setHorizontalFineGrid (double i, bool v) { setGrid (hFine, i, v); }
+void CoordinateSystem::setVerticalCoarseGrid (double i, bool v) { setGrid (vCoarse, i, v); }
+void CoordinateSystem::setVerticalFineGrid (double i, bool v) { setGrid (vFine, i, v); }
 
 void CoordinateSystem::setColours (juce::Colour bg, juce::Colour axis, juce::Colour coarse,
                                    juce::Colour fine, juce::Colour outline)
@@ -89,14 +105,14 @@ void CoordinateSystem::setStateFromXml (const juce::XmlElement& e)
     range.setMaxX (e.getDoubleAttribute ("MaxX", range.getMaxX()));
     range.setMinY (e.getDoubleAttribute ("MinY", range.getMinY()));
     range.setMaxY (e.getDoubleAttribute ("MaxY", range.getMaxY()));
-    hCoarse.visible  = e.getBoolAttribute ("HorizontalCoarseGridIsVisible", hCoarse.visible);
+    hCoarse.visible = e.getBoolAttribute ("HorizontalCoarseGridIsVisible", hCoarse.visible);
     hCoarse.interval = e.getDoubleAttribute ("HorizontalCoarseGridInterval", hCoarse.interval);
-    hFine.visible    = e.getBoolAttribute ("HorizontalFineGridIsVisible", hFine.visible);
-    hFine.interval   = e.getDoubleAttribute ("HorizontalFineGridInterval", hFine.interval);
-    vCoarse.visible  = e.getBoolAttribute ("VerticalCoarseGridIsVisible", vCoarse.visible);
+    hFine.visible = e.getBoolAttribute ("HorizontalFineGridIsVisible", hFine.visible);
+    hFine.interval = e.getDoubleAttribute ("HorizontalFineGridInterval", hFine.interval);
+    vCoarse.visible = e.getBoolAttribute ("VerticalCoarseGridIsVisible", vCoarse.visible);
     vCoarse.interval = e.getDoubleAttribute ("VerticalCoarseGridInterval", vCoarse.interval);
-    vFine.visible    = e.getBoolAttribute ("VerticalFineGridIsVisible", vFine.visible);
-    vFine.interval   = e.getDoubleAttribute ("VerticalFineGridInterval", vFine.interval);
+    vFine.visible = e.getBoolAttribute ("VerticalFineGridIsVisible", vFine.visible);
+    vFine.interval = e.getDoubleAttribute ("VerticalFineGridInterval", vFine.interval);
     rangeChanged();
 }
 
@@ -136,29 +152,27 @@ void CoordinateSystem::updateScaleFactors()
 
 void CoordinateSystem::drawHorizontalLines (juce::Graphics& g, double d)
 {
-    auto line = [&] (double v)
-    {
+    auto line = [&] (double v) {
         double x1 = range.getMinX(), y1 = v, x2 = range.getMaxX(), y2 = v;
         valueToPixel (x1, y1);
         valueToPixel (x2, y2);
         g.drawLine ((float) x1, (float) y1, (float) x2, (float) y2, 1.0f);
     };
     // Anchored at 0, not at the minimum; the outline covers the edges.
-    for (int i = 0; i * d < range.getMaxY(); ++i)   line (i * d);
-    for (int i = 1; -i * d > range.getMinY(); ++i)  line (-i * d);
+    for (int i = 0; i * d < range.getMaxY(); ++i) line (i * d);
+    for (int i = 1; - i * d > range.getMinY(); ++i) line (-i * d);
 }
 
 void CoordinateSystem::drawVerticalLines (juce::Graphics& g, double d)
 {
-    auto line = [&] (double v)
-    {
+    auto line = [&] (double v) {
         double x1 = v, y1 = range.getMinY(), x2 = v, y2 = range.getMaxY();
         valueToPixel (x1, y1);
         valueToPixel (x2, y2);
         g.drawLine ((float) x1, (float) y1, (float) x2, (float) y2, 1.0f);
     };
-    for (int i = 0; i * d < range.getMaxX(); ++i)   line (i * d);
-    for (int i = 1; -i * d > range.getMinX(); ++i)  line (-i * d);
+    for (int i = 0; i * d < range.getMaxX(); ++i) line (i * d);
+    for (int i = 1; - i * d > range.getMinX(); ++i) line (-i * d);
 }
 
 void CoordinateSystem::renderBackgroundImage()

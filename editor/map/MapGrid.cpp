@@ -58,7 +58,7 @@ void MapGrid::takeOffMap (SampleZone* zone)
     zoneCountChanged (zones.size());
     zoneCountChangedAfterRemoval (zones.size());
     zone->removeComponentListener (this);
-    for (int i = getNumChildComponents(); --i >= 0;)   // the last zones are the last children
+    for (int i = getNumChildComponents(); --i >= 0;) // the last zones are the last children
         if (getChildComponent (i) == zone)
         {
             removeChildComponent (i);

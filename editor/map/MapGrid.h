@@ -36,19 +36,19 @@ public:
     /** Takes every zone off the map and deletes it. */
     void removeAllZones();
     /** Deletes the zones kept for undo (once nothing can bring them back). */
-    void deleteParkedZones()  { removedZones.clear (true); }
+    void deleteParkedZones() { removedZones.clear (true); }
 
-    int getNumZones() const noexcept                { return zones.size(); }
-    SampleZone* getZone (int index) const noexcept  { return zones[index]; }
-    const juce::OwnedArray<SampleZone>& getZones() const noexcept  { return zones; }
-    int indexOfZone (SampleZone* z) const noexcept  { return zones.indexOf (z); }
-    int getNumRemovedZones() const noexcept         { return removedZones.size(); }
-    bool isRemovedZone (SampleZone* z) const noexcept  { return removedZones.contains (z); }
+    int getNumZones() const noexcept { return zones.size(); }
+    SampleZone* getZone (int index) const noexcept { return zones[index]; }
+    const juce::OwnedArray<SampleZone>& getZones() const noexcept { return zones; }
+    int indexOfZone (SampleZone* z) const noexcept { return zones.indexOf (z); }
+    int getNumRemovedZones() const noexcept { return removedZones.size(); }
+    bool isRemovedZone (SampleZone* z) const noexcept { return removedZones.contains (z); }
     /** True for a zone that is on this map (not parked, not elsewhere). */
     bool isOnMap (SampleZone*) const noexcept;
 
-    CoordinateSystem& getCoordinateSystem() noexcept  { return coordinateSystem; }
-    juce::MidiKeyboardState& getKeyboardState() noexcept  { return keyboardState; }
+    CoordinateSystem& getCoordinateSystem() noexcept { return coordinateSystem; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
 
 protected:
     virtual void zoneCountChanged (int count) = 0;

@@ -35,7 +35,7 @@ bool PasteZoneUndoableAction::undo()
         if (z == nullptr)
             return false;
         grid.deselect (z);
-        grid.takeZone (z);     // the copy is gone for good; a redo makes new ones
+        grid.takeZone (z); // the copy is gone for good; a redo makes new ones
     }
     created.clear();
     grid.getDocument().changed();

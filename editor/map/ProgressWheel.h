@@ -15,7 +15,7 @@ public:
         ProgressPetal (juce::AffineTransform rotation, const juce::Path& shape);
         void paint (juce::Graphics&) override;
 
-        const juce::AffineTransform& getRotation() const noexcept  { return rotation; }
+        const juce::AffineTransform& getRotation() const noexcept { return rotation; }
 
     private:
         juce::AffineTransform rotation;
@@ -28,11 +28,11 @@ public:
     void paint (juce::Graphics&) override;
     void visibilityChanged() override;
 
-    int getCurrentStep() const noexcept             { return currentStep; }
-    const juce::Array<float>& getAngles() const noexcept  { return angles; }
-    const juce::Path& getPetalShape() const noexcept  { return petal; }
-    juce::Rectangle<float> getPetalBounds() const noexcept  { return { petalX, petalY, petalWidth, petalHeight }; }
-    float getCornerSize() const noexcept            { return (float) getHeight() / 40.0f; }
+    int getCurrentStep() const noexcept { return currentStep; }
+    const juce::Array<float>& getAngles() const noexcept { return angles; }
+    const juce::Path& getPetalShape() const noexcept { return petal; }
+    juce::Rectangle<float> getPetalBounds() const noexcept { return { petalX, petalY, petalWidth, petalHeight }; }
+    float getCornerSize() const noexcept { return (float) getHeight() / 40.0f; }
 
     /** Recomputes the petal from the current size. */
     void updatePetal();
@@ -48,7 +48,7 @@ private:
     int currentStep = 0;
     juce::Array<float> angles;
 
-    void timerCallback() override  { advance(); }
+    void timerCallback() override { advance(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressWheel)
 };

@@ -9,7 +9,7 @@ class RootKeyIndicatorComponent : public juce::Component
 public:
     RootKeyIndicatorComponent();
 
-    juce::Path& getShape() noexcept  { return *shape; }
+    juce::Path& getShape() noexcept { return *shape; }
     void paint (juce::Graphics&) override;
 
 private:

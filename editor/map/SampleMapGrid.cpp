@@ -47,7 +47,7 @@ SampleMapGrid::~SampleMapGrid()
     noteMarkRepainter.cancelPendingUpdate();
     trackingRange->removeChangeListener (this);
     removeChangeListener (this);
-    markerShape = nullptr;       // the marker may already be gone
+    markerShape = nullptr; // the marker may already be gone
     view = nullptr;
     deselectAll();
 
@@ -163,7 +163,7 @@ void SampleMapGrid::zoneRemoved (SampleZone* zone)
 
     zone->removeMouseListener (this);
     zone->getFrame().removeMouseListener (this);
-    for (int i = borderComponents.size(); --i >= 0;)    // a cleared map removes from the end
+    for (int i = borderComponents.size(); --i >= 0;) // a cleared map removes from the end
         if (borderComponents.getUnchecked (i) == &zone->getFrame())
         {
             borderComponents.remove (i);
@@ -374,8 +374,7 @@ int SampleMapGrid::autoMap (const juce::Array<SampleZone*>& zonesToPlace)
 void SampleMapGrid::resized()
 {
     coordinateSystem.setBounds (0, 0, getWidth(), getHeight());
-    moveZonesTogether ([this]
-    {
+    moveZonesTogether ([this] {
         for (auto* z : getZones())
             placeZone (*z);
     });
@@ -441,8 +440,7 @@ juce::Array<SampleZone*> SampleMapGrid::getRoundRobinStack (const SampleZone& zo
         return {};
 
     // Map order among zones that play at the same turn, so that steps are stable.
-    std::stable_sort (stack.begin(), stack.end(), [] (const SampleZone* a, const SampleZone* b)
-    {
+    std::stable_sort (stack.begin(), stack.end(), [] (const SampleZone* a, const SampleZone* b) {
         return a->getTurn() < b->getTurn();
     });
     return stack;
@@ -517,8 +515,19 @@ void SampleMapGrid::updateRootKeyMarker (SampleZone* zone)
         float x = (float) r * p + 1.0f, w = p, height = h;
         switch (r % 12)
         {
-            case 1: case 3: case 6: case 8:  w = 1.2f * p; height = 0.7f * h; x -= 0.1f * p; break;
-            case 10:                         w = 1.2f * p; height = 0.7f * h; x -= 0.2f * p; break;
+            case 1:
+            case 3:
+            case 6:
+            case 8:
+                w = 1.2f * p;
+                height = 0.7f * h;
+                x -= 0.1f * p;
+                break;
+            case 10:
+                w = 1.2f * p;
+                height = 0.7f * h;
+                x -= 0.2f * p;
+                break;
             default: break;
         }
         markerShape->addRectangle (x, 0.0f, w, height);
@@ -551,8 +560,7 @@ void SampleMapGrid::applyTrackingRange()
     referenceRange->setRanges (referenceRange->getLowKey() + dLo, referenceRange->getHighKey() + dHi,
                                referenceRange->getLowVelocity() + dLoVel, referenceRange->getHighVelocity() + dHiVel);
 
-    moveZonesTogether ([&]
-    {
+    moveZonesTogether ([&] {
         for (auto* z : getItemArray())
         {
             if (z == primaryZone.getComponent())
@@ -561,8 +569,8 @@ void SampleMapGrid::applyTrackingRange()
             const int lo = z->getLowKey() + dLo, hi = z->getHighKey() + dHi;
             const int loVel = z->getLowVelocity() + dLoVel, hiVel = z->getHighVelocity() + dHiVel;
             const bool keepsOrder = lo <= z->getHighKey() && hi >= z->getLowKey()
-                                 && loVel < z->getHighVelocity() && hiVel > z->getLowVelocity()
-                                 && lo <= hi && loVel < hiVel;
+                && loVel < z->getHighVelocity() && hiVel > z->getLowVelocity()
+                && lo <= hi && loVel < hiVel;
             if (keepsOrder)
             {
                 z->setRanges (lo, hi, loVel, hiVel);
@@ -683,8 +691,7 @@ void SampleMapGrid::recordMultiZoneStep()
 
     recordBounds (afterList);
 
-    auto box = [] (const juce::Array<juce::Rectangle<int>>& list)
-    {
+    auto box = [] (const juce::Array<juce::Rectangle<int>>& list) {
         juce::Rectangle<int> b;
         for (auto& r : list)
             b = b.isEmpty() ? r : b.getUnion (r);
@@ -706,8 +713,8 @@ void SampleMapGrid::zoneBodyDown (SampleZone* zone, const juce::MouseEvent& e)
 
     draggedSeveral = false;
     pressedStackBadge = ! e.mods.isAnyModifierKeyDown()
-                     && zone->getStackBadgeArea().contains (e.getEventRelativeTo (zone).getPosition())
-                     && getRoundRobinStack (*zone).size() > 1;
+        && zone->getStackBadgeArea().contains (e.getEventRelativeTo (zone).getPosition())
+        && getRoundRobinStack (*zone).size() > 1;
     if (pressedStackBadge)
     {
         selectOnly (zone);
@@ -742,8 +749,7 @@ void SampleMapGrid::zoneBodyDrag (SampleZone* zone, const juce::MouseEvent& e)
     if (getNumSelected() > 1)
     {
         draggedSeveral = true;
-        moveZonesTogether ([&]
-        {
+        moveZonesTogether ([&] {
             for (auto* other : getItemArray())
                 if (other != zone)
                     other->mouseDrag (e.getEventRelativeTo (other));
@@ -971,9 +977,9 @@ void SampleMapGrid::itemDragEnter (const SourceDetails& d)
     beginPreview (splitDragDescription (d.description.toString()), d.localPosition.x);
 }
 
-void SampleMapGrid::itemDragMove (const SourceDetails& d)  { movePreview (d.localPosition.x); }
-void SampleMapGrid::itemDragExit (const SourceDetails&)    { endPreview(); }
-void SampleMapGrid::itemDropped (const SourceDetails&)     { dropPreview(); }
+void SampleMapGrid::itemDragMove (const SourceDetails& d) { movePreview (d.localPosition.x); }
+void SampleMapGrid::itemDragExit (const SourceDetails&) { endPreview(); }
+void SampleMapGrid::itemDropped (const SourceDetails&) { dropPreview(); }
 
 bool SampleMapGrid::isInterestedInFileDrag (const juce::StringArray& files)
 {
@@ -994,8 +1000,8 @@ void SampleMapGrid::fileDragEnter (const juce::StringArray& files, int x, int)
     beginPreview (samples, x);
 }
 
-void SampleMapGrid::fileDragMove (const juce::StringArray&, int x, int)  { movePreview (x); }
-void SampleMapGrid::fileDragExit (const juce::StringArray&)              { endPreview(); }
+void SampleMapGrid::fileDragMove (const juce::StringArray&, int x, int) { movePreview (x); }
+void SampleMapGrid::fileDragExit (const juce::StringArray&) { endPreview(); }
 
 void SampleMapGrid::filesDropped (const juce::StringArray& files, int x, int y)
 {
@@ -1053,7 +1059,7 @@ void SampleMapGrid::repaintChangedNoteMarks()
             coordinateSystem.valueToPixel (x, y);
             const int px = juce::roundToInt (x);
             if (paintedMarks[note] != 0) repaint (px, paintedMarks[note], width, 1);
-            if (mark != 0)               repaint (px, mark, width, 1);
+            if (mark != 0) repaint (px, mark, width, 1);
             paintedMarks[note] = mark;
         }
     }

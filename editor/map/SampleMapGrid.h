@@ -40,39 +40,39 @@ public:
                    juce::Path* rootKeyMarkerShape = nullptr);
     ~SampleMapGrid() override;
 
-    SampleMapGridFile& getDocument() noexcept  { return document; }
-    SamplerEngine& getEngine() noexcept  { return engine; }
-    InstrumentTreeModel* getInstrumentTree() const noexcept override  { return tree; }
+    SampleMapGridFile& getDocument() noexcept { return document; }
+    SamplerEngine& getEngine() noexcept { return engine; }
+    InstrumentTreeModel* getInstrumentTree() const noexcept override { return tree; }
 
     // InstrumentMap: the document's view of the zones
-    int getNumRegions() const override  { return getNumZones(); }
+    int getNumRegions() const override { return getNumZones(); }
     std::unique_ptr<juce::XmlElement> createRegionCopy (int index) override;
-    void clearRegions() override        { clearMap(); }
+    void clearRegions() override { clearMap(); }
     const ZoneParameters* addRegion (const juce::XmlElement& region) override;
-    void regionsLoading() override      { beginUnreadableReport(); }
+    void regionsLoading() override { beginUnreadableReport(); }
     void regionsLoaded() override;
-    void beginRegionBatch() override    { ++soundBatchDepth; }
-    void endRegionBatch() override      { endSoundBatch(); }
+    void beginRegionBatch() override { ++soundBatchDepth; }
+    void endRegionBatch() override { endSoundBatch(); }
 
     /** While one of these exists, changes to the zones' sounds are collected and
         handed to the engine once, when the outermost one ends: an edit of many
         zones makes one new sound set, not one per zone. */
     struct SoundBatch
     {
-        explicit SoundBatch (SampleMapGrid& g) noexcept : grid (g)  { ++grid.soundBatchDepth; }
-        ~SoundBatch()  { grid.endSoundBatch(); }
+        explicit SoundBatch (SampleMapGrid& g) noexcept : grid (g) { ++grid.soundBatchDepth; }
+        ~SoundBatch() { grid.endSoundBatch(); }
         SoundBatch (const SoundBatch&) = delete;
         SoundBatch& operator= (const SoundBatch&) = delete;
         SampleMapGrid& grid;
     };
 
     /** A zone's sound was replaced by an edited one (SampleZone::editParameters). */
-    void zoneSoundReplaced (SampleZone&)  { soundsChanged(); }
-    juce::UndoManager& getUndoManager() noexcept  { return undoManager; }
+    void zoneSoundReplaced (SampleZone&) { soundsChanged(); }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
     /** The zone with this identifier text, or null. */
     SampleZone* findZone (const juce::String& idText) const;
-    int getNumLookupEntries() const noexcept  { return lookup.size(); }
+    int getNumLookupEntries() const noexcept { return lookup.size(); }
 
     /** Runs moves of many zones as one change: the map is redrawn once and the
         engine gets one new sound set. */
@@ -88,7 +88,7 @@ public:
         line prints them). Returns the report, empty when every sample was read. */
     juce::String finishUnreadableReport();
     /** The last report finished, empty when every sample was read. */
-    const juce::String& getLastUnreadableReport() const noexcept  { return lastUnreadableReport; }
+    const juce::String& getLastUnreadableReport() const noexcept { return lastUnreadableReport; }
 
     /** Points a zone at another sample file and rebuilds its sound; the tree and
         the engine follow. A file that cannot be read leaves a silent zone, named
@@ -111,12 +111,12 @@ public:
         number of zones placed. */
     int autoMap (const juce::Array<SampleZone*>& zones);
     /** What the last auto-map placed, overlapped and left (AutoMapper::summarise). */
-    const AutoMapper::Summary& getLastAutoMapSummary() const noexcept  { return lastAutoMap; }
+    const AutoMapper::Summary& getLastAutoMapSummary() const noexcept { return lastAutoMap; }
     /** The octave of key 60 in the note names auto-map reads: 4 ("C4") or 3 ("C3"). */
-    void setMiddleCOctave (int octave) noexcept  { middleCOctave = octave == 3 ? 3 : 4; }
-    int getMiddleCOctave() const noexcept        { return middleCOctave; }
-    bool isClipboardEmpty() const noexcept  { return clipboard.isEmpty(); }
-    int getClipboardSize() const noexcept   { return clipboard.size(); }
+    void setMiddleCOctave (int octave) noexcept { middleCOctave = octave == 3 ? 3 : 4; }
+    int getMiddleCOctave() const noexcept { return middleCOctave; }
+    bool isClipboardEmpty() const noexcept { return clipboard.isEmpty(); }
+    int getClipboardSize() const noexcept { return clipboard.size(); }
 
     /** The round robins of a zone's range: the shown zones with exactly its keys
         and velocities that take turns (seq_length above 1) or share a random
@@ -132,10 +132,10 @@ public:
         at its root key while it is the one selected zone, nothing otherwise. */
     void updateRootKeyMarker (SampleZone*);
 
-    bool isMultiZoneMode() const noexcept  { return multiZoneMode; }
-    const juce::Array<juce::Component*>& getBorderComponents() const noexcept  { return borderComponents; }
-    const juce::Array<SampleZone*>& getPreviewZones() const noexcept  { return previews; }
-    juce::LassoComponent<SampleZone*>& getLasso() noexcept  { return lasso; }
+    bool isMultiZoneMode() const noexcept { return multiZoneMode; }
+    const juce::Array<juce::Component*>& getBorderComponents() const noexcept { return borderComponents; }
+    const juce::Array<SampleZone*>& getPreviewZones() const noexcept { return previews; }
+    juce::LassoComponent<SampleZone*>& getLasso() noexcept { return lasso; }
 
     /** The pixel row of the mark of a held note, 0 when the note is not held
         (message thread: the row depends on the current coordinate system). */
@@ -175,7 +175,7 @@ public:
 
     // LassoSource
     void findLassoItemsInArea (juce::Array<SampleZone*>& results, const juce::Rectangle<int>& area) override;
-    juce::SelectedItemSet<SampleZone*>& getLassoSelection() override  { return *this; }
+    juce::SelectedItemSet<SampleZone*>& getLassoSelection() override { return *this; }
 
     // DragAndDropTarget: samples from the editor's own browser
     bool isInterestedInDragSource (const SourceDetails&) override;
@@ -198,7 +198,7 @@ protected:
     void zoneCountChanged (int count) override;
     void zoneAdded (int count, SampleZone*) override;
     void zoneRemoved (SampleZone*) override;
-    void zoneCountChangedAfterRemoval (int) override  { soundsChanged(); }
+    void zoneCountChangedAfterRemoval (int) override { soundsChanged(); }
 
     void itemSelected (SampleZone*) override;
     void itemDeselected (SampleZone*) override;
@@ -224,8 +224,8 @@ private:
     int paintedMarks[128] {};
     struct NoteMarkRepainter : juce::AsyncUpdater
     {
-        explicit NoteMarkRepainter (SampleMapGrid& g) : grid (g) {}
-        void handleAsyncUpdate() override  { grid.repaintChangedNoteMarks(); }
+        explicit NoteMarkRepainter (SampleMapGrid& g) : grid (g) { }
+        void handleAsyncUpdate() override { grid.repaintChangedNoteMarks(); }
         SampleMapGrid& grid;
     } noteMarkRepainter { *this };
 
@@ -234,7 +234,7 @@ private:
 
     juce::Component::SafePointer<SampleZone> primaryZone;
     bool clickedOnSelected = false, draggedSeveral = false;
-    bool pressedStackBadge = false;      // the press stepped a stack: no selection or move follows
+    bool pressedStackBadge = false; // the press stepped a stack: no selection or move follows
     std::unique_ptr<AZone> referenceRange, trackingRange;
     bool multiZoneMode = false;
 
@@ -248,7 +248,7 @@ private:
     int middleCOctave = AutoMapper::defaultMiddleCOctave;
     bool collectingUnreadable = false, addingPreviews = false;
     juce::String lastUnreadableReport;
-    juce::AudioFormatManager formats;     // reads the chunks auto-map and drops look at
+    juce::AudioFormatManager formats; // reads the chunks auto-map and drops look at
 
     void repaintChangedNoteMarks();
     void paintEmptyHint (juce::Graphics&);

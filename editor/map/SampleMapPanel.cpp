@@ -27,8 +27,7 @@ SampleMapPanel::SampleMapPanel (SamplerEngine& synth, juce::MidiKeyboardState& s
     // keys, until the user picks C3 for auto-map.
     keyboard->setOctaveForMiddleC (AutoMapper::defaultMiddleCOctave);
 
-    grid->onZoomWheel = [this] (float delta, bool velocities)
-    {
+    grid->onZoomWheel = [this] (float delta, bool velocities) {
         const float factor = delta > 0.0f ? 1.25f : 0.8f;
         if (velocities)
             setZoom (zoomX, zoomY * factor);
@@ -153,10 +152,10 @@ bool SampleMapPanel::perform (const InvocationInfo& info)
     auto& undo = grid->getUndoManager();
     switch (info.commandID)
     {
-        case CommandIDs::editUndo:   undo.undo(); break;
-        case CommandIDs::editRedo:   undo.redo(); break;
-        case CommandIDs::editCopy:   grid->copy(); break;
-        case CommandIDs::editPaste:  grid->paste(); break;
+        case CommandIDs::editUndo: undo.undo(); break;
+        case CommandIDs::editRedo: undo.redo(); break;
+        case CommandIDs::editCopy: grid->copy(); break;
+        case CommandIDs::editPaste: grid->paste(); break;
         case CommandIDs::editDelete: grid->deleteSelected(); break;
         case CommandIDs::editSelectAll: grid->selectAllZones(); break;
         case CommandIDs::editAutoMap:
@@ -166,8 +165,8 @@ bool SampleMapPanel::perform (const InvocationInfo& info)
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Auto-map",
                                                         grid->getLastAutoMapSummary().describe());
             break;
-        case CommandIDs::viewZoomIn:    setZoom (zoomX * 2.0f, zoomY * 2.0f); break;
-        case CommandIDs::viewZoomOut:   setZoom (zoomX / 2.0f, zoomY / 2.0f); break;
+        case CommandIDs::viewZoomIn: setZoom (zoomX * 2.0f, zoomY * 2.0f); break;
+        case CommandIDs::viewZoomOut: setZoom (zoomX / 2.0f, zoomY / 2.0f); break;
         case CommandIDs::viewZoomToFit: zoomToFit(); break;
         case CommandIDs::editMiddleCIsC3:
         case CommandIDs::editMiddleCIsC4:
@@ -280,7 +279,7 @@ void SampleMapPanel::mouseDrag (const juce::MouseEvent& e)
 
     double x = e.getEventRelativeTo (grid.get()).position.x, y = 0.0;
     grid->getCoordinateSystem().pixelToValue (x, y);
-    const int key = (int) x;   // toward zero
+    const int key = (int) x; // toward zero
 
     if (grid->getNumSelected() == 1)
     {

@@ -16,12 +16,12 @@ public:
     SampleMapPanel (SamplerEngine& synth, juce::MidiKeyboardState& keyboardState, InstrumentTreeModel* tree);
     ~SampleMapPanel() override;
 
-    SampleMapGrid& getGrid() noexcept                  { return *grid; }
-    juce::MidiKeyboardComponent& getKeyboard() noexcept  { return *keyboard; }
-    juce::Viewport& getView() noexcept                  { return *view; }
-    juce::Component& getContent() noexcept              { return *content; }
-    RootKeyIndicatorComponent& getMarker() noexcept     { return *marker; }
-    bool isMarkerDragArmed() const noexcept             { return markerDragArmed; }
+    SampleMapGrid& getGrid() noexcept { return *grid; }
+    juce::MidiKeyboardComponent& getKeyboard() noexcept { return *keyboard; }
+    juce::Viewport& getView() noexcept { return *view; }
+    juce::Component& getContent() noexcept { return *content; }
+    RootKeyIndicatorComponent& getMarker() noexcept { return *marker; }
+    bool isMarkerDragArmed() const noexcept { return markerDragArmed; }
 
     /** Auto-map's reading of note names: key 60 is C3 or C4 (octave 3 or 4); the
         keyboard's labels follow. */
@@ -33,8 +33,8 @@ public:
         1 to maxZoom each; the map scrolls on both axes. The key and velocity in
         the middle of the view stay there. */
     void setZoom (float x, float y);
-    float getZoomX() const noexcept  { return zoomX; }
-    float getZoomY() const noexcept  { return zoomY; }
+    float getZoomX() const noexcept { return zoomX; }
+    float getZoomY() const noexcept { return zoomY; }
     /** Zooms the keys so that every zone fits the view, all velocities shown. */
     void zoomToFit();
     static constexpr float maxZoom = 8.0f;
@@ -53,17 +53,17 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
-    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
-    void scrollBarMoved (juce::ScrollBar*, double) override {}
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { }
+    void scrollBarMoved (juce::ScrollBar*, double) override { }
 
     static constexpr float whiteKeyWidth = 15.428572f;
 
 private:
     juce::MidiKeyboardState& keyboardState;
     std::unique_ptr<juce::Viewport> view;
-    juce::Component* content = nullptr;            // owned by the view
-    RootKeyIndicatorComponent* marker = nullptr;   // child of the content
-    std::unique_ptr<SampleMapGrid> grid;           // child of the content
+    juce::Component* content = nullptr; // owned by the view
+    RootKeyIndicatorComponent* marker = nullptr; // child of the content
+    std::unique_ptr<SampleMapGrid> grid; // child of the content
     juce::MidiKeyboardComponent* keyboard = nullptr;
     bool markerDragArmed = false;
     float zoomX = 1.0f, zoomY = 1.0f;

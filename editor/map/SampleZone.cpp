@@ -166,8 +166,7 @@ void SampleZone::updateRangesFromBounds()
 
     // A rectangle that is already the one the current ranges give changes nothing;
     // converting it back would widen a zone of one velocity to two.
-    if (getBounds() == MapGeometry::rectangleForRanges (cs, getLowKey(), getHighKey(),
-                                                        getLowVelocity(), getVelocitySpan()))
+    if (getBounds() == MapGeometry::rectangleForRanges (cs, getLowKey(), getHighKey(), getLowVelocity(), getVelocitySpan()))
         return;
 
     auto r = MapGeometry::rangesForRectangle (cs, getBounds());
@@ -189,8 +188,7 @@ void SampleZone::zoneChanged (juce::ChangeBroadcaster*)
         if (now.rootKey.get() != getRootKey() || now.lowKey.get() != getLowKey() || now.highKey.get() != getHighKey()
             || now.lowVelocity.get() != getLowVelocity() || now.highVelocity.get() != getHighVelocity())
         {
-            editParameters ([this] (ZoneParameters& p)
-            {
+            editParameters ([this] (ZoneParameters& p) {
                 p.rootKey = getRootKey();
                 p.lowKey = getLowKey();
                 p.highKey = getHighKey();
@@ -270,8 +268,7 @@ void SampleZone::paintCrossfades (juce::Graphics& g, const ZoneParameters& p)
     // A ramp is shaded dark where the zone is silent and clear where it plays in
     // full. Key k spans the values k..k+1 and velocity v spans v-1..v: a ramp
     // runs from the middle of its first key (row) to the middle of its last.
-    auto shade = [&] (bool keys, int lo, int hi, bool fadeIn)
-    {
+    auto shade = [&] (bool keys, int lo, int hi, bool fadeIn) {
         if (hi <= lo)
             return;
         double x0 = keys ? lo + 0.5 : 0.0, y0 = keys ? 0.0 : lo - 0.5;
@@ -281,9 +278,9 @@ void SampleZone::paintCrossfades (juce::Graphics& g, const ZoneParameters& p)
         const juce::Point<float> silent ((float) (fadeIn ? x0 : x1) - (float) getX(), (float) (fadeIn ? y0 : y1) - (float) getY());
         const juce::Point<float> full ((float) (fadeIn ? x1 : x0) - (float) getX(), (float) (fadeIn ? y1 : y0) - (float) getY());
         auto ramp = keys ? juce::Rectangle<float>::leftTopRightBottom ((float) juce::jmin (x0, x1) - (float) getX(), 0.0f,
-                                                                      (float) juce::jmax (x0, x1) - (float) getX(), (float) getHeight())
+                                                                       (float) juce::jmax (x0, x1) - (float) getX(), (float) getHeight())
                          : juce::Rectangle<float>::leftTopRightBottom (0.0f, (float) juce::jmin (y0, y1) - (float) getY(),
-                                                                      (float) getWidth(), (float) juce::jmax (y0, y1) - (float) getY());
+                                                                       (float) getWidth(), (float) juce::jmax (y0, y1) - (float) getY());
         // Past the silent end the zone plays nothing at all.
         auto silentPart = keys ? (fadeIn ? getLocalBounds().toFloat().withRight (ramp.getX())
                                          : getLocalBounds().toFloat().withLeft (ramp.getRight()))
@@ -316,7 +313,7 @@ juce::String SampleZone::getStackBadgeText() const
         return {};
     const auto count = juce::String (stack.size());
     return getStackBadgeArea().getWidth() >= 40 ? "RR " + juce::String (stack.indexOf (const_cast<SampleZone*> (this)) + 1) + "/" + count
-                                               : count;
+                                                : count;
 }
 
 void SampleZone::paintStackBadge (juce::Graphics& g, const juce::String& text)
@@ -351,7 +348,9 @@ void SampleZone::resized()
     constrainer.setMinimumOnscreenAmounts (getHeight(), getWidth(), getHeight(), getWidth());
 
     const int thickness = (getWidth() < frame.getBorderThickness().getLeft()
-                           || getHeight() < frame.getBorderThickness().getLeft()) ? 1 : 2;
+                           || getHeight() < frame.getBorderThickness().getLeft())
+        ? 1
+        : 2;
     frame.setBorderThickness (juce::BorderSize<int> (thickness));
     frame.setBounds (getLocalBounds());
 

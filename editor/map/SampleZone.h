@@ -37,8 +37,8 @@ public:
         a default region, so its sound parameters start from the defaults. */
     static std::unique_ptr<SampleZone> createCopyForPaste (const SampleZone& source);
 
-    SampleMapGrid* getMap() const noexcept         { return map; }
-    const juce::File& getSampleFile() const noexcept  { return sampleFile; }
+    SampleMapGrid* getMap() const noexcept { return map; }
+    const juce::File& getSampleFile() const noexcept { return sampleFile; }
     /** Points the zone at another sample file; its ranges and sound parameters
         stay. The sound is not rebuilt here: the map does that, because the tree
         and the engine must follow (SampleMapGrid::changeSample). */
@@ -46,15 +46,15 @@ public:
 
     /** Builds the default region element unless the zone has one. */
     void createRegion();
-    juce::XmlElement* getRegion() const noexcept    { return region.get(); }
+    juce::XmlElement* getRegion() const noexcept { return region.get(); }
     /** Copies the sound's parameters into the region element and returns it; a zone
         without a sound returns the element as it is. */
     juce::XmlElement* refreshRegion();
 
     /** Builds the zone's sound from its sample file and region element. */
     StreamingSamplerSound* createSound();
-    StreamingSamplerSound* getSound() const noexcept  { return sound.get(); }
-    void releaseSound()                               { sound = nullptr; }
+    StreamingSamplerSound* getSound() const noexcept { return sound.get(); }
+    void releaseSound() { sound = nullptr; }
 
     /** Edits the sound's parameter record. The engine plays sounds that never
         change, so the zone takes an edited copy and the map hands the engine
@@ -75,27 +75,27 @@ public:
     /** The badge's outline and text, on a dark ground. */
     static constexpr juce::uint32 stackBadgeColour = 0xffffd24a;
 
-    const juce::String& getGroupId() const noexcept  { return groupId; }
+    const juce::String& getGroupId() const noexcept { return groupId; }
     void setGroup (const juce::String& groupIdentifier);
 
     /** Sets the ranges from the zone's rectangle on the map. */
     void updateRangesFromBounds();
     /** Root key = low key + root offset, so a moved zone takes its root along. */
     void moveRootWithZone();
-    int getStoredRootOffset() const noexcept  { return rootOffset; }
+    int getStoredRootOffset() const noexcept { return rootOffset; }
 
     void zoneChanged (juce::ChangeBroadcaster*) override;
     void handleAsyncUpdate() override;
 
     /** On: the zone records its own undo step when a press ends (one zone
         selected). Off while several zones are selected: the map records them. */
-    void setSelfRecording (bool on) noexcept  { selfRecording = on; }
-    bool isSelfRecording() const noexcept     { return selfRecording; }
+    void setSelfRecording (bool on) noexcept { selfRecording = on; }
+    bool isSelfRecording() const noexcept { return selfRecording; }
 
-    ZoneResizableBorderComponent& getFrame() noexcept  { return frame; }
-    ZoneDragger& getDragger() noexcept                 { return dragger; }
-    ZoneBoundsConstrainer& getConstrainer() noexcept   { return constrainer; }
-    juce::Rectangle<int> getBoundsAtMouseDown() const noexcept  { return boundsAtMouseDown; }
+    ZoneResizableBorderComponent& getFrame() noexcept { return frame; }
+    ZoneDragger& getDragger() noexcept { return dragger; }
+    ZoneBoundsConstrainer& getConstrainer() noexcept { return constrainer; }
+    juce::Rectangle<int> getBoundsAtMouseDown() const noexcept { return boundsAtMouseDown; }
 
     void paintButton (juce::Graphics&, bool isMouseOver, bool isButtonDown) override;
     void resized() override;
@@ -119,7 +119,7 @@ private:
     StreamingSamplerSound::Ptr sound;
     juce::String groupId;
     int rootOffset = 0;
-    juce::Font labelFont { 12.0f, juce::Font::plain };   // keeps its typeface once found
+    juce::Font labelFont { 12.0f, juce::Font::plain }; // keeps its typeface once found
 
     /** The record that plays, or one read from the region of a silent zone. */
     ZoneParameters currentParameters() const;
@@ -127,7 +127,7 @@ private:
     void paintStackBadge (juce::Graphics&, const juce::String& text);
     bool isTopOfStack() const;
 
-    bool isFromOwnFrame (const juce::MouseEvent& e) const noexcept  { return e.eventComponent == &frame; }
+    bool isFromOwnFrame (const juce::MouseEvent& e) const noexcept { return e.eventComponent == &frame; }
     void updateCursor();
     void init (const juce::String& samplePath, const juce::XmlElement* regionToCopy);
 

@@ -81,7 +81,7 @@ namespace
 
 void SfzImport::importWithDialog (SampleMapGrid& grid)
 {
-   #if JUCE_MODAL_LOOPS_PERMITTED
+#if JUCE_MODAL_LOOPS_PERMITTED
     juce::FileChooser chooser ("Import SFZ", {}, "*.sfz");
     if (chooser.browseForFileToOpen())
     {
@@ -91,19 +91,19 @@ void SfzImport::importWithDialog (SampleMapGrid& grid)
         if (result.wasOk())
             showReport (report);
     }
-   #else
+#else
     juce::ignoreUnused (grid);
-   #endif
+#endif
 }
 
 void SfzImport::exportWithDialog (SampleMapGrid& grid)
 {
-   #if JUCE_MODAL_LOOPS_PERMITTED
+#if JUCE_MODAL_LOOPS_PERMITTED
     const auto document = grid.getDocument().getFile();
     juce::FileChooser chooser ("Export SFZ", document != juce::File() ? document.withFileExtension (".sfz") : juce::File(), "*.sfz");
     if (chooser.browseForFileToSave (true))
         showFailure ("Export failed", exportFile (grid, chooser.getResult().withFileExtension (".sfz")));
-   #else
+#else
     juce::ignoreUnused (grid);
-   #endif
+#endif
 }

@@ -40,5 +40,11 @@ bool ZoneAssignmentUndoableAction::apply (const std::function<juce::String (int)
     return true;
 }
 
-bool ZoneAssignmentUndoableAction::perform()  { return apply ([this] (int) { return after; }); }
-bool ZoneAssignmentUndoableAction::undo()     { return apply ([this] (int i) { return before[i]; }); }
+bool ZoneAssignmentUndoableAction::perform()
+{
+    return apply ([this] (int) { return after; });
+}
+bool ZoneAssignmentUndoableAction::undo()
+{
+    return apply ([this] (int i) { return before[i]; });
+}

@@ -11,7 +11,11 @@ class SampleZone;
 class ZoneAssignmentUndoableAction : public juce::UndoableAction
 {
 public:
-    enum class What { sample, group };
+    enum class What
+    {
+        sample,
+        group
+    };
 
     static constexpr const char* sampleDescription = "'change sample.'";
     static constexpr const char* groupDescription = "'change group.'";

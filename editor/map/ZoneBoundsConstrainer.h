@@ -9,7 +9,7 @@ class SampleZone;
 class ZoneBoundsConstrainer : public juce::ComponentBoundsConstrainer
 {
 public:
-    explicit ZoneBoundsConstrainer (SampleZone& zoneToConstrain) : zone (zoneToConstrain) {}
+    explicit ZoneBoundsConstrainer (SampleZone& zoneToConstrain) : zone (zoneToConstrain) { }
 
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                       const juce::Rectangle<int>& limits,

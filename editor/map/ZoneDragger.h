@@ -12,10 +12,14 @@ public:
     void startDragging (juce::Component* component, juce::ComponentBoundsConstrainer* constrainer);
     void drag (const juce::MouseEvent& e, juce::Component* component);
 
-    void setCanMove (bool horizontally, bool vertically)  { canMoveHorizontally = horizontally; canMoveVertically = vertically; }
+    void setCanMove (bool horizontally, bool vertically)
+    {
+        canMoveHorizontally = horizontally;
+        canMoveVertically = vertically;
+    }
 
 private:
     juce::ComponentBoundsConstrainer* constrainer = nullptr;
-    juce::Point<int> startPosition;   // top-left in screen coordinates
+    juce::Point<int> startPosition; // top-left in screen coordinates
     bool canMoveHorizontally = true, canMoveVertically = true;
 };

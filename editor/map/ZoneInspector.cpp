@@ -49,8 +49,7 @@ ZoneInspector::ZoneInspector (SampleMapGrid& g) : grid (g)
     groupBox.setName ("Group");
     groupBox.setComponentID ("Group");
     groupBox.setTextWhenNothingSelected ({});
-    groupBox.onChange = [this]
-    {
+    groupBox.onChange = [this] {
         const int index = groupBox.getSelectedItemIndex();
         if (index == 0)
             setGroup ({});
@@ -64,8 +63,7 @@ ZoneInspector::ZoneInspector (SampleMapGrid& g) : grid (g)
     playbackButton.onClick = [this] { showPlaybackPanel(); };
     addAndMakeVisible (playbackButton);
 
-    grid.onPointerMoved = [this] (int key, int velocity)
-    {
+    grid.onPointerMoved = [this] (int key, int velocity) {
         pointerLabel.setText (key < 0 ? juce::String() : "Pointer: " + keyText (key) + ", velocity " + juce::String (velocity),
                               juce::dontSendNotification);
     };
@@ -90,12 +88,12 @@ int ZoneInspector::valueOf (const SampleZone& z, Field f)
 {
     switch (f)
     {
-        case lowKey:       return z.getLowKey();
-        case highKey:      return z.getHighKey();
-        case lowVelocity:  return z.getLowVelocity();
+        case lowKey: return z.getLowKey();
+        case highKey: return z.getHighKey();
+        case lowVelocity: return z.getLowVelocity();
         case highVelocity: return z.getHighVelocity();
-        case rootKey:      return z.getRootKey();
-        default:           return 0;
+        case rootKey: return z.getRootKey();
+        default: return 0;
     }
 }
 
@@ -142,7 +140,7 @@ void ZoneInspector::labelTextChanged (juce::Label* label)
         {
             if (const auto v = parse ((Field) i, label->getText()))
                 apply ((Field) i, *v);
-            refresh();    // a value that cannot be used shows what holds again
+            refresh(); // a value that cannot be used shows what holds again
         }
 }
 
@@ -155,11 +153,23 @@ void ZoneInspector::apply (Field f, int value)
         AutoMapper::Placement p { z->getRootKey(), z->getLowKey(), z->getHighKey(), z->getLowVelocity(), z->getHighVelocity() };
         switch (f)
         {
-            case lowKey:       p.lowKey = value;  p.highKey = juce::jmax (p.highKey, value); break;
-            case highKey:      p.highKey = value; p.lowKey = juce::jmin (p.lowKey, value); break;
-            case lowVelocity:  p.lowVelocity = value;  p.highVelocity = juce::jmax (p.highVelocity, value); break;
-            case highVelocity: p.highVelocity = value; p.lowVelocity = juce::jmin (p.lowVelocity, value); break;
-            case rootKey:      p.rootKey = value; break;
+            case lowKey:
+                p.lowKey = value;
+                p.highKey = juce::jmax (p.highKey, value);
+                break;
+            case highKey:
+                p.highKey = value;
+                p.lowKey = juce::jmin (p.lowKey, value);
+                break;
+            case lowVelocity:
+                p.lowVelocity = value;
+                p.highVelocity = juce::jmax (p.highVelocity, value);
+                break;
+            case highVelocity:
+                p.highVelocity = value;
+                p.lowVelocity = juce::jmin (p.lowVelocity, value);
+                break;
+            case rootKey: p.rootKey = value; break;
             default: break;
         }
         zones.add (z);
@@ -223,9 +233,9 @@ void ZoneInspector::refresh()
     refreshGroup();
 
     const int overlaps = selected.isEmpty() ? 0 : findOverlaps().size();
-    overlapLabel.setText (selected.isEmpty() ? juce::String()
-                                             : overlaps == 0 ? juce::String ("No overlaps")
-                                                             : juce::String (overlaps) + (overlaps == 1 ? " overlap" : " overlaps"),
+    overlapLabel.setText (selected.isEmpty()  ? juce::String()
+                              : overlaps == 0 ? juce::String ("No overlaps")
+                                              : juce::String (overlaps) + (overlaps == 1 ? " overlap" : " overlaps"),
                           juce::dontSendNotification);
     nextOverlapButton.setEnabled (overlaps > 0);
     playbackButton.setEnabled (! selected.isEmpty());
@@ -271,8 +281,7 @@ void ZoneInspector::refreshGroup()
         return;
 
     const auto groups = currentGroups();
-    auto same = [] (const juce::Array<InstrumentTreeModel::Group>& a, const juce::Array<InstrumentTreeModel::Group>& b)
-    {
+    auto same = [] (const juce::Array<InstrumentTreeModel::Group>& a, const juce::Array<InstrumentTreeModel::Group>& b) {
         if (a.size() != b.size())
             return false;
         for (int i = 0; i < a.size(); ++i)
@@ -342,8 +351,7 @@ void ZoneInspector::chooseSample()
                                                          false);
     juce::Component::SafePointer<ZoneInspector> self (this);
     sampleChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                [self] (const juce::FileChooser& chooser)
-                                {
+                                [self] (const juce::FileChooser& chooser) {
                                     if (self != nullptr && chooser.getResult() != juce::File())
                                         self->setSample (chooser.getResult());
                                 });

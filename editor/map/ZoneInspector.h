@@ -23,7 +23,15 @@ public:
     explicit ZoneInspector (SampleMapGrid&);
     ~ZoneInspector() override;
 
-    enum Field { lowKey, highKey, lowVelocity, highVelocity, rootKey, numFields };
+    enum Field
+    {
+        lowKey,
+        highKey,
+        lowVelocity,
+        highVelocity,
+        rootKey,
+        numFields
+    };
 
     /** What the field shows now: "C3 (48)" for keys, "64" for velocities,
         "mixed", or empty when nothing is selected. */
@@ -31,8 +39,8 @@ public:
     /** Types a value into the field, as the user does: a number or a note name. */
     void setFieldText (Field, const juce::String&);
 
-    juce::String getSampleText() const  { return sampleField.getText(); }
-    juce::String getGroupText() const   { return groupBox.getText(); }
+    juce::String getSampleText() const { return sampleField.getText(); }
+    juce::String getGroupText() const { return groupBox.getText(); }
 
     /** Every selected zone plays this file from now on (one undo step); what a
         choice in the file dialog or a drop on the sample field does. */
@@ -47,9 +55,9 @@ public:
 
     /** The zones overlapping the selected ones, in map order. */
     juce::Array<SampleZone*> findOverlaps() const;
-    juce::String getOverlapText() const  { return overlapLabel.getText(); }
+    juce::String getOverlapText() const { return overlapLabel.getText(); }
     /** "Pointer: C4 (60), velocity 64" while the pointer is over the map. */
-    juce::String getPointerText() const  { return pointerLabel.getText(); }
+    juce::String getPointerText() const { return pointerLabel.getText(); }
     /** Selects the next overlapping zone (after the one stepped to last). */
     void stepToNextOverlap();
 
@@ -74,15 +82,15 @@ private:
                          public juce::DragAndDropTarget,
                          public juce::FileDragAndDropTarget
     {
-        explicit SampleField (ZoneInspector& o) : owner (o)  {}
+        explicit SampleField (ZoneInspector& o) : owner (o) { }
         bool isInterestedInDragSource (const SourceDetails&) override;
         void itemDropped (const SourceDetails&) override;
         bool isInterestedInFileDrag (const juce::StringArray&) override;
         void filesDropped (const juce::StringArray&, int, int) override;
-        void itemDragEnter (const SourceDetails&) override  { setHighlight (true); }
-        void itemDragExit (const SourceDetails&) override   { setHighlight (false); }
-        void fileDragEnter (const juce::StringArray&, int, int) override  { setHighlight (true); }
-        void fileDragExit (const juce::StringArray&) override             { setHighlight (false); }
+        void itemDragEnter (const SourceDetails&) override { setHighlight (true); }
+        void itemDragExit (const SourceDetails&) override { setHighlight (false); }
+        void fileDragEnter (const juce::StringArray&, int, int) override { setHighlight (true); }
+        void fileDragExit (const juce::StringArray&) override { setHighlight (false); }
         void setHighlight (bool);
         bool takeFirstSample (const juce::StringArray& paths);
         ZoneInspector& owner;
@@ -107,9 +115,9 @@ private:
     static int valueOf (const SampleZone&, Field);
     void apply (Field, int value);
 
-    void changeListenerCallback (juce::ChangeBroadcaster*) override  { refresh(); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
     void labelTextChanged (juce::Label*) override;
-    void timerCallback() override  { refresh(); }
+    void timerCallback() override { refresh(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoneInspector)
 };

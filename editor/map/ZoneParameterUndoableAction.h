@@ -24,11 +24,19 @@ public:
 
     ZoneParameterUndoableAction (SampleMapGrid&, Writer, juce::Array<Change>);
 
-    bool perform() override  { apply (true);  return true; }
-    bool undo() override     { apply (false); return true; }
+    bool perform() override
+    {
+        apply (true);
+        return true;
+    }
+    bool undo() override
+    {
+        apply (false);
+        return true;
+    }
 
     /** The undo step's name for an opcode, as the knobs name theirs. */
-    static juce::String descriptionFor (const juce::String& opcode)  { return "'set " + opcode + ".'"; }
+    static juce::String descriptionFor (const juce::String& opcode) { return "'set " + opcode + ".'"; }
 
 private:
     SampleMapGrid& grid;

@@ -9,11 +9,11 @@ namespace
         const char* opcode;
         double (*read) (const ZoneParameters&);
         ZoneParameterUndoableAction::Writer write;
-        const char* emptyText;    // what a value that switches the opcode off shows (null: none)
+        const char* emptyText; // what a value that switches the opcode off shows (null: none)
     };
 
     template <auto member>
-    double readField (const ZoneParameters& p)  { return (double) (p.*member).get(); }
+    double readField (const ZoneParameters& p) { return (double) (p.*member).get(); }
 
     template <auto member>
     void writeField (ZoneParameters& p, double v)
@@ -22,7 +22,7 @@ namespace
         (p.*member) = (Value) v;
     }
 
-    #define ZONE_FIELD(member) readField<&ZoneParameters::member>, writeField<&ZoneParameters::member>
+#define ZONE_FIELD(member) readField<&ZoneParameters::member>, writeField<&ZoneParameters::member>
 
     const FieldSpec specs[] = {
         { "RR position", "seq_position",
@@ -74,15 +74,15 @@ namespace
         { "Switch key", "sw_last", ZONE_FIELD (swLast), "none" },
         { "Default switch", "sw_default", ZONE_FIELD (swDefault), "none" },
     };
-    #undef ZONE_FIELD
+#undef ZONE_FIELD
     static_assert (std::size (specs) == ZonePlaybackPanel::numFields, "one row per field");
 
     /** The name a choice shows: the opcode's own value, or "default" for the
         value a zone has when it sets none (a loop mode that follows the loop points). */
-    juce::String choiceName (const juce::String& value)  { return value.isEmpty() ? juce::String ("default") : value; }
+    juce::String choiceName (const juce::String& value) { return value.isEmpty() ? juce::String ("default") : value; }
 }
 
-const char* ZonePlaybackPanel::opcodeOf (Field f)  { return specs[f].opcode; }
+const char* ZonePlaybackPanel::opcodeOf (Field f) { return specs[f].opcode; }
 
 ZonePlaybackPanel::ZonePlaybackPanel (SampleMapGrid& g) : grid (g)
 {
@@ -101,8 +101,7 @@ ZonePlaybackPanel::ZonePlaybackPanel (SampleMapGrid& g) : grid (g)
             int id = 1;
             for (auto& value : opcodeChoices (spec.opcode))
                 box.addItem (choiceName (value), id++);
-            box.onChange = [this, i]
-            {
+            box.onChange = [this, i] {
                 const int index = choices[i].getSelectedItemIndex();
                 if (index >= 0)
                     apply ((Field) i, index);
@@ -212,7 +211,7 @@ void ZonePlaybackPanel::labelTextChanged (juce::Label* label)
         {
             if (const auto v = parse ((Field) i, label->getText()))
                 apply ((Field) i, *v);
-            refresh();    // text that is no value shows what holds again
+            refresh(); // text that is no value shows what holds again
         }
 }
 

@@ -19,10 +19,40 @@ public:
     explicit ZonePlaybackPanel (SampleMapGrid&);
     ~ZonePlaybackPanel() override;
 
-    enum Field { seqPosition, seqLength, trigger, loopMode, filterType, cutoff, resonance, chokeGroup, offBy, polyphony,
-                 transpose, amplitude, end, loRand, hiRand, rtDecay,
-                 xfinLoVel, xfinHiVel, xfoutLoVel, xfoutHiVel, xfVelCurve, xfinLoKey, xfinHiKey, xfoutLoKey, xfoutHiKey, xfKeyCurve,
-                 swLoKey, swHiKey, swLast, swDefault, numFields };
+    enum Field
+    {
+        seqPosition,
+        seqLength,
+        trigger,
+        loopMode,
+        filterType,
+        cutoff,
+        resonance,
+        chokeGroup,
+        offBy,
+        polyphony,
+        transpose,
+        amplitude,
+        end,
+        loRand,
+        hiRand,
+        rtDecay,
+        xfinLoVel,
+        xfinHiVel,
+        xfoutLoVel,
+        xfoutHiVel,
+        xfVelCurve,
+        xfinLoKey,
+        xfinHiKey,
+        xfoutLoKey,
+        xfoutHiKey,
+        xfKeyCurve,
+        swLoKey,
+        swHiKey,
+        swLast,
+        swDefault,
+        numFields
+    };
 
     /** What the field shows: a number, a value's SFZ name ("release",
         "one_shot", "hpf_2p"), "mixed", or empty when no zone is selected. */
@@ -53,9 +83,9 @@ private:
     std::optional<double> parse (Field, const juce::String&) const;
     void apply (Field, double value);
 
-    void changeListenerCallback (juce::ChangeBroadcaster*) override  { refresh(); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
     void labelTextChanged (juce::Label*) override;
-    void timerCallback() override  { refresh(); }
+    void timerCallback() override { refresh(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZonePlaybackPanel)
 };

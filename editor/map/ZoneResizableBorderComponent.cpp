@@ -17,7 +17,10 @@ void ZoneResizableBorderComponent::setBorderThickness (juce::BorderSize<int> b)
 
 void ZoneResizableBorderComponent::setEdgesEnabled (bool l, bool t, bool r, bool b)
 {
-    leftEnabled = l; topEnabled = t; rightEnabled = r; bottomEnabled = b;
+    leftEnabled = l;
+    topEnabled = t;
+    rightEnabled = r;
+    bottomEnabled = b;
 }
 
 void ZoneResizableBorderComponent::paint (juce::Graphics&)
@@ -59,21 +62,37 @@ void ZoneResizableBorderComponent::updateMouseZone (const juce::MouseEvent& e)
     const bool t = (z & top) && topEnabled, b = (z & bottom) && bottomEnabled;
     switch (z)
     {
-        case left:            if (l) cursor = MC::LeftEdgeResizeCursor; break;
-        case right:           if (r) cursor = MC::RightEdgeResizeCursor; break;
-        case top:             if (t) cursor = MC::TopEdgeResizeCursor; break;
-        case bottom:          if (b) cursor = MC::BottomEdgeResizeCursor; break;
-        case left | top:      if (l && t) cursor = MC::TopLeftCornerResizeCursor; break;
-        case right | top:     if (r && t) cursor = MC::TopRightCornerResizeCursor; break;
-        case left | bottom:   if (l && b) cursor = MC::BottomLeftCornerResizeCursor; break;
-        case right | bottom:  if (r && b) cursor = MC::BottomRightCornerResizeCursor; break;
+        case left:
+            if (l) cursor = MC::LeftEdgeResizeCursor;
+            break;
+        case right:
+            if (r) cursor = MC::RightEdgeResizeCursor;
+            break;
+        case top:
+            if (t) cursor = MC::TopEdgeResizeCursor;
+            break;
+        case bottom:
+            if (b) cursor = MC::BottomEdgeResizeCursor;
+            break;
+        case left | top:
+            if (l && t) cursor = MC::TopLeftCornerResizeCursor;
+            break;
+        case right | top:
+            if (r && t) cursor = MC::TopRightCornerResizeCursor;
+            break;
+        case left | bottom:
+            if (l && b) cursor = MC::BottomLeftCornerResizeCursor;
+            break;
+        case right | bottom:
+            if (r && b) cursor = MC::BottomRightCornerResizeCursor;
+            break;
         default: break;
     }
     setMouseCursor (cursor);
 }
 
-void ZoneResizableBorderComponent::mouseEnter (const juce::MouseEvent& e)  { updateMouseZone (e); }
-void ZoneResizableBorderComponent::mouseMove (const juce::MouseEvent& e)   { updateMouseZone (e); }
+void ZoneResizableBorderComponent::mouseEnter (const juce::MouseEvent& e) { updateMouseZone (e); }
+void ZoneResizableBorderComponent::mouseMove (const juce::MouseEvent& e) { updateMouseZone (e); }
 
 void ZoneResizableBorderComponent::mouseDown (const juce::MouseEvent& e)
 {
@@ -96,9 +115,17 @@ void ZoneResizableBorderComponent::mouseDrag (const juce::MouseEvent& e)
 
     const bool l = (mouseZone & left) && leftEnabled, r = (mouseZone & right) && rightEnabled;
     const bool t = (mouseZone & top) && topEnabled, bo = (mouseZone & bottom) && bottomEnabled;
-    if (l)  { b.setX (b.getX() + dx); b.setWidth (b.getWidth() - dx); }
-    if (t)  { b.setY (b.getY() + dy); b.setHeight (b.getHeight() - dy); }
-    if (r)  b.setWidth (b.getWidth() + dx);
+    if (l)
+    {
+        b.setX (b.getX() + dx);
+        b.setWidth (b.getWidth() - dx);
+    }
+    if (t)
+    {
+        b.setY (b.getY() + dy);
+        b.setHeight (b.getHeight() - dy);
+    }
+    if (r) b.setWidth (b.getWidth() + dx);
     if (bo) b.setHeight (b.getHeight() + dy);
 
     if (constrainer != nullptr)

@@ -12,15 +12,22 @@ class ZoneResizableBorderComponent : public juce::Component,
                                      public Snap
 {
 public:
-    enum Edge { none = 0, left = 1, right = 2, top = 4, bottom = 8 };
+    enum Edge
+    {
+        none = 0,
+        left = 1,
+        right = 2,
+        top = 4,
+        bottom = 8
+    };
 
     ZoneResizableBorderComponent (SampleZone* zone, juce::ComponentBoundsConstrainer* constrainer);
 
     void setBorderThickness (juce::BorderSize<int>);
-    juce::BorderSize<int> getBorderThickness() const  { return border; }
+    juce::BorderSize<int> getBorderThickness() const { return border; }
 
     void setEdgesEnabled (bool left, bool top, bool right, bool bottom);
-    int getMouseZone() const noexcept  { return mouseZone; }
+    int getMouseZone() const noexcept { return mouseZone; }
 
     void paint (juce::Graphics&) override;
     bool hitTest (int x, int y) override;

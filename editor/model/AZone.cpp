@@ -19,11 +19,31 @@ AZone::~AZone()
     broadcaster.removeAllChangeListeners();
 }
 
-void AZone::setRootKey (int k)       { rootKey = clampKey (k);            broadcaster.sendChangeMessage(); }
-void AZone::setLowKey (int k)        { lowKey = clampKey (k);             broadcaster.sendChangeMessage(); }
-void AZone::setHighKey (int k)       { highKey = clampKey (k);            broadcaster.sendChangeMessage(); }
-void AZone::setLowVelocity (int v)   { lowVelocity = clampVelocity (v);   broadcaster.sendChangeMessage(); }
-void AZone::setHighVelocity (int v)  { highVelocity = clampVelocity (v);  broadcaster.sendChangeMessage(); }
+void AZone::setRootKey (int k)
+{
+    rootKey = clampKey (k);
+    broadcaster.sendChangeMessage();
+}
+void AZone::setLowKey (int k)
+{
+    lowKey = clampKey (k);
+    broadcaster.sendChangeMessage();
+}
+void AZone::setHighKey (int k)
+{
+    highKey = clampKey (k);
+    broadcaster.sendChangeMessage();
+}
+void AZone::setLowVelocity (int v)
+{
+    lowVelocity = clampVelocity (v);
+    broadcaster.sendChangeMessage();
+}
+void AZone::setHighVelocity (int v)
+{
+    highVelocity = clampVelocity (v);
+    broadcaster.sendChangeMessage();
+}
 
 void AZone::setRanges (int lo, int hi, int loVel, int hiVel)
 {

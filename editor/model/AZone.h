@@ -16,11 +16,11 @@ public:
     AZone (int rootKey, int lowKey, int highKey, int lowVelocity, int highVelocity);
     ~AZone();
 
-    int getRootKey() const noexcept       { return rootKey; }
-    int getLowKey() const noexcept        { return lowKey; }
-    int getHighKey() const noexcept       { return highKey; }
-    int getLowVelocity() const noexcept   { return lowVelocity; }
-    int getHighVelocity() const noexcept  { return highVelocity; }
+    int getRootKey() const noexcept { return rootKey; }
+    int getLowKey() const noexcept { return lowKey; }
+    int getHighKey() const noexcept { return highKey; }
+    int getLowVelocity() const noexcept { return lowVelocity; }
+    int getHighVelocity() const noexcept { return highVelocity; }
 
     void setRootKey (int);
     void setLowKey (int);
@@ -32,21 +32,21 @@ public:
         change messages); the root key stays where it is. */
     void setRanges (int lowKey, int highKey, int lowVelocity, int highVelocity);
 
-    int getKeySpan() const noexcept       { return highKey - lowKey + 1; }
-    int getVelocitySpan() const noexcept  { return juce::jmax (1, highVelocity - lowVelocity); }
-    int getRootOffset() const noexcept    { return rootKey - lowKey; }
+    int getKeySpan() const noexcept { return highKey - lowKey + 1; }
+    int getVelocitySpan() const noexcept { return juce::jmax (1, highVelocity - lowVelocity); }
+    int getRootOffset() const noexcept { return rootKey - lowKey; }
 
-    const juce::Uuid& getUuid() const noexcept  { return uuid; }
+    const juce::Uuid& getUuid() const noexcept { return uuid; }
     /** 32 lower-case hexadecimal digits: the zone's key in the grid and the tree. */
-    juce::String getIdText() const              { return uuid.toString(); }
-    void renewUuid()                            { uuid = juce::Uuid(); }
+    juce::String getIdText() const { return uuid.toString(); }
+    void renewUuid() { uuid = juce::Uuid(); }
 
-    void addChangeListener (juce::ChangeListener* l)     { broadcaster.addChangeListener (l); }
-    void removeChangeListener (juce::ChangeListener* l)  { broadcaster.removeChangeListener (l); }
-    juce::ChangeBroadcaster& getChangeBroadcaster() noexcept  { return broadcaster; }
+    void addChangeListener (juce::ChangeListener* l) { broadcaster.addChangeListener (l); }
+    void removeChangeListener (juce::ChangeListener* l) { broadcaster.removeChangeListener (l); }
+    juce::ChangeBroadcaster& getChangeBroadcaster() noexcept { return broadcaster; }
 
-    static int clampKey (int k) noexcept       { return juce::jlimit (0, 127, k); }
-    static int clampVelocity (int v) noexcept  { return juce::jlimit (1, 127, v); }
+    static int clampKey (int k) noexcept { return juce::jlimit (0, 127, k); }
+    static int clampVelocity (int v) noexcept { return juce::jlimit (1, 127, v); }
 
 private:
     int rootKey, lowKey, highKey, lowVelocity, highVelocity;
@@ -60,6 +60,6 @@ private:
 class ZoneChangeListener : public juce::ChangeListener
 {
 public:
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override  { zoneChanged (source); }
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override { zoneChanged (source); }
     virtual void zoneChanged (juce::ChangeBroadcaster* source) = 0;
 };

@@ -32,17 +32,17 @@ namespace AtomicFile
         ~Replacement();
 
         /** Ok when the temporary file could be created. */
-        juce::Result getStatus() const              { return status; }
-        const juce::File& getTemporaryFile() const  { return temp; }
-        const juce::File& getDestination() const    { return destination; }
+        juce::Result getStatus() const { return status; }
+        const juce::File& getTemporaryFile() const { return temp; }
+        const juce::File& getDestination() const { return destination; }
 
         /** How far commit() goes to make the new contents survive a crash of the
             system itself (a process that dies never leaves a partial file either
             way: the rename is atomic). */
         enum class Durability
         {
-            synced,      // the data reaches the disk before the rename: a document
-            unsynced     // left to the system's own write-back: output that can be made again
+            synced, // the data reaches the disk before the rename: a document
+            unsynced // left to the system's own write-back: output that can be made again
         };
 
         /** Syncs the temporary file (unless told otherwise) and renames it over

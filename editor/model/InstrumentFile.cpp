@@ -54,7 +54,7 @@ juce::Result InstrumentFile::readInstrument (const juce::File& file)
 }
 
 std::unique_ptr<juce::XmlElement> InstrumentFile::createDocument (const juce::Array<Group>& groups,
-                                                                 const std::vector<SavedRegion>& regions)
+                                                                  const std::vector<SavedRegion>& regions)
 {
     auto root = std::make_unique<juce::XmlElement> ("Instrument");
 
@@ -87,10 +87,15 @@ void InstrumentFile::noteSampleLimits (int regionIndex, const ZoneParameters& pl
 {
     ZoneParameters asWritten;
     asWritten.readFrom (*regions[regionIndex - 1]);
-    const struct { const char* name; int written, plays; } values[] = {
+    const struct
+    {
+        const char* name;
+        int written, plays;
+    } values[] = {
         { "offset", asWritten.offset.get(), played.offset.get() },
         { "loop_start", asWritten.loopStart.get(), played.loopStart.get() },
-        { "loop_end", asWritten.loopEnd.get(), played.loopEnd.get() } };
+        { "loop_end", asWritten.loopEnd.get(), played.loopEnd.get() }
+    };
     for (auto& v : values)
         if (v.written != v.plays)
             addNote (describeRegion (regionIndex) + v.name + " " + juce::String (v.written)

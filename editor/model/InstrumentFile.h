@@ -24,11 +24,11 @@ public:
     juce::Result readInstrument (const juce::File& file);
 
     /** The root element's name ("Instrument" for an instrument). */
-    juce::String getRootTag() const                    { return root != nullptr ? root->getTagName() : juce::String(); }
+    juce::String getRootTag() const { return root != nullptr ? root->getTagName() : juce::String(); }
     /** Named groups with an identifier, in document order, each identifier once. */
-    const juce::Array<Group>& getGroups() const noexcept          { return groups; }
-    const juce::Array<juce::XmlElement*>& getRegions() const noexcept  { return regions; }
-    const juce::StringArray& getNotes() const noexcept            { return notes; }
+    const juce::Array<Group>& getGroups() const noexcept { return groups; }
+    const juce::Array<juce::XmlElement*>& getRegions() const noexcept { return regions; }
+    const juce::StringArray& getNotes() const noexcept { return notes; }
 
     /** Where a region's sound changed its loop or offset to fit its sample, a note
         for it (region counted from 1 in document order). */

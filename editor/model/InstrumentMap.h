@@ -32,12 +32,12 @@ public:
     virtual const ZoneParameters* addRegion (const juce::XmlElement& region) = 0;
 
     /** Called before a load adds its first region. */
-    virtual void regionsLoading() {}
+    virtual void regionsLoading() { }
     /** Called once a load has added all its regions. */
-    virtual void regionsLoaded() {}
+    virtual void regionsLoaded() { }
 
     /** Bracket a load: what the zones play is handed on once, at the end,
         instead of at every region. */
-    virtual void beginRegionBatch() {}
-    virtual void endRegionBatch() {}
+    virtual void beginRegionBatch() { }
+    virtual void endRegionBatch() { }
 };

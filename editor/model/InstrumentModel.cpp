@@ -11,10 +11,10 @@ const juce::Identifier InstrumentModel::groupType ("Group");
 namespace
 {
     const juce::Identifier lokey ("lokey"), hikey ("hikey"), lovel ("lovel"), hivel ("hivel"),
-                           pitchKeycenter ("pitch_keycenter"), sample ("sample"), groupId ("GROUP_ID");
+        pitchKeycenter ("pitch_keycenter"), sample ("sample"), groupId ("GROUP_ID");
 
-    int clampKey (int k) noexcept       { return juce::jlimit (0, 127, k); }
-    int clampVelocity (int v) noexcept  { return juce::jlimit (1, 127, v); }
+    int clampKey (int k) noexcept { return juce::jlimit (0, 127, k); }
+    int clampVelocity (int v) noexcept { return juce::jlimit (1, 127, v); }
 
     /** The step by which every zone can move and stay within lowest..highest. */
     int limitStep (int step, int lowestLow, int highestHigh, int lowest, int highest) noexcept
@@ -42,10 +42,18 @@ namespace
 class InstrumentModel::GroupAction : public juce::UndoableAction
 {
 public:
-    GroupAction (juce::Array<InstrumentFile::Group>& g, InstrumentFile::Group added) : groups (g), group (std::move (added)) {}
+    GroupAction (juce::Array<InstrumentFile::Group>& g, InstrumentFile::Group added) : groups (g), group (std::move (added)) { }
 
-    bool perform() override  { groups.add (group); return true; }
-    bool undo() override     { groups.removeLast(); return true; }
+    bool perform() override
+    {
+        groups.add (group);
+        return true;
+    }
+    bool undo() override
+    {
+        groups.removeLast();
+        return true;
+    }
 
 private:
     juce::Array<InstrumentFile::Group>& groups;
@@ -62,14 +70,25 @@ public:
     {
         edits.push_back ({ std::move (zone), std::move (before), std::move (after) });
     }
-    bool isEmpty() const noexcept  { return edits.empty(); }
+    bool isEmpty() const noexcept { return edits.empty(); }
 
-    bool perform() override  { for (auto& e : edits) restore (e.zone, e.after); return true; }
-    bool undo() override     { for (auto& e : edits) restore (e.zone, e.before); return true; }
-    int getSizeInUnits() override  { return 10 * (int) edits.size(); }
+    bool perform() override
+    {
+        for (auto& e : edits) restore (e.zone, e.after);
+        return true;
+    }
+    bool undo() override
+    {
+        for (auto& e : edits) restore (e.zone, e.before);
+        return true;
+    }
+    int getSizeInUnits() override { return 10 * (int) edits.size(); }
 
 private:
-    struct Edit { juce::ValueTree zone, before, after; };
+    struct Edit
+    {
+        juce::ValueTree zone, before, after;
+    };
 
     static void restore (juce::ValueTree& zone, const juce::ValueTree& properties)
     {
@@ -84,9 +103,9 @@ private:
 class InstrumentModel::SelectOnUndo : public juce::UndoableAction
 {
 public:
-    SelectOnUndo (juce::Array<juce::ValueTree>& s, juce::Array<juce::ValueTree> z) : selection (s), zones (std::move (z)) {}
+    SelectOnUndo (juce::Array<juce::ValueTree>& s, juce::Array<juce::ValueTree> z) : selection (s), zones (std::move (z)) { }
 
-    bool perform() override  { return true; }
+    bool perform() override { return true; }
     bool undo() override
     {
         for (auto& z : zones)
@@ -129,7 +148,7 @@ juce::Result InstrumentModel::load (const juce::File& file)
 
     undoManager.clearUndoHistory();
     selection.clear();
-    clipboard.clear();   // its zones belonged to the instrument before
+    clipboard.clear(); // its zones belonged to the instrument before
     zones.removeAllChildren (nullptr);
     groups = document.getGroups();
     for (auto* region : document.getRegions())
@@ -216,7 +235,7 @@ juce::Array<juce::ValueTree> InstrumentModel::dropFiles (const juce::StringArray
 }
 
 juce::Array<juce::ValueTree> InstrumentModel::addRegions (const juce::Array<const juce::XmlElement*>& regions,
-                                                         const juce::String& description)
+                                                          const juce::String& description)
 {
     juce::Array<juce::ValueTree> added;
     for (auto* region : regions)
@@ -279,11 +298,9 @@ std::pair<int, int> InstrumentModel::moveZones (const juce::Array<juce::ValueTre
     if (keys == 0 && velocities == 0)
         return {};
 
-    editZones (moved, "'move zone(s).'", [&] (int, juce::ValueTree& zone)
-    {
+    editZones (moved, "'move zone(s).'", [&] (int, juce::ValueTree& zone) {
         auto r = getRanges (zone);
-        writeRanges (zone, { r.rootKey + keys, r.lowKey + keys, r.highKey + keys,
-                             r.lowVelocity + velocities, r.highVelocity + velocities });
+        writeRanges (zone, { r.rootKey + keys, r.lowKey + keys, r.highKey + keys, r.lowVelocity + velocities, r.highVelocity + velocities });
     });
     return { keys, velocities };
 }
@@ -336,12 +353,10 @@ void InstrumentModel::addGroupWithin (const juce::String& id, const juce::String
 
 bool InstrumentModel::setGroup (const juce::Array<juce::ValueTree>& filed, const juce::String& id)
 {
-    const bool known = id.isEmpty() || std::any_of (groups.begin(), groups.end(),
-                                                    [&] (const InstrumentFile::Group& g) { return g.id == id; });
+    const bool known = id.isEmpty() || std::any_of (groups.begin(), groups.end(), [&] (const InstrumentFile::Group& g) { return g.id == id; });
     if (! known)
         return false;
-    editZones (filed, "'change group.'", [&] (int, juce::ValueTree& zone)
-    {
+    editZones (filed, "'change group.'", [&] (int, juce::ValueTree& zone) {
         if (id.isEmpty())
             zone.removeProperty (groupId, nullptr);
         else
@@ -353,8 +368,7 @@ bool InstrumentModel::setGroup (const juce::Array<juce::ValueTree>& filed, const
 void InstrumentModel::setParameter (const juce::Array<juce::ValueTree>& edited, const juce::Identifier& opcode,
                                     const juce::String& value)
 {
-    editZones (edited, "'change parameter.'", [&] (int, juce::ValueTree& zone)
-    {
+    editZones (edited, "'change parameter.'", [&] (int, juce::ValueTree& zone) {
         if (value.isEmpty())
             zone.removeProperty (opcode, nullptr);
         else
@@ -388,8 +402,7 @@ AutoMapper::Summary InstrumentModel::autoMap (const juce::Array<juce::ValueTree>
             where.push_back (*placements[i]);
         }
     }
-    editZones (moved, "auto-map zone(s).", [&] (int i, juce::ValueTree& zone)
-    {
+    editZones (moved, "auto-map zone(s).", [&] (int i, juce::ValueTree& zone) {
         const auto& p = where[(size_t) i];
         writeRanges (zone, { p.rootKey, p.lowKey, p.highKey, p.lowVelocity, p.highVelocity });
     });

@@ -30,11 +30,11 @@ public:
     static const juce::Identifier regionType, groupType;
 
     //==============================================================================
-    int getNumZones() const noexcept                   { return zones.getNumChildren(); }
-    juce::ValueTree getZone (int index) const          { return zones.getChild (index); }
-    int indexOf (const juce::ValueTree& zone) const    { return zones.indexOf (zone); }
+    int getNumZones() const noexcept { return zones.getNumChildren(); }
+    juce::ValueTree getZone (int index) const { return zones.getChild (index); }
+    int indexOf (const juce::ValueTree& zone) const { return zones.indexOf (zone); }
 
-    const juce::Array<InstrumentFile::Group>& getGroups() const noexcept  { return groups; }
+    const juce::Array<InstrumentFile::Group>& getGroups() const noexcept { return groups; }
 
     /** A zone's placement as its record holds it. */
     struct Ranges
@@ -49,7 +49,7 @@ public:
         starts a new history and an empty selection. */
     juce::Result load (const juce::File& file);
     /** The notes of the last load: values read differently from the text. */
-    const juce::StringArray& getLoadNotes() const noexcept  { return loadNotes; }
+    const juce::StringArray& getLoadNotes() const noexcept { return loadNotes; }
 
     /** Makes a region element ready to save, as the zone plays it: a caller
         that makes sounds writes what the sound plays and returns true. Where it
@@ -108,27 +108,27 @@ public:
     juce::Result exportSfz (const juce::File& sfzFile, const RegionRefresher& refresh = {}) const;
 
     //==============================================================================
-    const juce::Array<juce::ValueTree>& getSelection() const noexcept  { return selection; }
+    const juce::Array<juce::ValueTree>& getSelection() const noexcept { return selection; }
     void select (const juce::ValueTree&);
     void deselect (const juce::ValueTree&);
     void selectAll();
-    void deselectAll()  { selection.clear(); }
-    bool isSelected (const juce::ValueTree& zone) const  { return selection.contains (zone); }
+    void deselectAll() { selection.clear(); }
+    bool isSelected (const juce::ValueTree& zone) const { return selection.contains (zone); }
 
     /** Notes the selected zones; paste adds a new zone on each of them as it is
         then (its sample and place, every other value a new zone's), and selects
         only the new ones. A load empties the clipboard. */
     void copySelection();
     juce::Array<juce::ValueTree> paste();
-    int getClipboardSize() const noexcept  { return clipboard.size(); }
-    void deleteSelection()  { deleteZones (selection); }
+    int getClipboardSize() const noexcept { return clipboard.size(); }
+    void deleteSelection() { deleteZones (selection); }
 
     //==============================================================================
-    juce::UndoManager& getUndoManager() noexcept  { return undoManager; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     bool undo();
     bool redo();
 
-    juce::AudioFormatManager& getFormats() noexcept  { return formats; }
+    juce::AudioFormatManager& getFormats() noexcept { return formats; }
 
 private:
     juce::ValueTree zones { "Zones" };

@@ -26,23 +26,27 @@ public:
         Zones still filed under a group lose their group. */
     virtual void clearGroups() = 0;
 
-    virtual void zoneAdded (SampleZone*) {}
-    virtual void zoneRemoved (SampleZone*) {}
+    virtual void zoneAdded (SampleZone*) { }
+    virtual void zoneRemoved (SampleZone*) { }
     /** A listed zone now plays another sample file: its row shows the new name. */
-    virtual void zoneSampleChanged (SampleZone*) {}
+    virtual void zoneSampleChanged (SampleZone*) { }
     /** Files a listed zone under a group that exists (empty: no group) and sets
         the zone's group. False when the zone is not listed or the group unknown:
         the caller then sets the zone's group itself. */
-    virtual bool fileZone (SampleZone&, const juce::String& groupId)  { juce::ignoreUnused (groupId); return false; }
-    virtual void selectItemOfZone (SampleZone*) {}
-    virtual void deselectItemOfZone (SampleZone*) {}
+    virtual bool fileZone (SampleZone&, const juce::String& groupId)
+    {
+        juce::ignoreUnused (groupId);
+        return false;
+    }
+    virtual void selectItemOfZone (SampleZone*) { }
+    virtual void deselectItemOfZone (SampleZone*) { }
 };
 
 class InstrumentGroupList : public InstrumentTreeModel
 {
 public:
-    int getNumGroups() const override          { return groups.size(); }
-    Group getGroup (int index) const override  { return groups[index]; }
+    int getNumGroups() const override { return groups.size(); }
+    Group getGroup (int index) const override { return groups[index]; }
 
     void addGroup (const juce::String& id, const juce::String& name) override
     {
@@ -52,7 +56,7 @@ public:
         groups.add ({ id, name });
     }
 
-    void clearGroups() override  { groups.clear(); }
+    void clearGroups() override { groups.clear(); }
 
 private:
     juce::Array<Group> groups;

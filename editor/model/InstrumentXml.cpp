@@ -38,14 +38,35 @@ namespace InstrumentXml
             for (size_t i = 0; i < n;)
             {
                 const juce::uint32 b = s[i];
-                if (b < 0x80) { out.push_back ((juce::juce_wchar) b); ++i; continue; }
+                if (b < 0x80)
+                {
+                    out.push_back ((juce::juce_wchar) b);
+                    ++i;
+                    continue;
+                }
 
                 int extra;
                 juce::uint32 c, minimum;
-                if ((b & 0xe0) == 0xc0)      { extra = 1; c = b & 0x1f; minimum = 0x80; }
-                else if ((b & 0xf0) == 0xe0) { extra = 2; c = b & 0x0f; minimum = 0x800; }
-                else if ((b & 0xf8) == 0xf0) { extra = 3; c = b & 0x07; minimum = 0x10000; }
-                else return false;
+                if ((b & 0xe0) == 0xc0)
+                {
+                    extra = 1;
+                    c = b & 0x1f;
+                    minimum = 0x80;
+                }
+                else if ((b & 0xf0) == 0xe0)
+                {
+                    extra = 2;
+                    c = b & 0x0f;
+                    minimum = 0x800;
+                }
+                else if ((b & 0xf8) == 0xf0)
+                {
+                    extra = 3;
+                    c = b & 0x07;
+                    minimum = 0x10000;
+                }
+                else
+                    return false;
 
                 if (i + (size_t) extra >= n)
                     return false;
@@ -88,7 +109,7 @@ namespace InstrumentXml
                 || (u >= 0x300 && u <= 0x36f) || (u >= 0x203f && u <= 0x2040);
         }
 
-        bool isSpace (juce::juce_wchar c) noexcept  { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+        bool isSpace (juce::juce_wchar c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
         juce::String toString (const juce::juce_wchar* start, const juce::juce_wchar* end)
         {
@@ -115,7 +136,7 @@ namespace InstrumentXml
         class Parser
         {
         public:
-            Parser (const Text& t, Outcome& o) : text (t), outcome (o) {}
+            Parser (const Text& t, Outcome& o) : text (t), outcome (o) { }
 
             void parseDocument()
             {
@@ -140,8 +161,8 @@ namespace InstrumentXml
             size_t pos = 0;
             std::vector<OpenElement> open;
 
-            bool atEnd() const noexcept  { return pos >= text.size(); }
-            juce::juce_wchar at (size_t i) const noexcept  { return i < text.size() ? text[i] : 0; }
+            bool atEnd() const noexcept { return pos >= text.size(); }
+            juce::juce_wchar at (size_t i) const noexcept { return i < text.size() ? text[i] : 0; }
 
             bool startsWith (const char* s) const noexcept
             {
@@ -224,7 +245,7 @@ namespace InstrumentXml
 
             bool readEntity (Text& out)
             {
-                const auto start = ++pos;   // past '&'
+                const auto start = ++pos; // past '&'
                 while (! atEnd() && text[pos] != ';' && pos - start < 12)
                     ++pos;
                 if (at (pos) != ';')
@@ -232,8 +253,13 @@ namespace InstrumentXml
                 const Text name (text.data() + start, text.data() + pos);
                 ++pos;
 
-                static const struct { const char* name; char value; } predefined[] = {
-                    { "lt", '<' }, { "gt", '>' }, { "amp", '&' }, { "quot", '"' }, { "apos", '\'' } };
+                static const struct
+                {
+                    const char* name;
+                    char value;
+                } predefined[] = {
+                    { "lt", '<' }, { "gt", '>' }, { "amp", '&' }, { "quot", '"' }, { "apos", '\'' }
+                };
                 for (auto& p : predefined)
                     if (name == Text (p.name, p.name + std::strlen (p.name)))
                     {
@@ -277,8 +303,12 @@ namespace InstrumentXml
                     if (atEnd())
                         return fail ("unterminated attribute value");
                     const auto c = text[pos];
-                    if (c == quote) { ++pos; return true; }
-                    if (c == '<')   return fail ("'<' in an attribute value");
+                    if (c == quote)
+                    {
+                        ++pos;
+                        return true;
+                    }
+                    if (c == '<') return fail ("'<' in an attribute value");
                     if (c == '&')
                     {
                         if (! readEntity (value))
@@ -299,8 +329,18 @@ namespace InstrumentXml
                 for (;;)
                 {
                     const bool spaced = skipSpace();
-                    if (startsWith ("/>")) { pos += 2; selfClosing = true; return true; }
-                    if (startsWith (">"))  { ++pos; selfClosing = false; return true; }
+                    if (startsWith ("/>"))
+                    {
+                        pos += 2;
+                        selfClosing = true;
+                        return true;
+                    }
+                    if (startsWith (">"))
+                    {
+                        ++pos;
+                        selfClosing = false;
+                        return true;
+                    }
                     if (atEnd())
                         return fail ("unterminated tag <" + e.getTagName() + ">");
 
@@ -340,7 +380,7 @@ namespace InstrumentXml
 
             bool readStartTag()
             {
-                ++pos;   // '<'
+                ++pos; // '<'
                 juce::String name;
                 if (! readName (name))
                     return fail ("tag name missing");
@@ -363,7 +403,7 @@ namespace InstrumentXml
 
             bool readEndTag()
             {
-                pos += 2;   // "</"
+                pos += 2; // "</"
                 juce::String name;
                 if (! readName (name))
                     return fail ("tag name missing");
@@ -414,7 +454,7 @@ namespace InstrumentXml
 
             bool readCData()
             {
-                pos += 9;   // "<![CDATA["
+                pos += 9; // "<![CDATA["
                 const auto start = pos;
                 for (; ! atEnd(); ++pos)
                 {
@@ -443,13 +483,20 @@ namespace InstrumentXml
                         return fail ("<" + open.back().element->getTagName() + "> is not closed");
 
                     bool ok;
-                    if (text[pos] != '<')             ok = readText();
-                    else if (startsWith ("</"))       ok = readEndTag();
-                    else if (startsWith ("<!--"))     ok = skipPast ("-->", "comment");
-                    else if (startsWith ("<?"))       ok = skipPast ("?>", "processing instruction");
-                    else if (startsWith ("<![CDATA[")) ok = readCData();
-                    else if (startsWith ("<!"))       ok = fail ("declarations inside elements are not read");
-                    else                              ok = readStartTag();
+                    if (text[pos] != '<')
+                        ok = readText();
+                    else if (startsWith ("</"))
+                        ok = readEndTag();
+                    else if (startsWith ("<!--"))
+                        ok = skipPast ("-->", "comment");
+                    else if (startsWith ("<?"))
+                        ok = skipPast ("?>", "processing instruction");
+                    else if (startsWith ("<![CDATA["))
+                        ok = readCData();
+                    else if (startsWith ("<!"))
+                        ok = fail ("declarations inside elements are not read");
+                    else
+                        ok = readStartTag();
                     if (! ok)
                         return false;
                 }
@@ -549,7 +596,7 @@ namespace InstrumentXml
         if (file.getSize() > maxFileBytes)
         {
             outcome.error = file.getFullPathName() + " is larger than "
-                          + juce::String (maxFileBytes >> 20) + " MB: not read";
+                + juce::String (maxFileBytes >> 20) + " MB: not read";
             return outcome;
         }
 

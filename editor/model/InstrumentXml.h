@@ -26,9 +26,9 @@ namespace InstrumentXml
 
     struct Outcome
     {
-        std::unique_ptr<juce::XmlElement> root;   // null when refused
-        juce::String error;                       // why it was refused
-        juce::StringArray notes;                  // what was read differently from the bytes
+        std::unique_ptr<juce::XmlElement> root; // null when refused
+        juce::String error; // why it was refused
+        juce::StringArray notes; // what was read differently from the bytes
     };
 
     /** Reads a regular file (FIFOs, devices and folders are refused unopened). */

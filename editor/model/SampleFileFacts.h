@@ -12,7 +12,7 @@ struct SampleFileFacts
     /** The first loop as start frame and the frame after its last; -1 without one. */
     int loopStart = -1, loopEnd = -1;
 
-    bool hasLoop() const noexcept  { return loopEnd > loopStart && loopStart >= 0; }
+    bool hasLoop() const noexcept { return loopEnd > loopStart && loopStart >= 0; }
 
     static SampleFileFacts fromMetadata (const juce::StringPairArray& metadata);
 

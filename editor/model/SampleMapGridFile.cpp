@@ -122,8 +122,8 @@ juce::Result SampleMapGridFile::loadDocument (const juce::File& file)
     struct Batch
     {
         InstrumentMap& map;
-        explicit Batch (InstrumentMap& m) : map (m)  { map.beginRegionBatch(); }
-        ~Batch()  { map.endRegionBatch(); }
+        explicit Batch (InstrumentMap& m) : map (m) { map.beginRegionBatch(); }
+        ~Batch() { map.endRegionBatch(); }
     } batch (*grid);
     beginRegions (instrument);
     const auto& regions = instrument.getRegions();
@@ -213,7 +213,7 @@ private:
             document.grid->beginRegionBatch();
             batchOpen = true;
             document.beginRegions (instrument);
-            return;     // clearing the previous document was this slice's work
+            return; // clearing the previous document was this slice's work
         }
 
         // A timer that fell behind is called again at once to catch up; the
@@ -290,5 +290,5 @@ void SampleMapGridFile::showLoadNotes() const
 
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Values changed while loading",
                                             "Some values of " + title + " could not be played as written:\n\n"
-                                              + loadNotes.joinIntoString ("\n"));
+                                                + loadNotes.joinIntoString ("\n"));
 }

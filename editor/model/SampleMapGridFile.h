@@ -32,16 +32,16 @@ public:
     /** What the last load read differently from the file's text: values brought
         into range, duplicate attributes, the text encoding. Empty when the file
         was played as written. */
-    const juce::StringArray& getLoadNotes() const noexcept  { return loadNotes; }
+    const juce::StringArray& getLoadNotes() const noexcept { return loadNotes; }
     /** The root element's name in the last file loaded ("Instrument" for an instrument). */
-    const juce::String& getLoadedRootTag() const noexcept   { return loadedRootTag; }
+    const juce::String& getLoadedRootTag() const noexcept { return loadedRootTag; }
 
     /** True from the start of an asynchronous load (loadFromAsync and the other
         asynchronous loads of the framework) until its zones are all on the map.
         The file is read on a thread of its own; its zones are added on the
         message thread in slices of at most sliceMilliseconds, so the window keeps
         painting. Meanwhile nothing may change the document. */
-    bool isLoading() const noexcept  { return slicedLoad != nullptr; }
+    bool isLoading() const noexcept { return slicedLoad != nullptr; }
     /** Told when an asynchronous load starts (true) and ends (false). */
     std::function<void (bool loading)> onLoadingChanged;
     /** Ends an asynchronous load where it stands; its callback is not called. */

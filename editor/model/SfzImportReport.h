@@ -25,7 +25,7 @@ public:
         file and line. */
     void addWarning (const juce::String& message);
 
-    bool isEmpty() const noexcept  { return entries.empty() && numWarnings == 0; }
+    bool isEmpty() const noexcept { return entries.empty() && numWarnings == 0; }
 
     /** How many regions or headers carry the opcode, summed over every way it
         was not honoured; 0 when it was. */
@@ -34,8 +34,8 @@ public:
     /** The opcodes reported, in the order they were first met. */
     juce::StringArray getOpcodes() const;
 
-    const juce::StringArray& getWarnings() const noexcept  { return warnings; }
-    int getNumWarnings() const noexcept                    { return numWarnings; }
+    const juce::StringArray& getWarnings() const noexcept { return warnings; }
+    int getNumWarnings() const noexcept { return numWarnings; }
 
     /** The report as lines of text; maxLines (when positive) cuts a long one
         short with a line that says how much more there is. */
@@ -48,7 +48,7 @@ private:
         int count = 0;
     };
     std::vector<Entry> entries;
-    std::unordered_map<juce::String, size_t> entryIndex;   // by opcode and how
+    std::unordered_map<juce::String, size_t> entryIndex; // by opcode and how
     juce::StringArray warnings;
     int numWarnings = 0;
 };

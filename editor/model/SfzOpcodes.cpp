@@ -93,20 +93,36 @@ namespace
         { "set_ccN" },
         { "set_hdccN" },
         // Controller modulations, in both spellings libraries use.
-        { "amplitude_onccN", nullptr, nullptr, atDefaultValue },     { "amplitude_ccN", nullptr, nullptr, atDefaultValue },
-        { "volume_onccN", nullptr, nullptr, atDefaultValue },        { "volume_ccN", nullptr, nullptr, atDefaultValue },
-        { "gain_onccN", nullptr, nullptr, atDefaultValue },          { "gain_ccN", nullptr, nullptr, atDefaultValue },
-        { "pan_onccN", nullptr, nullptr, atDefaultValue },           { "pan_ccN", nullptr, nullptr, atDefaultValue },
-        { "ampeg_delay_onccN", nullptr, nullptr, atDefaultValue },   { "ampeg_delay_ccN", nullptr, nullptr, atDefaultValue },
-        { "ampeg_attack_onccN", nullptr, nullptr, atDefaultValue },  { "ampeg_attack_ccN", nullptr, nullptr, atDefaultValue },
-        { "ampeg_hold_onccN", nullptr, nullptr, atDefaultValue },    { "ampeg_hold_ccN", nullptr, nullptr, atDefaultValue },
-        { "ampeg_decay_onccN", nullptr, nullptr, atDefaultValue },   { "ampeg_decay_ccN", nullptr, nullptr, atDefaultValue },
-        { "ampeg_sustain_onccN", nullptr, nullptr, atDefaultValue }, { "ampeg_sustain_ccN", nullptr, nullptr, atDefaultValue },
-        { "ampeg_release_onccN", nullptr, nullptr, atDefaultValue }, { "ampeg_release_ccN", nullptr, nullptr, atDefaultValue },
+        { "amplitude_onccN", nullptr, nullptr, atDefaultValue },
+        { "amplitude_ccN", nullptr, nullptr, atDefaultValue },
+        { "volume_onccN", nullptr, nullptr, atDefaultValue },
+        { "volume_ccN", nullptr, nullptr, atDefaultValue },
+        { "gain_onccN", nullptr, nullptr, atDefaultValue },
+        { "gain_ccN", nullptr, nullptr, atDefaultValue },
+        { "pan_onccN", nullptr, nullptr, atDefaultValue },
+        { "pan_ccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_delay_onccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_delay_ccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_attack_onccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_attack_ccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_hold_onccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_hold_ccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_decay_onccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_decay_ccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_sustain_onccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_sustain_ccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_release_onccN", nullptr, nullptr, atDefaultValue },
+        { "ampeg_release_ccN", nullptr, nullptr, atDefaultValue },
     };
 
     const char* const controlOpcodes[] = {
-        "set_ccN", "set_hdccN", "set_realccN", "label_ccN", "label_keyN", "note_offset", "octave_offset",
+        "set_ccN",
+        "set_hdccN",
+        "set_realccN",
+        "label_ccN",
+        "label_keyN",
+        "note_offset",
+        "octave_offset",
     };
 
     bool listed (const char* values, const juce::String& value)
@@ -118,8 +134,7 @@ namespace
 
     const std::unordered_map<juce::String, const Played*>& playedByName()
     {
-        static const auto table = []
-        {
+        static const auto table = [] {
             std::unordered_map<juce::String, const Played*> byName;
             for (auto& p : played)
                 byName.emplace (p.name, &p);

@@ -12,7 +12,14 @@
 namespace
 {
     /** How the reader checks and stores an opcode's value. */
-    enum class ValueKind { text, key, integer, number, path };
+    enum class ValueKind
+    {
+        text,
+        key,
+        integer,
+        number,
+        path
+    };
 
     ValueKind kindOf (const juce::String& opcode)
     {
@@ -30,13 +37,13 @@ namespace
                                                  "pitchlfo_delay", "pitchlfo_fade", "pitchlfo_freq", "pitchlfo_depth",
                                                  "amplfo_delay", "amplfo_fade", "amplfo_freq", "amplfo_depth",
                                                  "lorand", "hirand", "rt_decay", "cutoff", "resonance", "amplitude" };
-        if (keys.contains (opcode))      return ValueKind::key;
-        if (integers.contains (opcode))  return ValueKind::integer;
-        if (numbers.contains (opcode))   return ValueKind::number;
+        if (keys.contains (opcode)) return ValueKind::key;
+        if (integers.contains (opcode)) return ValueKind::integer;
+        if (numbers.contains (opcode)) return ValueKind::number;
         if (opcode.startsWith ("amp_velcurve_") || opcode.startsWith ("set_cc") || opcode.startsWith ("set_hdcc")
             || opcode == "group_volume" || opcode == "master_volume" || opcode == "global_volume")
             return ValueKind::number;
-        if (opcode == "sample" || opcode == "default_path")  return ValueKind::path;
+        if (opcode == "sample" || opcode == "default_path") return ValueKind::path;
         return ValueKind::text;
     }
 
@@ -50,8 +57,8 @@ namespace
         return end == utf8.c_str() + utf8.size() && std::isfinite (value);
     }
 
-    bool isOpcodeStart (juce::juce_wchar c)  { return juce::CharacterFunctions::isLetter (c) || c == '_'; }
-    bool isOpcodeChar (juce::juce_wchar c)   { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_'; }
+    bool isOpcodeStart (juce::juce_wchar c) { return juce::CharacterFunctions::isLetter (c) || c == '_'; }
+    bool isOpcodeChar (juce::juce_wchar c) { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_'; }
 
     struct Opcode
     {
@@ -83,7 +90,7 @@ namespace
         /** The value set last for the name, or null; valid until the next set. */
         const juce::String* find (const juce::String& name) const
         {
-            inOrder();   // closes the holes now, so that no later read moves the value
+            inOrder(); // closes the holes now, so that no later read moves the value
             auto found = index.find (name);
             return found == index.end() ? nullptr : &items[found->second].value;
         }
@@ -102,7 +109,12 @@ namespace
             return items;
         }
 
-        void clear()  { items.clear(); index.clear(); holes = 0; }
+        void clear()
+        {
+            items.clear();
+            index.clear();
+            holes = 0;
+        }
 
     private:
         mutable std::vector<Opcode> items;
@@ -177,7 +189,12 @@ namespace
     }
 
     /** A number's text as read: a number, a number too large for any value, or no number. */
-    enum class NumberText { number, outOfRange, unreadable };
+    enum class NumberText
+    {
+        number,
+        outOfRange,
+        unreadable
+    };
 
     NumberText readNumberText (const juce::String& text, double& value)
     {
@@ -248,7 +265,7 @@ namespace
     class Parser
     {
     public:
-        Parser (const juce::File& baseFolder, SfzInstrument& output) : base (baseFolder), out (output) {}
+        Parser (const juce::File& baseFolder, SfzInstrument& output) : base (baseFolder), out (output) { }
 
         juce::Result parse (const juce::String& text, const juce::String& source, int depth)
         {
@@ -296,7 +313,16 @@ namespace
             }
         };
 
-        enum class Level { none, control, global, master, group, region, ignored };
+        enum class Level
+        {
+            none,
+            control,
+            global,
+            master,
+            group,
+            region,
+            ignored
+        };
 
         /** A define's value, as characters; expanding marks the names being
             expanded, so that a name inside its own value stays as written. */
@@ -309,7 +335,7 @@ namespace
         juce::File base;
         SfzInstrument& out;
         std::unordered_map<juce::String, Define> defines;
-        std::vector<size_t> defineNameLengths;   // distinct, longest first
+        std::vector<size_t> defineNameLengths; // distinct, longest first
         juce::int64 defineBudget = SfzReader::maxDefineExpansion;
         OpcodeList control, global, master, group, region;
         Level level = Level::none;
@@ -411,7 +437,7 @@ namespace
             for (auto* system : { "/dev/", "/proc/", "/sys/" })
                 if (path.startsWith (system))
                     return "a system file";
-            struct stat info {};
+            struct stat info = {};
             if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
                 return "not a regular file";
             if (info.st_size > SfzReader::maxFileSize)
@@ -467,7 +493,12 @@ namespace
                 return juce::Result::ok();
             }
 
-            struct Frame { const Text* text; size_t pos; Define* define; };
+            struct Frame
+            {
+                const Text* text;
+                size_t pos;
+                Define* define;
+            };
             std::vector<Frame> stack { { &line, 0, nullptr } };
             juce::Result outcome = juce::Result::ok();
             while (! stack.empty())
@@ -526,10 +557,34 @@ namespace
             if (result.failed())
                 return result;
 
-            if (name == "region")       { region.clear(); level = Level::region; regionStart = where; }
-            else if (name == "group")   { group.clear(); level = Level::group; underGroup = true; groupId = {}; }
-            else if (name == "master")  { master.clear(); group.clear(); level = Level::master; underGroup = false; }
-            else if (name == "global")  { global.clear(); master.clear(); group.clear(); level = Level::global; underGroup = false; }
+            if (name == "region")
+            {
+                region.clear();
+                level = Level::region;
+                regionStart = where;
+            }
+            else if (name == "group")
+            {
+                group.clear();
+                level = Level::group;
+                underGroup = true;
+                groupId = {};
+            }
+            else if (name == "master")
+            {
+                master.clear();
+                group.clear();
+                level = Level::master;
+                underGroup = false;
+            }
+            else if (name == "global")
+            {
+                global.clear();
+                master.clear();
+                group.clear();
+                level = Level::global;
+                underGroup = false;
+            }
             else if (name == "control") { level = Level::control; }
             else
             {
@@ -596,12 +651,12 @@ namespace
 
             switch (level)
             {
-                case Level::none:    return where.fail ("opcode " + name + " before the first header");
+                case Level::none: return where.fail ("opcode " + name + " before the first header");
                 case Level::control: takeControlOpcode (name, value); break;
-                case Level::global:  global.set (name, value); break;
-                case Level::master:  master.set (name, value); break;
-                case Level::group:   group.set (name, value); break;
-                case Level::region:  region.set (name, value); break;
+                case Level::global: global.set (name, value); break;
+                case Level::master: master.set (name, value); break;
+                case Level::group: group.set (name, value); break;
+                case Level::region: region.set (name, value); break;
                 case Level::ignored: out.report.addOpcode (name, "dropped (under " + ignoredHeader + ")"); break;
             }
             return juce::Result::ok();
@@ -626,9 +681,9 @@ namespace
 
             switch (kind)
             {
-                case ValueKind::key:      return convertKey (name, text, value, where);
-                case ValueKind::integer:  return convertInteger (name, text, value, where);
-                case ValueKind::number:   return convertNumber (name, text, value, skip, where);
+                case ValueKind::key: return convertKey (name, text, value, where);
+                case ValueKind::integer: return convertInteger (name, text, value, where);
+                case ValueKind::number: return convertNumber (name, text, value, skip, where);
                 case ValueKind::path:
                     value = withSingleSlashes (text.replaceCharacter ('\\', '/'));
                     return juce::Result::ok();
@@ -719,7 +774,7 @@ namespace
         {
             if (level != Level::region)
                 return juce::Result::ok();
-            level = Level::ignored;   // until the next header
+            level = Level::ignored; // until the next header
 
             OpcodeList all;
             for (auto* list : { &control, &global, &master, &group, &region })
@@ -735,9 +790,8 @@ namespace
                 return regionStart.fail (inverted);
 
             reportUnplayed (merged);
-            auto element = buildRegion (merged, sample->startsWithChar ('*') ? *sample
-                                                                         : paths.find (resolveSample (*sample)).getFullPathName());
-            element->removeAttribute ("keyless");   // the editor's own mark, not the file's to set
+            auto element = buildRegion (merged, sample->startsWithChar ('*') ? *sample : paths.find (resolveSample (*sample)).getFullPathName());
+            element->removeAttribute ("keyless"); // the editor's own mark, not the file's to set
             if (keys.keyless)
             {
                 // On the map where the file names it; no key plays it.
@@ -781,8 +835,7 @@ namespace
                 if (SfzOpcodes::findPlayed (o.name) == nullptr)
                     out.report.addOpcode (o.name, "not played (kept, and written back on export)");
                 else if (SfzOpcodes::isPlayedOnlyInPart (o.name, o.value))
-                    out.report.addOpcode (o.name, "not played with the value \""
-                                                      + SfzReader::escapeControlCharacters (o.value) + "\"");
+                    out.report.addOpcode (o.name, "not played with the value \"" + SfzReader::escapeControlCharacters (o.value) + "\"");
                 else if (auto missing = SfzOpcodes::missingPart (o.name, o.value); missing.isNotEmpty())
                     out.report.addOpcode (o.name, "played in part: " + missing);
             }
@@ -801,11 +854,16 @@ namespace
             Ranges r;
             for (auto& o : opcodes.inOrder())
             {
-                if (o.name == "key")         r.lowKey = r.highKey = o.value.getIntValue();
-                else if (o.name == "lokey")  r.lowKey = o.value.getIntValue();
-                else if (o.name == "hikey")  r.highKey = o.value.getIntValue();
-                else if (o.name == "lovel")  r.lowVelocity = o.value.getIntValue();
-                else if (o.name == "hivel")  r.highVelocity = o.value.getIntValue();
+                if (o.name == "key")
+                    r.lowKey = r.highKey = o.value.getIntValue();
+                else if (o.name == "lokey")
+                    r.lowKey = o.value.getIntValue();
+                else if (o.name == "hikey")
+                    r.highKey = o.value.getIntValue();
+                else if (o.name == "lovel")
+                    r.lowVelocity = o.value.getIntValue();
+                else if (o.name == "hivel")
+                    r.highVelocity = o.value.getIntValue();
             }
             r.keyless = r.lowKey < 0 || r.highKey < 0;
             return r;
@@ -828,8 +886,7 @@ namespace
                 // Only a group that has regions becomes a group of the instrument.
                 groupId = juce::Uuid().toString();
                 const auto* label = group.find ("group_label");
-                out.groups.add ({ groupId, label != nullptr && label->isNotEmpty()
-                                               ? *label : "Group " + juce::String (out.groups.size() + 1) });
+                out.groups.add ({ groupId, label != nullptr && label->isNotEmpty() ? *label : "Group " + juce::String (out.groups.size() + 1) });
             }
             return groupId;
         }
@@ -898,14 +955,22 @@ int SfzReader::parseKey (const juce::String& textIn)
     if (readNumber (text, number))
         return (number >= 0.0 && number <= 127.0 && number == std::floor (number)) ? (int) number : -1;
 
-    static const int pitchClasses[] = { 9, 11, 0, 2, 4, 5, 7 };   // a b c d e f g
+    static const int pitchClasses[] = { 9, 11, 0, 2, 4, 5, 7 }; // a b c d e f g
     const auto letter = text[0];
     if (letter < 'a' || letter > 'g')
         return -1;
     int pitch = pitchClasses[letter - 'a'];
     int i = 1;
-    if (text[i] == '#')       { ++pitch; ++i; }
-    else if (text[i] == 'b')  { --pitch; ++i; }
+    if (text[i] == '#')
+    {
+        ++pitch;
+        ++i;
+    }
+    else if (text[i] == 'b')
+    {
+        --pitch;
+        ++i;
+    }
 
     // An octave has at most two digits (and a sign); longer ones are off the keyboard
     // and would overflow.

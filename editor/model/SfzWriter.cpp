@@ -36,9 +36,7 @@ namespace
     {
         out << "<region>";
         const auto sample = region.getStringAttribute ("sample");
-        out << " sample=" << oneLine (SfzWriter::samplePath (juce::File::isAbsolutePath (sample) ? juce::File (sample)
-                                                                                                 : folder.getChildFile (sample),
-                                                             folder));
+        out << " sample=" << oneLine (SfzWriter::samplePath (juce::File::isAbsolutePath (sample) ? juce::File (sample) : folder.getChildFile (sample), folder));
         for (int i = 0; i < region.getNumAttributes(); ++i)
         {
             const auto name = region.getAttributeName (i);

@@ -34,7 +34,6 @@ juce::String UnreadableSamples::createReport() const
 {
     if (paths.isEmpty())
         return {};
-    return juce::String (paths.size()) + (paths.size() == 1 ? " sample cannot be read; its zone stays silent"
-                                                            : " samples cannot be read; their zones stay silent")
-         + " (drawn hatched):\n" + describe().joinIntoString ("\n");
+    return juce::String (paths.size()) + (paths.size() == 1 ? " sample cannot be read; its zone stays silent" : " samples cannot be read; their zones stay silent")
+        + " (drawn hatched):\n" + describe().joinIntoString ("\n");
 }

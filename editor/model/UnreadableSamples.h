@@ -10,12 +10,12 @@ public:
     /** Notes a sample whose zone stays silent; a file noted before is not repeated. */
     void add (const juce::String& samplePath);
 
-    bool isEmpty() const noexcept  { return paths.isEmpty(); }
+    bool isEmpty() const noexcept { return paths.isEmpty(); }
     /** One line per sample: its path and why it could not be read. */
     juce::StringArray describe() const;
     /** The whole report for a message box or standard error. */
     juce::String createReport() const;
-    void clear()  { paths.clear(); }
+    void clear() { paths.clear(); }
 
     /** Why a sample file gives no sound: missing, empty, a folder, not audio. */
     static juce::String reasonFor (const juce::String& samplePath);

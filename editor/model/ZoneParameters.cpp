@@ -59,11 +59,12 @@ namespace
         const OpcodeRange swLast { "sw_last", -1, 127, -1, true }, swDefault { "sw_default", -1, 127, -1, true };
         const OpcodeRange amplitude { "amplitude", 0, 100, 100, false };
 
-        struct Lfo { OpcodeRange delay, fade, freq, depth; };
-        const Lfo pitchLfo { { "pitchlfo_delay", 0, 100, 0, false }, { "pitchlfo_fade", 0, 100, 0, false },
-                             { "pitchlfo_freq", 0, 100, 0, false }, { "pitchlfo_depth", -1200, 1200, 0, false } };
-        const Lfo ampLfo { { "amplfo_delay", 0, 100, 0, false }, { "amplfo_fade", 0, 100, 0, false },
-                           { "amplfo_freq", 0, 100, 0, false }, { "amplfo_depth", -20, 20, 0, false } };
+        struct Lfo
+        {
+            OpcodeRange delay, fade, freq, depth;
+        };
+        const Lfo pitchLfo { { "pitchlfo_delay", 0, 100, 0, false }, { "pitchlfo_fade", 0, 100, 0, false }, { "pitchlfo_freq", 0, 100, 0, false }, { "pitchlfo_depth", -1200, 1200, 0, false } };
+        const Lfo ampLfo { { "amplfo_delay", 0, 100, 0, false }, { "amplfo_fade", 0, 100, 0, false }, { "amplfo_freq", 0, 100, 0, false }, { "amplfo_depth", -20, 20, 0, false } };
 
         const OpcodeRange* const all[] = {
             &lokey, &hikey, &lovel, &hivel, &keycenter, &loopStart, &loopEnd, &xfade, &offset,
@@ -73,7 +74,8 @@ namespace
             &ampLfo.delay, &ampLfo.fade, &ampLfo.freq, &ampLfo.depth,
             &seqLength, &seqPosition, &loRand, &hiRand, &transpose, &rtDecay, &end,
             &xfinLoVel, &xfinHiVel, &xfoutLoVel, &xfoutHiVel, &xfinLoKey, &xfinHiKey, &xfoutLoKey, &xfoutHiKey,
-            &cutoff, &resonance, &group, &offBy, &polyphony, &swLoKey, &swHiKey, &swLast, &swDefault, &amplitude };
+            &cutoff, &resonance, &group, &offBy, &polyphony, &swLoKey, &swHiKey, &swLast, &swDefault, &amplitude
+        };
 
         /** The opcodes whose values are names, each name standing for its index. */
         struct Choice
@@ -113,7 +115,7 @@ namespace
         if (value == choice.fallback && ! e.hasAttribute (choice.name))
             return;
         if (value == choice.fallback && readChoice (e, choice) == choice.fallback)
-            return;   // an unknown or empty spelling of the default stays as it was
+            return; // an unknown or empty spelling of the default stays as it was
         const auto* name = choice.values[(size_t) juce::jlimit (0, (int) choice.values.size() - 1, value)];
         e.setAttribute (choice.name, name);
     }
@@ -131,7 +133,7 @@ namespace
         double v = 0.0;
         const auto [end, error] = std::from_chars (first, last, v);
         if (error == std::errc::result_out_of_range)
-            v = std::strtod (std::string (first, end).c_str(), nullptr);   // +-HUGE_VAL or 0, as the magnitude says
+            v = std::strtod (std::string (first, end).c_str(), nullptr); // +-HUGE_VAL or 0, as the magnitude says
         else if (error != std::errc())
             v = 0.0;
         return v;
@@ -159,7 +161,7 @@ namespace
             v = std::trunc (v);
         if (note != nullptr && why.isNotEmpty())
             *note = juce::String (range.name) + " \"" + text + "\" " + why + ": "
-                  + (range.integral ? juce::String ((int) v) : formatOpcodeDouble (v)) + " used";
+                + (range.integral ? juce::String ((int) v) : formatOpcodeDouble (v)) + " used";
         return v;
     }
 
@@ -182,8 +184,8 @@ namespace
     {
         lfo.shape = (int) lfoShapeFromName (e.getStringAttribute (juce::String (prefix) + "_shape"));
         lfo.delay = readDouble (e, ranges.delay);
-        lfo.fade  = readDouble (e, ranges.fade);
-        lfo.freq  = readDouble (e, ranges.freq);
+        lfo.fade = readDouble (e, ranges.fade);
+        lfo.freq = readDouble (e, ranges.freq);
         lfo.depth = readDouble (e, ranges.depth);
     }
 
@@ -234,7 +236,7 @@ juce::StringArray opcodeChoices (const juce::String& opcode)
 juce::String formatOpcodeDouble (double value)
 {
     if (value == 0.0)
-        return "0";   // also folds -0 into 0
+        return "0"; // also folds -0 into 0
     char text[40];
     std::snprintf (text, sizeof (text), "%.9g", value);
     return text;
@@ -243,65 +245,71 @@ juce::String formatOpcodeDouble (double value)
 void ZoneParameters::readFrom (const juce::XmlElement& e)
 {
     using namespace Opcodes;
-    lowKey        = readInt (e, lokey);
-    highKey       = readInt (e, hikey);
-    lowVelocity   = readInt (e, lovel);
-    highVelocity  = readInt (e, hivel);
-    loopStart     = readInt (e, Opcodes::loopStart);
-    loopEnd       = readInt (e, Opcodes::loopEnd);
-    offset        = readInt (e, Opcodes::offset);
+    lowKey = readInt (e, lokey);
+    highKey = readInt (e, hikey);
+    lowVelocity = readInt (e, lovel);
+    highVelocity = readInt (e, hivel);
+    loopStart = readInt (e, Opcodes::loopStart);
+    loopEnd = readInt (e, Opcodes::loopEnd);
+    offset = readInt (e, Opcodes::offset);
     // Without a root key the zone plays from the middle of its keys, where the
     // map shows the root.
-    rootKey       = e.hasAttribute (keycenter.name) ? readInt (e, keycenter) : middleRootKey (lowKey.get(), highKey.get());
-    tune          = readInt (e, Opcodes::tune);
+    rootKey = e.hasAttribute (keycenter.name) ? readInt (e, keycenter) : middleRootKey (lowKey.get(), highKey.get());
+    tune = readInt (e, Opcodes::tune);
     pitchKeytrack = readInt (e, keytrack);
     pitchVeltrack = readInt (e, veltrack);
-    bendUp        = readInt (e, Opcodes::bendUp);
-    bendDown      = readInt (e, Opcodes::bendDown);
-    crossfade     = limitCrossfade (readInt (e, xfade), loopStart.get(), loopEnd.get());
+    bendUp = readInt (e, Opcodes::bendUp);
+    bendDown = readInt (e, Opcodes::bendDown);
+    crossfade = limitCrossfade (readInt (e, xfade), loopStart.get(), loopEnd.get());
 
-    delay          = readDouble (e, Opcodes::delay);
-    volume         = readDouble (e, Opcodes::volume);
-    pan            = readDouble (e, Opcodes::pan);
+    delay = readDouble (e, Opcodes::delay);
+    volume = readDouble (e, Opcodes::volume);
+    pan = readDouble (e, Opcodes::pan);
     ampVelToAttack = readDouble (e, vel2attack);
-    ampDelay       = readDouble (e, Opcodes::ampDelay);
-    ampAttack      = readDouble (e, attack);
-    ampHold        = readDouble (e, hold);
-    ampDecay       = readDouble (e, decay);
-    ampSustain     = readDouble (e, sustain) * 0.01;
-    ampRelease     = readDouble (e, release);
-    ampVeltrack    = readDouble (e, Opcodes::ampVeltrack);
+    ampDelay = readDouble (e, Opcodes::ampDelay);
+    ampAttack = readDouble (e, attack);
+    ampHold = readDouble (e, hold);
+    ampDecay = readDouble (e, decay);
+    ampSustain = readDouble (e, sustain) * 0.01;
+    ampRelease = readDouble (e, release);
+    ampVeltrack = readDouble (e, Opcodes::ampVeltrack);
 
     readLfo (e, "pitchlfo", Opcodes::pitchLfo, pitchLfo);
     readLfo (e, "amplfo", Opcodes::ampLfo, ampLfo);
 
-    seqLength   = readInt (e, Opcodes::seqLength);
+    seqLength = readInt (e, Opcodes::seqLength);
     seqPosition = readInt (e, Opcodes::seqPosition);
-    loRand      = readDouble (e, Opcodes::loRand);
-    hiRand      = readDouble (e, Opcodes::hiRand);
-    transpose   = readInt (e, Opcodes::transpose);
-    rtDecay     = readDouble (e, Opcodes::rtDecay);
-    end         = readInt (e, Opcodes::end);
-    xfinLoVel   = readInt (e, Opcodes::xfinLoVel);   xfinHiVel  = readInt (e, Opcodes::xfinHiVel);
-    xfoutLoVel  = readInt (e, Opcodes::xfoutLoVel);  xfoutHiVel = readInt (e, Opcodes::xfoutHiVel);
-    xfinLoKey   = readInt (e, Opcodes::xfinLoKey);   xfinHiKey  = readInt (e, Opcodes::xfinHiKey);
-    xfoutLoKey  = readInt (e, Opcodes::xfoutLoKey);  xfoutHiKey = readInt (e, Opcodes::xfoutHiKey);
-    cutoff      = readDouble (e, Opcodes::cutoff);
-    resonance   = readDouble (e, Opcodes::resonance);
-    group       = readInt (e, Opcodes::group);
-    offBy       = readInt (e, Opcodes::offBy);
-    polyphony   = readInt (e, Opcodes::polyphony);
-    swLoKey     = readInt (e, Opcodes::swLoKey);     swHiKey = readInt (e, Opcodes::swHiKey);
-    swLast      = readInt (e, Opcodes::swLast);      swDefault = readInt (e, Opcodes::swDefault);
-    amplitude   = readDouble (e, Opcodes::amplitude);
+    loRand = readDouble (e, Opcodes::loRand);
+    hiRand = readDouble (e, Opcodes::hiRand);
+    transpose = readInt (e, Opcodes::transpose);
+    rtDecay = readDouble (e, Opcodes::rtDecay);
+    end = readInt (e, Opcodes::end);
+    xfinLoVel = readInt (e, Opcodes::xfinLoVel);
+    xfinHiVel = readInt (e, Opcodes::xfinHiVel);
+    xfoutLoVel = readInt (e, Opcodes::xfoutLoVel);
+    xfoutHiVel = readInt (e, Opcodes::xfoutHiVel);
+    xfinLoKey = readInt (e, Opcodes::xfinLoKey);
+    xfinHiKey = readInt (e, Opcodes::xfinHiKey);
+    xfoutLoKey = readInt (e, Opcodes::xfoutLoKey);
+    xfoutHiKey = readInt (e, Opcodes::xfoutHiKey);
+    cutoff = readDouble (e, Opcodes::cutoff);
+    resonance = readDouble (e, Opcodes::resonance);
+    group = readInt (e, Opcodes::group);
+    offBy = readInt (e, Opcodes::offBy);
+    polyphony = readInt (e, Opcodes::polyphony);
+    swLoKey = readInt (e, Opcodes::swLoKey);
+    swHiKey = readInt (e, Opcodes::swHiKey);
+    swLast = readInt (e, Opcodes::swLast);
+    swDefault = readInt (e, Opcodes::swDefault);
+    amplitude = readDouble (e, Opcodes::amplitude);
 
-    trigger    = readChoice (e, Opcodes::trigger);
-    loopMode   = readChoice (e, Opcodes::loopMode);
+    trigger = readChoice (e, Opcodes::trigger);
+    loopMode = readChoice (e, Opcodes::loopMode);
     filterType = readChoice (e, Opcodes::filterType);
     xfVelCurve = readChoice (e, Opcodes::xfVelCurve);
     xfKeyCurve = readChoice (e, Opcodes::xfKeyCurve);
-    levelLaw   = readChoice (e, Opcodes::levelLaw);
-    generator  = (int) generatorFromSampleName (e.getStringAttribute ("sample"));
+    levelLaw = readChoice (e, Opcodes::levelLaw);
+    generator = (int) generatorFromSampleName (e.getStringAttribute ("sample"));
 
     readVelocityCurve (e);
     readControllers (e);
@@ -341,8 +349,8 @@ void ZoneParameters::readVelocityCurve (const juce::XmlElement& e)
         velocityCurve = nullptr;
         return;
     }
-    if (points[0] < 0)    points[0] = 0.0;
-    if (points[127] < 0)  points[127] = 1.0;
+    if (points[0] < 0) points[0] = 0.0;
+    if (points[127] < 0) points[127] = 1.0;
 
     auto curve = std::make_shared<VelocityCurve>();
     int last = 0;
@@ -361,24 +369,27 @@ void ZoneParameters::readVelocityCurve (const juce::XmlElement& e)
 void ZoneParameters::readControllers (const juce::XmlElement& e)
 {
     controllers = ControllerOffsets();
-    const auto controllerValue = [&] (int cc)
-    {
+    const auto controllerValue = [&] (int cc) {
         // Players start channel volume and pan at these when nothing sets them.
         const double fallback = cc == 7 ? 100.0 : (cc == 10 ? 64.0 : 0.0);
         // set_hdccN gives the value as a fraction of the controller's range.
         const auto name = "set_cc" + juce::String (cc), fraction = "set_hdcc" + juce::String (cc);
         const double v = e.hasAttribute (name) ? leadingNumber (e.getStringAttribute (name))
-                       : e.hasAttribute (fraction) ? 127.0 * leadingNumber (e.getStringAttribute (fraction)) : fallback;
+            : e.hasAttribute (fraction)        ? 127.0 * leadingNumber (e.getStringAttribute (fraction))
+                                               : fallback;
         return juce::jlimit (0.0, 127.0, std::isfinite (v) ? v : 0.0) / 127.0;
     };
 
-    struct Target { const char* prefix; double* offset; bool multiplies; };
+    struct Target
+    {
+        const char* prefix;
+        double* offset;
+        bool multiplies;
+    };
     auto& c = controllers;
     const Target targets[] = {
-        { "amplitude", &c.amplitudeFactor, true }, { "volume", &c.volume, false }, { "gain", &c.volume, false },
-        { "pan", &c.pan, false }, { "ampeg_delay", &c.delay, false }, { "ampeg_attack", &c.attack, false },
-        { "ampeg_hold", &c.hold, false }, { "ampeg_decay", &c.decay, false }, { "ampeg_sustain", &c.sustain, false },
-        { "ampeg_release", &c.release, false } };
+        { "amplitude", &c.amplitudeFactor, true }, { "volume", &c.volume, false }, { "gain", &c.volume, false }, { "pan", &c.pan, false }, { "ampeg_delay", &c.delay, false }, { "ampeg_attack", &c.attack, false }, { "ampeg_hold", &c.hold, false }, { "ampeg_decay", &c.decay, false }, { "ampeg_sustain", &c.sustain, false }, { "ampeg_release", &c.release, false }
+    };
 
     for (int i = 0; i < e.getNumAttributes(); ++i)
     {
@@ -404,7 +415,7 @@ void ZoneParameters::readControllers (const juce::XmlElement& e)
                 continue;
             const double v = controllerValue (rest.getIntValue());
             if (t.multiplies)
-                *t.offset *= juce::jlimit (0.0, 100.0, v * depth) / 100.0;   // each controller scales the level
+                *t.offset *= juce::jlimit (0.0, 100.0, v * depth) / 100.0; // each controller scales the level
             else
                 *t.offset += v * depth;
             break;
@@ -423,7 +434,7 @@ Generator generatorFromSampleName (const juce::String& sample)
             return (Generator) i;
     if (text.equalsIgnoreCase ("*tri"))
         return Generator::triangle;
-    return Generator::silence;   // a generator this player does not know sounds as nothing
+    return Generator::silence; // a generator this player does not know sounds as nothing
 }
 
 double sfzVelocityFactor (const ZoneParameters& p, int velocity) noexcept
@@ -545,29 +556,38 @@ void ZoneParameters::writeSfzFields (juce::XmlElement& e) const
     // Only where a zone sets them, so that documents of zones that do not
     // look as they always have.
     using namespace Opcodes;
-    const auto setInt = [&] (const OpcodeRange& range, int v)
-    {
+    const auto setInt = [&] (const OpcodeRange& range, int v) {
         if (e.hasAttribute (range.name) || v != (int) range.fallback)
             e.setAttribute (range.name, v);
     };
-    const auto setNumber = [&] (const OpcodeRange& range, double v)
-    {
+    const auto setNumber = [&] (const OpcodeRange& range, double v) {
         if (e.hasAttribute (range.name) || v != range.fallback)
             setDouble (e, range.name, v);
     };
-    setInt (Opcodes::seqLength, seqLength);       setInt (Opcodes::seqPosition, seqPosition);
-    setNumber (Opcodes::loRand, loRand);          setNumber (Opcodes::hiRand, hiRand);
-    setInt (Opcodes::transpose, transpose);       setNumber (Opcodes::rtDecay, rtDecay);
+    setInt (Opcodes::seqLength, seqLength);
+    setInt (Opcodes::seqPosition, seqPosition);
+    setNumber (Opcodes::loRand, loRand);
+    setNumber (Opcodes::hiRand, hiRand);
+    setInt (Opcodes::transpose, transpose);
+    setNumber (Opcodes::rtDecay, rtDecay);
     setInt (Opcodes::end, end);
-    setInt (Opcodes::xfinLoVel, xfinLoVel);       setInt (Opcodes::xfinHiVel, xfinHiVel);
-    setInt (Opcodes::xfoutLoVel, xfoutLoVel);     setInt (Opcodes::xfoutHiVel, xfoutHiVel);
-    setInt (Opcodes::xfinLoKey, xfinLoKey);       setInt (Opcodes::xfinHiKey, xfinHiKey);
-    setInt (Opcodes::xfoutLoKey, xfoutLoKey);     setInt (Opcodes::xfoutHiKey, xfoutHiKey);
-    setNumber (Opcodes::cutoff, cutoff);          setNumber (Opcodes::resonance, resonance);
-    setInt (Opcodes::group, group);               setInt (Opcodes::offBy, offBy);
+    setInt (Opcodes::xfinLoVel, xfinLoVel);
+    setInt (Opcodes::xfinHiVel, xfinHiVel);
+    setInt (Opcodes::xfoutLoVel, xfoutLoVel);
+    setInt (Opcodes::xfoutHiVel, xfoutHiVel);
+    setInt (Opcodes::xfinLoKey, xfinLoKey);
+    setInt (Opcodes::xfinHiKey, xfinHiKey);
+    setInt (Opcodes::xfoutLoKey, xfoutLoKey);
+    setInt (Opcodes::xfoutHiKey, xfoutHiKey);
+    setNumber (Opcodes::cutoff, cutoff);
+    setNumber (Opcodes::resonance, resonance);
+    setInt (Opcodes::group, group);
+    setInt (Opcodes::offBy, offBy);
     setInt (Opcodes::polyphony, polyphony);
-    setInt (Opcodes::swLoKey, swLoKey);           setInt (Opcodes::swHiKey, swHiKey);
-    setInt (Opcodes::swLast, swLast);             setInt (Opcodes::swDefault, swDefault);
+    setInt (Opcodes::swLoKey, swLoKey);
+    setInt (Opcodes::swHiKey, swHiKey);
+    setInt (Opcodes::swLast, swLast);
+    setInt (Opcodes::swDefault, swDefault);
     setNumber (Opcodes::amplitude, amplitude);
     writeChoice (e, Opcodes::trigger, trigger);
     writeChoice (e, Opcodes::loopMode, loopMode);

@@ -13,14 +13,22 @@ template <typename T>
 class RelaxedValue
 {
 public:
-    RelaxedValue (T initial = T()) noexcept : value (initial) {}
-    RelaxedValue (const RelaxedValue& other) noexcept : value (other.get()) {}
-    RelaxedValue& operator= (const RelaxedValue& other) noexcept  { set (other.get()); return *this; }
-    RelaxedValue& operator= (T newValue) noexcept                 { set (newValue); return *this; }
+    RelaxedValue (T initial = T()) noexcept : value (initial) { }
+    RelaxedValue (const RelaxedValue& other) noexcept : value (other.get()) { }
+    RelaxedValue& operator= (const RelaxedValue& other) noexcept
+    {
+        set (other.get());
+        return *this;
+    }
+    RelaxedValue& operator= (T newValue) noexcept
+    {
+        set (newValue);
+        return *this;
+    }
 
-    T get() const noexcept         { return value.load (std::memory_order_relaxed); }
-    void set (T v) noexcept        { value.store (v, std::memory_order_relaxed); }
-    operator T() const noexcept    { return get(); }
+    T get() const noexcept { return value.load (std::memory_order_relaxed); }
+    void set (T v) noexcept { value.store (v, std::memory_order_relaxed); }
+    operator T() const noexcept { return get(); }
 
 private:
     std::atomic<T> value;
@@ -28,7 +36,14 @@ private:
 };
 
 /** Low-frequency oscillator shapes, by the numbers stored in the parameter record. */
-enum class LfoShape : int { sine = 0, rectangle = 1, triangle = 2, sawtooth = 3, random = 4 };
+enum class LfoShape : int
+{
+    sine = 0,
+    rectangle = 1,
+    triangle = 2,
+    sawtooth = 3,
+    random = 4
+};
 
 /** Reads a shape name: trimmed, any case; an empty or unknown name is sine. */
 LfoShape lfoShapeFromName (const juce::String& name);
@@ -37,22 +52,59 @@ juce::String lfoShapeName (int shapeNumber);
 
 /** When a zone starts: with the note (attack), at its note-off (release), only
     when no other key is held (first), only when one is (legato). */
-enum class TriggerMode : int { attack = 0, release, first, legato };
+enum class TriggerMode : int
+{
+    attack = 0,
+    release,
+    first,
+    legato
+};
 /** How a zone loops. unset follows the loop points (and, for a zone that plays
     by the SFZ format's rules, the sample file's own loop). */
-enum class LoopMode : int { unset = 0, noLoop, oneShot, continuous, sustain };
+enum class LoopMode : int
+{
+    unset = 0,
+    noLoop,
+    oneShot,
+    continuous,
+    sustain
+};
 /** A per-zone filter's kind (fil_type); none when the zone sets no cutoff. */
-enum class ZoneFilterType : int { lowPass2 = 0, highPass2, bandPass2, lowPass1, highPass1 };
+enum class ZoneFilterType : int
+{
+    lowPass2 = 0,
+    highPass2,
+    bandPass2,
+    lowPass1,
+    highPass1
+};
 /** Crossfade curves: equal power (the square root of the ramp) or equal gain. */
-enum class CrossfadeCurve : int { power = 0, gain };
+enum class CrossfadeCurve : int
+{
+    power = 0,
+    gain
+};
 /** Waveforms that need no file (sample=*sine...). */
-enum class Generator : int { none = 0, sine, saw, square, triangle, noise, silence };
+enum class Generator : int
+{
+    none = 0,
+    sine,
+    saw,
+    square,
+    triangle,
+    noise,
+    silence
+};
 /** Which conventions set a zone's level: the editor's (linear velocity law,
     linear pan, the editor's fixed voice level) or the SFZ format's, as SFZ
     players apply them (squared velocity law or amp_velcurve, constant-power
     pan, players' default channel volume). Zones imported from SFZ play by the
     latter; every other zone, and every document saved before, by the former. */
-enum class LevelLaw : int { editor = 0, sfz };
+enum class LevelLaw : int
+{
+    editor = 0,
+    sfz
+};
 
 /** An amplitude velocity curve (amp_velcurve_N): gain by MIDI velocity 0..127. */
 using VelocityCurve = std::array<float, 128>;
@@ -77,31 +129,31 @@ struct ZoneParameters
     RelaxedValue<double> delay { 0.0 }, volume { 0.0 }, pan { 0.0 };
     RelaxedValue<double> ampVelToAttack { 0.0 }, ampDelay { 0.0 }, ampAttack { 0.0 }, ampHold { 0.0 };
     RelaxedValue<double> ampDecay { 0.5 };
-    RelaxedValue<double> ampSustain { 1.0 };      // a fraction; the element holds percent
+    RelaxedValue<double> ampSustain { 1.0 }; // a fraction; the element holds percent
     RelaxedValue<double> ampRelease { 0.3 };
-    RelaxedValue<double> ampVeltrack { 100.0 };   // percent
+    RelaxedValue<double> ampVeltrack { 100.0 }; // percent
     LfoParameters pitchLfo, ampLfo;
 
     // What real SFZ libraries use beyond the editor's own knobs, each saved
     // under its opcode only where a zone sets it.
-    RelaxedValue<int> seqLength { 1 }, seqPosition { 1 };       // round robins
-    RelaxedValue<double> loRand { 0.0 }, hiRand { 1.0 };        // random layers: loRand <= r < hiRand
-    RelaxedValue<int> transpose { 0 };                          // semitones
+    RelaxedValue<int> seqLength { 1 }, seqPosition { 1 }; // round robins
+    RelaxedValue<double> loRand { 0.0 }, hiRand { 1.0 }; // random layers: loRand <= r < hiRand
+    RelaxedValue<int> transpose { 0 }; // semitones
     RelaxedValue<int> trigger { (int) TriggerMode::attack };
-    RelaxedValue<double> rtDecay { 0.0 };                       // dB per second since the note-on (release triggers)
+    RelaxedValue<double> rtDecay { 0.0 }; // dB per second since the note-on (release triggers)
     RelaxedValue<int> loopMode { (int) LoopMode::unset };
-    RelaxedValue<int> end { -1 };                               // the last frame played; -1: the file's end
+    RelaxedValue<int> end { -1 }; // the last frame played; -1: the file's end
     RelaxedValue<int> xfinLoVel { 0 }, xfinHiVel { 0 }, xfoutLoVel { 127 }, xfoutHiVel { 127 };
     RelaxedValue<int> xfinLoKey { 0 }, xfinHiKey { 0 }, xfoutLoKey { 127 }, xfoutHiKey { 127 };
     RelaxedValue<int> xfVelCurve { (int) CrossfadeCurve::power }, xfKeyCurve { (int) CrossfadeCurve::power };
-    RelaxedValue<double> cutoff { -1.0 };                       // Hz; negative: no filter
-    RelaxedValue<double> resonance { 0.0 };                     // dB
+    RelaxedValue<double> cutoff { -1.0 }; // Hz; negative: no filter
+    RelaxedValue<double> resonance { 0.0 }; // dB
     RelaxedValue<int> filterType { (int) ZoneFilterType::lowPass2 };
-    RelaxedValue<int> group { 0 }, offBy { 0 }, polyphony { 0 };  // polyphony 0: no limit
+    RelaxedValue<int> group { 0 }, offBy { 0 }, polyphony { 0 }; // polyphony 0: no limit
     RelaxedValue<int> swLoKey { -1 }, swHiKey { -1 }, swLast { -1 }, swDefault { -1 };
-    RelaxedValue<double> amplitude { 100.0 };                   // percent
+    RelaxedValue<double> amplitude { 100.0 }; // percent
     RelaxedValue<int> levelLaw { (int) LevelLaw::editor };
-    RelaxedValue<int> generator { (int) Generator::none };      // from the sample name, not saved
+    RelaxedValue<int> generator { (int) Generator::none }; // from the sample name, not saved
     /** amp_velcurve_N points made into a whole curve; null without points. */
     std::shared_ptr<const VelocityCurve> velocityCurve;
 
@@ -111,7 +163,7 @@ struct ZoneParameters
     struct ControllerOffsets
     {
         double amplitudeFactor = 1.0, volume = 0, pan = 0;
-        double delay = 0, attack = 0, hold = 0, decay = 0, sustain = 0, release = 0;   // seconds; sustain in percent
+        double delay = 0, attack = 0, hold = 0, decay = 0, sustain = 0, release = 0; // seconds; sustain in percent
     };
     ControllerOffsets controllers;
 
@@ -146,7 +198,6 @@ private:
     void writeSfzFields (juce::XmlElement&) const;
 
 public:
-
     /** The frame after the loop's last. The editor's loop_end is that frame;
         SFZ's names the last frame itself, as zones that play by its rules read it. */
     juce::int64 loopEndExclusive() const noexcept
@@ -166,7 +217,7 @@ public:
     {
         const auto mode = (LoopMode) loopMode.get();
         const bool loops = mode == LoopMode::continuous || mode == LoopMode::sustain
-                        || (mode == LoopMode::unset && levelLaw.get() == (int) LevelLaw::sfz);
+            || (mode == LoopMode::unset && levelLaw.get() == (int) LevelLaw::sfz);
         return loops && loopEnd.get() <= loopStart.get();
     }
 

@@ -14,7 +14,7 @@ namespace
 {
     juce::JUCEApplicationBase* noApplication() { return nullptr; }
 
-    void pump (int ms)  { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     bool waitFor (const std::function<bool()>& condition, int limitMs = 10000)
     {
@@ -53,8 +53,7 @@ int main (int argc, char** argv)
         for (auto* name : names)
         {
             auto f = samples.getChildFile (name);
-            zelvotest::writeAudioFile (f, 2, 44100.0, 16, 44100, [] (int c, int n)
-            {
+            zelvotest::writeAudioFile (f, 2, 44100.0, 16, 44100, [] (int c, int n) {
                 const float decay = std::exp (-(float) n / 9000.0f);
                 return decay * (0.6f * std::sin (0.031f * (float) n) + 0.25f * std::sin (0.173f * (float) n + (float) c));
             });

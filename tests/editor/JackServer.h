@@ -54,17 +54,17 @@ namespace zelvotest
         bool isRunning()
         {
             if (pid > 0 && waitpid (pid, nullptr, WNOHANG) == pid)
-                pid = -1;                                 // exited (and reaped)
+                pid = -1; // exited (and reaped)
             return pid > 0;
         }
-        juce::String output() const  { return log.loadFileAsString(); }
+        juce::String output() const { return log.loadFileAsString(); }
 
         ~JackServer()
         {
             if (pid <= 0)
                 return;
             ::kill (pid, SIGTERM);
-            for (int i = 0; i < 100; ++i)                 // up to 5 s for an orderly exit
+            for (int i = 0; i < 100; ++i) // up to 5 s for an orderly exit
             {
                 if (waitpid (pid, nullptr, WNOHANG) == pid)
                 {
@@ -94,7 +94,7 @@ namespace zelvotest
         for (int attempt = 0; attempt < 50 && deviceManager.getCurrentAudioDevice() == nullptr; ++attempt)
         {
             juce::Thread::sleep (200);
-            jack->scanForDevices();       // the device list is empty until the server is up
+            jack->scanForDevices(); // the device list is empty until the server is up
             if (jack->getDeviceNames (false).isEmpty())
                 continue;
             deviceManager.setCurrentAudioDeviceType ("JACK", true);
@@ -128,13 +128,13 @@ namespace zelvotest
                 error = openJackOutput (deviceManager, server);
         }
 
-        ~JackDevice()  { deviceManager.closeAudioDevice(); }
+        ~JackDevice() { deviceManager.closeAudioDevice(); }
     };
 }
 
 /** Starts JACK as `device` (a JackDevice), skipping the test where there is no jackd. */
-#define ZELVO_OPEN_JACK_DEVICE(device)                         \
-    zelvotest::JackDevice device;                              \
-    if (device.skip)                                           \
-        GTEST_SKIP() << device.error;                          \
+#define ZELVO_OPEN_JACK_DEVICE(device) \
+    zelvotest::JackDevice device;      \
+    if (device.skip)                   \
+        GTEST_SKIP() << device.error;  \
     ASSERT_TRUE (device.error.isEmpty()) << device.error

@@ -58,7 +58,7 @@ namespace zelvotest
             delete panel;
         }
 
-        SampleMapGrid& grid()  { return panel->getGrid(); }
+        SampleMapGrid& grid() { return panel->getGrid(); }
 
         SampleZone* add (int lo, int hi, int loVel = 1, int hiVel = 127)
         {
@@ -105,7 +105,7 @@ namespace zelvotest
         }
 
         /** Drags to a point given in the coordinates of the component the press was on. */
-        void dragTo (juce::Component& c, juce::Point<int> p)   { send (c, p, held); }
+        void dragTo (juce::Component& c, juce::Point<int> p) { send (c, p, held); }
 
         void release (juce::Component& c, juce::Point<int> p, juce::ModifierKeys mods = {})
         {
@@ -135,6 +135,6 @@ namespace zelvotest
         }
 
         /** The middle of a zone's body, clear of its frame. */
-        static juce::Point<int> body (SampleZone& z)  { return z.getLocalBounds().getCentre(); }
+        static juce::Point<int> body (SampleZone& z) { return z.getLocalBounds().getCentre(); }
     };
 }

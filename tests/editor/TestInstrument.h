@@ -15,7 +15,7 @@ namespace zelvotest
         InstrumentGroupList groups;
         SampleMapGrid grid { synth, keyboard, &groups };
 
-        TestInstrument()  { grid.setSize (1152, 508); }
+        TestInstrument() { grid.setSize (1152, 508); }
 
         SampleZone* addZone (const juce::File& sample, int lo, int hi, int loVel = 1, int hiVel = 127)
         {
@@ -24,7 +24,7 @@ namespace zelvotest
             return z;
         }
 
-        juce::Result load (const juce::File& f)  { return grid.getDocument().loadFrom (f, false, false); }
+        juce::Result load (const juce::File& f) { return grid.getDocument().loadFrom (f, false, false); }
         juce::FileBasedDocument::SaveResult saveAs (const juce::File& f)
         {
             return grid.getDocument().saveAs (f, false, false, false, false);

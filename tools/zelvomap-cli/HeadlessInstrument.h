@@ -11,18 +11,18 @@ class HeadlessInstrument
 public:
     struct Zone
     {
-        ZoneParameters ranges;                 // keys, velocities and root key as the map would hold them
+        ZoneParameters ranges; // keys, velocities and root key as the map would hold them
         juce::String samplePath, groupId;
         std::unique_ptr<juce::XmlElement> region;
-        StreamingSamplerSound::Ptr sound;      // null when the sample cannot be read
+        StreamingSamplerSound::Ptr sound; // null when the sample cannot be read
     };
 
     /** Loads the file; a file that is not an instrument is an error here rather
         than an empty map. What the load changed is printed on standard error. */
     juce::Result load (const juce::File& file);
 
-    const juce::Array<InstrumentFile::Group>& getGroups() const noexcept  { return file.getGroups(); }
-    const std::vector<Zone>& getZones() const noexcept                   { return zones; }
+    const juce::Array<InstrumentFile::Group>& getGroups() const noexcept { return file.getGroups(); }
+    const std::vector<Zone>& getZones() const noexcept { return zones; }
 
     /** The sample files of zones whose sound could not be made. */
     juce::StringArray getUnreadableSamples() const;

@@ -17,7 +17,7 @@ namespace
     int automap (const juce::File& in, const juce::File& out, int middleCOctave)
     {
         {
-            HeadlessInstrument check;   // reports a file that is not an instrument, and what its load changed
+            HeadlessInstrument check; // reports a file that is not an instrument, and what its load changed
             auto result = check.load (in);
             if (result.failed())
                 return fail (result.getErrorMessage());

@@ -48,9 +48,12 @@ namespace
         int digits = 0, points = 0;
         for (auto c : text)
         {
-            if (c >= '0' && c <= '9') ++digits;
-            else if (c == '.')        ++points;
-            else                      return false;
+            if (c >= '0' && c <= '9')
+                ++digits;
+            else if (c == '.')
+                ++points;
+            else
+                return false;
         }
         return digits > 0 && points <= 1 && text.length() <= 32;
     }
@@ -60,12 +63,12 @@ namespace
         const auto text = i + 1 < args.size() ? args[i + 1] : juce::String();
         const double v = text.getDoubleValue();
         const bool ok = isPlainNumber (text) && v >= option.minimum && v <= option.maximum
-                     && (! option.integral || ! text.containsChar ('.'));
+            && (! option.integral || ! text.containsChar ('.'));
         if (! ok)
         {
             error = juce::String (option.name) + " needs a number " + (option.integral ? "(whole) " : "")
-                  + "of " + option.unit + " from " + formatNumber (option.minimum) + " to " + formatNumber (option.maximum)
-                  + (i + 1 < args.size() ? ", not \"" + text + "\"" : juce::String());
+                + "of " + option.unit + " from " + formatNumber (option.minimum) + " to " + formatNumber (option.maximum)
+                + (i + 1 < args.size() ? ", not \"" + text + "\"" : juce::String());
             return false;
         }
         option.value = v;
@@ -119,7 +122,7 @@ namespace
         NumberOption tail { "--tail", 0.0, 3600.0, "seconds", false, 2.0 };
         NumberOption maxLength { "--max-length", 0.001, 1.0e6, "seconds", false, 3600.0 };
         juce::StringArray files;
-        juce::String filters;     // a master-filter file, when asked for
+        juce::String filters; // a master-filter file, when asked for
 
         /** Empty when the command line is usable, else the message. */
         juce::String parse (const juce::StringArray& args)
@@ -169,7 +172,7 @@ namespace
     class StereoFloatWav
     {
     public:
-        static bool fits (juce::int64 frames) noexcept  { return frames >= 0 && frames * bytesPerFrame < 0x100000000LL; }
+        static bool fits (juce::int64 frames) noexcept { return frames >= 0 && frames * bytesPerFrame < 0x100000000LL; }
 
         StereoFloatWav (juce::OutputStream& s, double sampleRate, juce::int64 frames) : stream (s)
         {
@@ -183,7 +186,7 @@ namespace
             stream.writeRepeatedByte (0, 52);
             id ("fmt ");
             stream.writeInt (16);
-            stream.writeShort (3);                  // IEEE float
+            stream.writeShort (3); // IEEE float
             stream.writeShort (2);
             stream.writeInt ((int) sampleRate);
             stream.writeInt ((int) ((double) bytesPerFrame * sampleRate));
@@ -266,7 +269,7 @@ int runRenderCommand (const juce::StringArray& args)
     const double length = song.getEndTime() + settings.tail.value;
     if (length > settings.maxLength.value)
         return renderFail ("the song lasts " + juce::String (length, 1) + " s with its tail, longer than the limit of "
-                     + formatNumber (settings.maxLength.value) + " s (--max-length to change it); nothing written");
+                           + formatNumber (settings.maxLength.value) + " s (--max-length to change it); nothing written");
 
     HeadlessInstrument instrument;
     auto loaded = instrument.load (instrumentFile);
@@ -288,7 +291,7 @@ int runRenderCommand (const juce::StringArray& args)
     SamplerEngine engine;
     engine.useLoadersStartedOnDemand();
     engine.setMasterFilters (masterFilters.get());
-    instrument.addSoundsTo (engine);   // the load has named the samples it could not read
+    instrument.addSoundsTo (engine); // the load has named the samples it could not read
 
     const int blockSize = (int) settings.block.value;
     engine.prepareToPlay (blockSize, rate);
@@ -302,7 +305,7 @@ int runRenderCommand (const juce::StringArray& args)
     std::unique_ptr<juce::FileOutputStream> plainStream;
     std::unique_ptr<StereoFloatWav> plainWriter;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::FileOutputStream* fileStream = nullptr;      // owned by one of the writers
+    juce::FileOutputStream* fileStream = nullptr; // owned by one of the writers
     {
         auto stream = std::make_unique<juce::FileOutputStream> (output.getTemporaryFile());
         if (! stream->openedOk())
@@ -321,8 +324,7 @@ int runRenderCommand (const juce::StringArray& args)
             stream.release();
         }
     }
-    const FrameSink sink = [&] (const juce::AudioBuffer<float>& b, int n)
-    {
+    const FrameSink sink = [&] (const juce::AudioBuffer<float>& b, int n) {
         return plainWriter != nullptr ? plainWriter->write (b, n) : writer->writeFromAudioSampleBuffer (b, 0, n);
     };
 
@@ -332,7 +334,7 @@ int runRenderCommand (const juce::StringArray& args)
 
     if (renderer.getStarvedWaits() > 0)
         return renderFail ("a sample file could not be streamed in time (" + juce::String (renderer.getStarvedWaits())
-                     + " of " + juce::String (renderer.getRingTimeouts()) + " waits timed out with frames missing); nothing written");
+                           + " of " + juce::String (renderer.getRingTimeouts()) + " waits timed out with frames missing); nothing written");
     if (renderer.getRingTimeouts() > 0)
         std::cerr << "zelvomap-cli render: warning: " << renderer.getRingTimeouts()
                   << " waits for the sample readers timed out; every frame arrived in the end\n";

@@ -8,7 +8,7 @@ namespace SongReader
 {
     namespace
     {
-        int bigEndian16 (const juce::uint8* p) noexcept  { return (p[0] << 8) | p[1]; }
+        int bigEndian16 (const juce::uint8* p) noexcept { return (p[0] << 8) | p[1]; }
 
         juce::Result checkHeader (const juce::uint8* p, size_t n)
         {

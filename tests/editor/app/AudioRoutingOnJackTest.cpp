@@ -56,7 +56,7 @@ TEST_F (MainComponentOnJack, AKeyPressReachesTheDevice)
     // What the device receives, after every callback has rendered.
     auto output = deviceManager.getOutputLevelGetter();
     {
-        MainComponent main (deviceManager);   // routes engine, mixer and player to the device
+        MainComponent main (deviceManager); // routes engine, mixer and player to the device
         auto& grid = main.getGrid();
         grid.addZone (std::make_unique<SampleZone> (&grid, sine.getFullPathName(), 60, 72, 1, 127));
 

@@ -15,13 +15,15 @@ namespace
         TempFolder temp;
         juce::String previous = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
 
-        SettingsHome()   { setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1); }
+        SettingsHome() { setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1); }
         ~SettingsHome()
         {
-            if (previous.isEmpty()) unsetenv ("XDG_CONFIG_HOME");
-            else setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
+            if (previous.isEmpty())
+                unsetenv ("XDG_CONFIG_HOME");
+            else
+                setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
         }
-        juce::File settingsFile() const  { return temp.getFile ("ZelvoMap/ZelvoMap.zvms"); }
+        juce::File settingsFile() const { return temp.getFile ("ZelvoMap/ZelvoMap.zvms"); }
     };
 
     bool isActive (juce::CommandID id)
@@ -268,7 +270,10 @@ TEST (EditorApp, AResizedWindowGivesTheMapTheHeightAndKeepsThePanels)
     SettingsHome home;
     EditorSession session;
     auto* main = session.getWindow()->getMainComponent();
-    struct Case { int w, h, mapHeight; };
+    struct Case
+    {
+        int w, h, mapHeight;
+    };
     const Case cases[] = { { 1152, 768, 450 }, { 1500, 950, 632 }, { 900, 600, 282 }, { 800, 400, 150 } };
     for (auto& c : cases)
     {

@@ -19,20 +19,21 @@ namespace
         TempFolder temp;
         juce::String previous = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
 
-        SettingsHome()   { setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1); }
+        SettingsHome() { setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1); }
         ~SettingsHome()
         {
-            if (previous.isEmpty()) unsetenv ("XDG_CONFIG_HOME");
-            else setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
+            if (previous.isEmpty())
+                unsetenv ("XDG_CONFIG_HOME");
+            else
+                setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
         }
-        juce::File settingsFile() const  { return temp.getFile ("ZelvoMap/ZelvoMap.zvms"); }
+        juce::File settingsFile() const { return temp.getFile ("ZelvoMap/ZelvoMap.zvms"); }
     };
 
     /** Once the save prompt is up, notes its title and presses the named button. */
     void answerPrompt (const juce::String& button, juce::String* seenTitle)
     {
-        juce::MessageManager::callAsync ([button, seenTitle]
-        {
+        juce::MessageManager::callAsync ([button, seenTitle] {
             auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
             if (box == nullptr)
                 return answerPrompt (button, seenTitle);
@@ -47,16 +48,17 @@ namespace
     juce::String groupLine (int n)
     {
         return "<Group GROUP_NAME=\"Layer " + juce::String (n) + "\" GROUP_ID=\""
-             + juce::String::repeatedString (juce::String (n % 10), 32) + "\"/>";
+            + juce::String::repeatedString (juce::String (n % 10), 32) + "\"/>";
     }
 
     /** An instrument with one group holding one zone of this sample. */
     juce::String groupedInstrument (const juce::File& sample, int n, const juce::String& extra = {})
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Instrument>" + groupLine (n)
-             + "<Region sample=\"" + sample.getFullPathName() + "\" lokey=\"60\" hikey=\"62\" lovel=\"1\" hivel=\"127\""
-               " GROUP_ID=\"" + juce::String::repeatedString (juce::String (n % 10), 32) + "\"/>" + extra
-             + "</Instrument>";
+            + "<Region sample=\"" + sample.getFullPathName() + "\" lokey=\"60\" hikey=\"62\" lovel=\"1\" hivel=\"127\""
+                                                               " GROUP_ID=\""
+            + juce::String::repeatedString (juce::String (n % 10), 32) + "\"/>" + extra
+            + "</Instrument>";
     }
 
     struct LostWork : ::testing::Test
@@ -91,7 +93,7 @@ namespace
             pumpMessages();
         }
 
-        bool invoke (juce::CommandID id)  { return ZelvoWindow::getCommandManager()->invokeDirectly (id, false); }
+        bool invoke (juce::CommandID id) { return ZelvoWindow::getCommandManager()->invokeDirectly (id, false); }
     };
 }
 
@@ -119,9 +121,14 @@ TEST_F (LostWork, NewAndOpenStartWithOnlyTheirOwnGroups)
     auto second = write ("second.sml", groupedInstrument (wav, 2));
     auto& doc = main->getDocument();
 
-    struct Case { const char* name; std::function<void()> replaceDocument; juce::StringArray groupsSaved; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> replaceDocument;
+        juce::StringArray groupsSaved;
+    };
     const Case cases[] = {
-        { "New",  [&] { invoke (CommandIDs::fileNew); drop (70); },           {} },
+        { "New", [&] { invoke (CommandIDs::fileNew); drop (70); }, {} },
         { "Open", [&] { ASSERT_TRUE (doc.loadFrom (second, false, false).wasOk()); }, { "Layer 2" } },
     };
 
@@ -151,14 +158,19 @@ TEST_F (LostWork, EveryEditThatAddsOrRemovesZonesIsAChange)
     drop (30);
     ASSERT_EQ (grid.getNumZones(), 1);
 
-    struct Case { const char* name; std::function<void()> edit; int zonesAfter; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+        int zonesAfter;
+    };
     const Case cases[] = {
-        { "drop",          [&] { drop (50); },                                   2 },
-        { "undo the drop", [&] { undo.undo(); },                                 1 },
-        { "redo the drop", [&] { undo.redo(); },                                 2 },
-        { "paste",         [&] { grid.selectAllZones(); grid.copy(); grid.paste(); }, 4 },
-        { "delete",        [&] { grid.selectAllZones(); grid.deleteSelected(); }, 0 },
-        { "undo a delete", [&] { undo.undo(); },                                 4 },
+        { "drop", [&] { drop (50); }, 2 },
+        { "undo the drop", [&] { undo.undo(); }, 1 },
+        { "redo the drop", [&] { undo.redo(); }, 2 },
+        { "paste", [&] { grid.selectAllZones(); grid.copy(); grid.paste(); }, 4 },
+        { "delete", [&] { grid.selectAllZones(); grid.deleteSelected(); }, 0 },
+        { "undo a delete", [&] { undo.undo(); }, 4 },
     };
     for (auto& c : cases)
     {
@@ -231,7 +243,12 @@ TEST (LostWorkSettings, ARunWithoutTheSavedDeviceKeepsItForTheNextRun)
     // No sound server runs here, so the saved JACK output cannot be opened.
     const juce::String jack ("<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"\""
                              " audioDeviceRate=\"48000.0\"/>");
-    struct Case { const char* name; juce::String stored; juce::String expectedOutput; };
+    struct Case
+    {
+        const char* name;
+        juce::String stored;
+        juce::String expectedOutput;
+    };
     const Case cases[] = {
         { "saved JACK device", jack, "system" },
         { "empty element from an older run", "<DEVICESETUP/>", {} },
@@ -255,7 +272,7 @@ TEST (LostWorkSettings, ARunWithoutTheSavedDeviceKeepsItForTheNextRun)
         auto state = after.getXmlValue (EditorSettings::audioSettingsKey);
         if (c.expectedOutput.isEmpty())
         {
-            EXPECT_EQ (state, nullptr) << c.name;   // the next start picks the default output
+            EXPECT_EQ (state, nullptr) << c.name; // the next start picks the default output
         }
         else
         {

@@ -45,7 +45,7 @@ TEST (MainComponentLayout, PanelsStandWhereTheFiguresPutThem)
         ZVLookAndFeel::drawShadedPanel (grey.brighter (0.5f), g, 450, 1152, 768 - 45 - 450, false, true, false, true);
     }
     EXPECT_EQ (image.getPixelAt (10, 767 - 20).getARGB(), expected.getPixelAt (10, 767 - 20).getARGB());
-    EXPECT_EQ (image.getPixelAt (300, 690).getARGB(), expected.getPixelAt (300, 690).getARGB());   // under the knob windows
+    EXPECT_EQ (image.getPixelAt (300, 690).getARGB(), expected.getPixelAt (300, 690).getARGB()); // under the knob windows
     EXPECT_NE (image.getPixelAt (300, 690).getARGB(), image.getPixelAt (10, 767 - 20).getARGB());
 }
 

@@ -28,8 +28,8 @@ TEST (BrowserRows, EveryListedFileHasItsOwnRowInViewAndOthersNone)
     struct ScopedHome
     {
         juce::String previous { getenv ("HOME") };
-        explicit ScopedHome (const juce::File& f)  { setenv ("HOME", f.getFullPathName().toRawUTF8(), 1); }
-        ~ScopedHome()                              { setenv ("HOME", previous.toRawUTF8(), 1); }
+        explicit ScopedHome (const juce::File& f) { setenv ("HOME", f.getFullPathName().toRawUTF8(), 1); }
+        ~ScopedHome() { setenv ("HOME", previous.toRawUTF8(), 1); }
     } scopedHome (home.get());
 
     FileSystemRoots::Sources none;

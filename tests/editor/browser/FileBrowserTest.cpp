@@ -22,7 +22,7 @@ namespace
 
         FakeSystem()
         {
-            labels.createDirectory();   // makes dev/disk too
+            labels.createDirectory(); // makes dev/disk too
             media.createDirectory();
             mount ({});
         }
@@ -108,7 +108,7 @@ namespace
             const auto at = browser->localPointToGlobal (juce::Point<int> (x, row.getCentreY())).toFloat();
             auto* peer = window.getPeer();
             const auto local = peer->globalToLocal (at);
-            time += 500;      // never a double-click
+            time += 500; // never a double-click
             juce::ModifierKeys::currentModifiers = mods;
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local, mods.withFlags (juce::ModifierKeys::leftButtonModifier),
                                     juce::MouseInputSource::defaultPressure, 0.0f, time);
@@ -136,12 +136,25 @@ TEST (FileBrowser, ListsFoldersAndEveryAudioFileThatPlaysInAnyCase)
 {
     FileSystemRoots::Sources none;
     MapperFileBrowserComponent browser (none);
-    struct Case { const char* name; bool listed; };
+    struct Case
+    {
+        const char* name;
+        bool listed;
+    };
     const Case cases[] = {
-        { "kick.wav", true }, { "SNARE.WAV", true }, { "pad.aiff", true }, { "PAD.AIFF", true },
-        { "soundwav", true },          // the patterns carry no dot
-        { "pad.aif", true }, { "pad.AIFC", true }, { "loop.wave", true }, { "a.flac", true }, { "B.FLAC", true },
-        { "notes.txt", false }, { "a.flac.txt", false }, { "song.mp3", false },
+        { "kick.wav", true },
+        { "SNARE.WAV", true },
+        { "pad.aiff", true },
+        { "PAD.AIFF", true },
+        { "soundwav", true }, // the patterns carry no dot
+        { "pad.aif", true },
+        { "pad.AIFC", true },
+        { "loop.wave", true },
+        { "a.flac", true },
+        { "B.FLAC", true },
+        { "notes.txt", false },
+        { "a.flac.txt", false },
+        { "song.mp3", false },
     };
     for (auto& c : cases)
         EXPECT_EQ (browser.isFileSuitable (juce::File ("/tmp/" + juce::String (c.name))), c.listed) << c.name;
@@ -153,7 +166,7 @@ TEST (FileBrowser, RootNamesCarryLabelsAndTheUserFoldersFollowTheVolumes)
     FakeSystem sys;
     sys.mount ({ sys.volume (sys.dev + "/sdb1", "USB\\040STICK"), sys.volume ("/dev/sr0", "CDROM", "iso9660"),
                  sys.volume ("/dev/sdc1", "Data"), "tmpfs /run tmpfs rw 0 0" });
-    sys.label ("Backup\\x20Disk", "../../sdb1");      // as udev writes them
+    sys.label ("Backup\\x20Disk", "../../sdb1"); // as udev writes them
 
     FileSystemRoots roots (sys.sources());
     const auto media = sys.media.getFullPathName();
@@ -162,8 +175,7 @@ TEST (FileBrowser, RootNamesCarryLabelsAndTheUserFoldersFollowTheVolumes)
     juce::StringArray names;
     for (auto& r : roots.describeRoots())
         names.add (r.name);
-    EXPECT_EQ (names.joinIntoString ("|"), juce::StringArray ("/ [Hard Drive]", media + "/USB STICK [Backup Disk]",
-                                          media + "/CDROM[CD/DVD drive]", media + "/Data [Hard Drive]").joinIntoString ("|"));
+    EXPECT_EQ (names.joinIntoString ("|"), juce::StringArray ("/ [Hard Drive]", media + "/USB STICK [Backup Disk]", media + "/CDROM[CD/DVD drive]", media + "/Data [Hard Drive]").joinIntoString ("|"));
 
     BrowserHost host (sys.sources());
     auto& b = *host.browser;
@@ -203,7 +215,10 @@ TEST (FileBrowser, TheRowIsRebuiltWhenTheNumberOfVolumesChanges)
 
 TEST (FileBrowser, ButtonsShareTheWidthUpToSixtyFourPixels)
 {
-    struct Case { int width, buttons, side; };
+    struct Case
+    {
+        int width, buttons, side;
+    };
     for (auto c : { Case { 256, 20, 12 }, Case { 256, 3, 64 }, Case { 256, 5, 51 }, Case { 256, 0, 0 } })
         EXPECT_EQ (MapperFileBrowserComponent::buttonSide (c.width, c.buttons), c.side) << c.buttons;
 
@@ -266,7 +281,11 @@ TEST (FileBrowser, ClickingKeepsOnlyFilesSelectedAndTheDragCarriesThemToTheMap)
 
 TEST (DragDescription, PlainPathsStayPlainAndOthersAreQuoted)
 {
-    struct Case { juce::StringArray paths; const char* text; };
+    struct Case
+    {
+        juce::StringArray paths;
+        const char* text;
+    };
     const Case cases[] = {
         { { "/s/a.wav", "/s/b.wav" }, "/s/a.wav,/s/b.wav" },
         { { "/s/a, b.wav" }, "\"/s/a, b.wav\"" },
@@ -300,8 +319,7 @@ TEST (FileBrowser, FoldersOpenInPlaceAndChosenFilesStayChosenAsRowsComeAndGo)
     auto& b = *host.browser;
     auto& list = b.getDirectoryList();
     host.list (folder);
-    auto shown = [&list]
-    {
+    auto shown = [&list] {
         juce::StringArray rows;
         for (int i = 0; i < list.getNumRows(); ++i)
             rows.add (juce::String::repeatedString ("  ", list.getRow (i).depth) + list.getRow (i).name);
@@ -361,7 +379,7 @@ TEST (FileBrowser, ChoosingAnotherFolderDropsTheReadsOfTheFirst)
     EXPECT_TRUE (list.isStillLoading());
     list.setDirectory (b.get(), true, true);
     ASSERT_TRUE (waitFor ([&] { return ! list.isStillLoading(); }));
-    pumpMessages (300);        // the first folder's read has come back by now
+    pumpMessages (300); // the first folder's read has come back by now
     ASSERT_EQ (list.getNumRows(), 1);
     EXPECT_EQ (list.getRow (0).name, "second.wav");
 

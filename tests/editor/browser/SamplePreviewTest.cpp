@@ -21,8 +21,7 @@ namespace
         MapperFileBrowserComponent browser { FileSystemRoots::Sources {} };
         SamplePreviewComponent preview { browser };
         juce::File loud = temp.getFile ("Loud Sample.wav");
-        juce::MouseEvent noClick { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                   &preview, &preview, juce::Time(), {}, juce::Time(), 1, false };
+        juce::MouseEvent noClick { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &preview, &preview, juce::Time(), {}, juce::Time(), 1, false };
 
         PreviewTest()
         {
@@ -92,7 +91,7 @@ TEST_F (PreviewTest, AClickLoadsADoubleClickPlaysFromTheStart)
 TEST_F (PreviewTest, PlaysAtAFifthOfTheFileLevel)
 {
     preview.fileDoubleClicked (loud);
-    pullPeak();                                   // the gain ramps in over the first block
+    pullPeak(); // the gain ramps in over the first block
     EXPECT_NEAR (pullPeak(), 0.5f * SamplePreviewComponent::gain, 0.002f);
 }
 
@@ -117,7 +116,7 @@ TEST_F (PreviewTest, TheWaveformIsReadInTheBackgroundAndAClickPlaysFromThere)
     preview.fileClicked (loud, noClick);
     ASSERT_TRUE (waitFor ([this] { return preview.getThumbnail().isFullyLoaded(); }));
     EXPECT_NEAR (preview.getThumbnail().getTotalLength(), 2.0, 0.001);
-    EXPECT_NEAR (preview.getThumbnail().getApproximatePeak(), 0.5f, 0.02f);     // peaks are kept in 8 bits
+    EXPECT_NEAR (preview.getThumbnail().getApproximatePeak(), 0.5f, 0.02f); // peaks are kept in 8 bits
 
     const auto area = preview.getWaveformArea();
     EXPECT_EQ (area, juce::Rectangle<int> (30, 0, 226, 30)) << "right of the button, the strip's full height";

@@ -36,7 +36,7 @@ namespace
 
         ~TreeTest() override
         {
-            view.setGrid (nullptr);     // the grid goes first
+            view.setGrid (nullptr); // the grid goes first
             window.removeFromDesktop();
         }
 
@@ -49,11 +49,15 @@ namespace
             return z;
         }
 
-        juce::Button& button (const char* name)  { return view.getButton (name); }
-        bool enabled (const char* name)          { return button (name).isEnabled(); }
-        void press (const char* name)            { button (name).triggerClick(); pumpMessages(); }
+        juce::Button& button (const char* name) { return view.getButton (name); }
+        bool enabled (const char* name) { return button (name).isEnabled(); }
+        void press (const char* name)
+        {
+            button (name).triggerClick();
+            pumpMessages();
+        }
 
-        void settle()  { pumpMessages(); }
+        void settle() { pumpMessages(); }
 
         TreeViewGroupItem* groupOf (SampleZone* z)
         {
@@ -88,7 +92,9 @@ TEST_F (TreeTest, ThreeUngroupedZonesAreGroupedIntoANewGroupAtTheEnd)
     auto* b = add (20, 22);
     auto* c = add (30, 32);
     view.findOrCreateGroup ({}, "Existing");
-    grid.addToSelection (a); grid.addToSelection (b); grid.addToSelection (c);
+    grid.addToSelection (a);
+    grid.addToSelection (b);
+    grid.addToSelection (c);
     settle();
     EXPECT_EQ (view.getCountLabel().getText(), "3");
     EXPECT_TRUE (enabled ("Group Samples"));
@@ -163,7 +169,11 @@ TEST_F (TreeTest, MoveButtonsFollowThePositionOfTheOneSelectedGroup)
 
     view.findOrCreateGroup ({}, "Two");
     view.findOrCreateGroup ({}, "Three");
-    struct Case { int index; bool up, down; };
+    struct Case
+    {
+        int index;
+        bool up, down;
+    };
     for (auto c : { Case { 0, false, true }, Case { 1, true, true }, Case { 2, true, false } })
     {
         view.getGroupItem (c.index)->setSelected (true, true);
@@ -248,7 +258,7 @@ TEST_F (TreeTest, AGroupDeselectedAloneTakesItsZonesAlong)
     view.findSampleItem (c)->setSelected (true, false);
     ASSERT_EQ (grid.getNumSelected(), 3);
 
-    group->setSelected (false, false);          // what a Ctrl-click on the group does
+    group->setSelected (false, false); // what a Ctrl-click on the group does
     EXPECT_FALSE (grid.isSelected (a));
     EXPECT_FALSE (grid.isSelected (b));
     EXPECT_TRUE (grid.isSelected (c)) << "the rest of the selection stays";
@@ -268,7 +278,7 @@ TEST_F (TreeTest, HidingASelectedGroupHidesItsZonesAndEmptiesTheMapSelection)
     auto* b = add (20, 22);
     auto* group = groupZones ({ a, b });
     add (30, 32);
-    group->selectAlone();          // as a click on the selected group does
+    group->selectAlone(); // as a click on the selected group does
     EXPECT_EQ (grid.getNumSelected(), 2);
     view.updateVisibilityButton (true, group->groupVisible);
     ASSERT_TRUE (enabled ("Group Visibility"));
@@ -289,7 +299,12 @@ TEST_F (TreeTest, HidingASelectedGroupHidesItsZonesAndEmptiesTheMapSelection)
 TEST_F (TreeTest, RenamingKeepsTheNameOnEscapeAndOnAnEmptyReturn)
 {
     auto* group = view.findOrCreateGroup ({}, "Drums");
-    struct Case { const char* typed; juce::KeyPress key; const char* expected; };
+    struct Case
+    {
+        const char* typed;
+        juce::KeyPress key;
+        const char* expected;
+    };
     const Case cases[] = {
         { "Kit", juce::KeyPress (juce::KeyPress::escapeKey), "Drums" },
         { "", juce::KeyPress (juce::KeyPress::returnKey), "Drums" },
@@ -298,8 +313,7 @@ TEST_F (TreeTest, RenamingKeepsTheNameOnEscapeAndOnAnEmptyReturn)
     for (auto& c : cases)
     {
         bool editorShown = false;
-        juce::MessageManager::callAsync ([&]
-        {
+        juce::MessageManager::callAsync ([&] {
             auto* editor = view.getGroupNameEditor();
             ASSERT_NE (editor, nullptr);
             editorShown = editor->isVisible() && editor->isCurrentlyModal();
@@ -367,22 +381,30 @@ TEST_F (TreeTest, GroupingAndUngroupingAreStepsOfTheirOwnInTheUndoHistory)
 {
     // Three samples dropped at once: the drop is the step before the grouping.
     juce::DragAndDropTarget::SourceDetails drop { juce::StringArray { wav.getFullPathName(), wav.getFullPathName(),
-                                                                      wav.getFullPathName() }.joinIntoString (","),
-                                                  nullptr, { 200, 10 } };
+                                                                      wav.getFullPathName() }
+                                                      .joinIntoString (","),
+                                                  nullptr,
+                                                  { 200, 10 } };
     grid.itemDragEnter (drop);
     grid.itemDropped (drop);
     ASSERT_EQ (grid.getNumZones(), 3);
     auto& undo = grid.getUndoManager();
     auto zones = juce::Array<SampleZone*> (grid.getZones().begin(), grid.getZones().size());
 
-    struct Step { const char* name; std::function<void()> act; int groups; bool grouped; };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        int groups;
+        bool grouped;
+    };
     juce::String groupId;
     const Step steps[] = {
-        { "group",         [&] { grid.selectAllZones(); settle(); press ("Group Samples"); }, 1, true },
-        { "undo group",    [&] { undo.undo(); },                                               0, false },
-        { "redo group",    [&] { undo.redo(); },                                               1, true },
-        { "ungroup",       [&] { grid.selectAllZones(); settle(); press ("Ungroup Samples"); }, 0, false },
-        { "undo ungroup",  [&] { undo.undo(); },                                               1, true },
+        { "group", [&] { grid.selectAllZones(); settle(); press ("Group Samples"); }, 1, true },
+        { "undo group", [&] { undo.undo(); }, 0, false },
+        { "redo group", [&] { undo.redo(); }, 1, true },
+        { "ungroup", [&] { grid.selectAllZones(); settle(); press ("Ungroup Samples"); }, 0, false },
+        { "undo ungroup", [&] { undo.undo(); }, 1, true },
     };
     for (auto& s : steps)
     {
@@ -394,7 +416,8 @@ TEST_F (TreeTest, GroupingAndUngroupingAreStepsOfTheirOwnInTheUndoHistory)
         {
             EXPECT_EQ (z->getGroupId().isNotEmpty(), s.grouped) << s.name;
             EXPECT_EQ (view.findSampleItem (z)->getParentItem(),
-                       s.grouped ? static_cast<juce::TreeViewItem*> (view.getGroupItem (0)) : &view.getRootItem()) << s.name;
+                       s.grouped ? static_cast<juce::TreeViewItem*> (view.getGroupItem (0)) : &view.getRootItem())
+                << s.name;
         }
         if (s.grouped)
         {
@@ -411,8 +434,7 @@ namespace
 {
     double relativeLuminance (juce::Colour c)
     {
-        auto channel = [] (juce::uint8 v)
-        {
+        auto channel = [] (juce::uint8 v) {
             const double s = v / 255.0;
             return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
         };

@@ -70,7 +70,7 @@ namespace
             pumpMessages();
         }
 
-        static const ZoneParameters& params (SampleZone* z)  { return z->getSound()->getParameters(); }
+        static const ZoneParameters& params (SampleZone* z) { return z->getSound()->getParameters(); }
 
         void send (juce::Component& c, juce::Point<int> local, juce::ModifierKeys mods)
         {
@@ -86,8 +86,7 @@ namespace
         void drag (juce::Component& c, juce::Point<int> from, juce::Point<int> by)
         {
             const auto origin = c.localPointToGlobal (juce::Point<int>());
-            auto at = [&] (juce::Point<int> p)
-            {
+            auto at = [&] (juce::Point<int> p) {
                 time += 50;
                 const juce::ModifierKeys down (juce::ModifierKeys::leftButtonModifier);
                 juce::ModifierKeys::currentModifiers = down;
@@ -118,34 +117,34 @@ namespace
         const char* opcode;
         double minimum, maximum, interval, skew;
         bool velocityMode, textBox;
-        double typed;              // the value typed into the knob
-        const char* written;       // the opcode's text in the saved region
+        double typed; // the value typed into the knob
+        const char* written; // the opcode's text in the saved region
     };
 
     const KnobRow knobRows[] = {
-        { "AHDSR", "Attack",  "ampeg_attack",  0, 15, 0.001, 0.5, false, true, 1.5,   "1.5" },
-        { "AHDSR", "Hold",    "ampeg_hold",    0, 15, 0.001, 0.5, false, true, 0.25,  "0.25" },
-        { "AHDSR", "Decay",   "ampeg_decay",   0, 25, 0.01,  0.5, false, true, 2.5,   "2.5" },
-        { "AHDSR", "Sustain", "ampeg_sustain", 0, 100, 0.1,  1.0, false, true, 75,    "75" },
-        { "AHDSR", "Release", "ampeg_release", 0, 25, 0.01,  0.5, false, true, 1.25,  "1.25" },
-        { "Volume", "Volume", "volume",     -144, 6,   0.01, 8.0, false, true, -6.5,  "-6.5" },
-        { "Pan", "Pan",       "pan",        -100, 100, 0.01, 1.0, false, true, 25.5,  "25.5" },
-        { "Tune", "Cents",    "tune",       -100, 100, 0.01, 1.0, true,  true, 12.7,  "12" },
-        { "Tune", "Cents",    "tune",       -100, 100, 0.01, 1.0, true,  true, -12.7, "-12" },
-        { "Delay", "Delay",   "delay",         0, 3,   0.001, 0.5, false, true, 0.125, "0.125" },
+        { "AHDSR", "Attack", "ampeg_attack", 0, 15, 0.001, 0.5, false, true, 1.5, "1.5" },
+        { "AHDSR", "Hold", "ampeg_hold", 0, 15, 0.001, 0.5, false, true, 0.25, "0.25" },
+        { "AHDSR", "Decay", "ampeg_decay", 0, 25, 0.01, 0.5, false, true, 2.5, "2.5" },
+        { "AHDSR", "Sustain", "ampeg_sustain", 0, 100, 0.1, 1.0, false, true, 75, "75" },
+        { "AHDSR", "Release", "ampeg_release", 0, 25, 0.01, 0.5, false, true, 1.25, "1.25" },
+        { "Volume", "Volume", "volume", -144, 6, 0.01, 8.0, false, true, -6.5, "-6.5" },
+        { "Pan", "Pan", "pan", -100, 100, 0.01, 1.0, false, true, 25.5, "25.5" },
+        { "Tune", "Cents", "tune", -100, 100, 0.01, 1.0, true, true, 12.7, "12" },
+        { "Tune", "Cents", "tune", -100, 100, 0.01, 1.0, true, true, -12.7, "-12" },
+        { "Delay", "Delay", "delay", 0, 3, 0.001, 0.5, false, true, 0.125, "0.125" },
         { "Amp Vel Track", "Amp Vel Track", "amp_veltrack", -100, 100, 0.01, 1.0, false, true, -50, "-50" },
         { "Pitch Keytrack", "Pitch Keytrack", "pitch_keytrack", -1200, 1200, 0.01, 1.1306, true, true, 50.7, "50" },
         { "Pitch Vel Track", "Pitch Vel Track", "pitch_veltrack", -9600, 9600, 0.01, 1.0, true, true, -1200.5, "-1200" },
-        { "Pitch LFO", "Delay",   "pitchlfo_delay", 0, 3,    0.001, 0.5, false, true,  0.5,   "0.5" },
-        { "Pitch LFO", "Fade",    "pitchlfo_fade",  0, 5,    0.001, 0.5, false, true,  1.25,  "1.25" },
-        { "Pitch LFO", "Freq Hz", "pitchlfo_freq",  0, 20,   0.001, 0.5, false, true,  5.5,   "5.5" },
-        { "Pitch LFO", "Depth",   "pitchlfo_depth", 0, 1200, 0.1,   1.0, false, true,  100.5, "100.5" },
-        { "Pitch LFO", "Shape",   "pitchlfo_shape", 0, 4,    1,     1.0, false, false, 2,     "triangle" },
-        { "Amp LFO", "Delay",     "amplfo_delay",   0, 3,    0.001, 0.5, false, true,  2.75,  "2.75" },
-        { "Amp LFO", "Fade",      "amplfo_fade",    0, 5,    0.001, 0.5, false, true,  4.5,   "4.5" },
-        { "Amp LFO", "Freq Hz",   "amplfo_freq",    0, 20,   0.001, 0.5, false, true,  0.75,  "0.75" },
-        { "Amp LFO", "Depth",     "amplfo_depth",   0, 20,   0.1,   1.0, false, true,  6.5,   "6.5" },
-        { "Amp LFO", "Shape",     "amplfo_shape",   0, 4,    1,     1.0, false, false, 4,     "random" },
+        { "Pitch LFO", "Delay", "pitchlfo_delay", 0, 3, 0.001, 0.5, false, true, 0.5, "0.5" },
+        { "Pitch LFO", "Fade", "pitchlfo_fade", 0, 5, 0.001, 0.5, false, true, 1.25, "1.25" },
+        { "Pitch LFO", "Freq Hz", "pitchlfo_freq", 0, 20, 0.001, 0.5, false, true, 5.5, "5.5" },
+        { "Pitch LFO", "Depth", "pitchlfo_depth", 0, 1200, 0.1, 1.0, false, true, 100.5, "100.5" },
+        { "Pitch LFO", "Shape", "pitchlfo_shape", 0, 4, 1, 1.0, false, false, 2, "triangle" },
+        { "Amp LFO", "Delay", "amplfo_delay", 0, 3, 0.001, 0.5, false, true, 2.75, "2.75" },
+        { "Amp LFO", "Fade", "amplfo_fade", 0, 5, 0.001, 0.5, false, true, 4.5, "4.5" },
+        { "Amp LFO", "Freq Hz", "amplfo_freq", 0, 20, 0.001, 0.5, false, true, 0.75, "0.75" },
+        { "Amp LFO", "Depth", "amplfo_depth", 0, 20, 0.1, 1.0, false, true, 6.5, "6.5" },
+        { "Amp LFO", "Shape", "amplfo_shape", 0, 4, 1, 1.0, false, false, 4, "random" },
     };
 }
 
@@ -171,7 +170,7 @@ TEST (ParameterControls, EveryKnobEditsItsOpcodeInItsUnitOnEverySelectedZone)
         EXPECT_EQ (knob->getTextBoxPosition(), row.textBox ? juce::Slider::TextBoxBelow : juce::Slider::NoTextBox);
         EXPECT_TRUE (knob->isEnabled());
 
-        knob->setValue (row.typed, juce::sendNotificationSync);   // what the text box does with typed text
+        knob->setValue (row.typed, juce::sendNotificationSync); // what the text box does with typed text
         for (auto* z : { a, b })
             EXPECT_EQ (z->refreshRegion()->getStringAttribute (row.opcode), row.written);
     }
@@ -334,10 +333,10 @@ TEST (ParameterControls, TheTitleAndBodyMoveTheWindowAKnobDoesNot)
     host.drag (*volume.findKnob ("volume"), { 28, 20 }, { 40, -30 });
     EXPECT_EQ (window->getPosition(), start);
 
-    host.drag (volume, { 10, 10 }, { 40, 30 });   // the title strip
+    host.drag (volume, { 10, 10 }, { 40, 30 }); // the title strip
     EXPECT_EQ (window->getPosition(), start + juce::Point<int> (40, 30));
 
-    host.drag (volume, { 5, 90 }, { -20, 10 });   // the body under the knob
+    host.drag (volume, { 5, 90 }, { -20, 10 }); // the body under the knob
     EXPECT_EQ (window->getPosition(), start + juce::Point<int> (20, 40));
 
     // Never out of the panel.
@@ -380,7 +379,7 @@ TEST (ParameterControlPanel, PositionsAreStoredAndRestoredInsideThePanel)
     EXPECT_EQ (amp->getTagName(), "Control");
     EXPECT_EQ (amp->getStringAttribute ("NAME"), "Amp LFO");
     EXPECT_EQ (amp->getStringAttribute ("ID"), SamplerSoundControlPanel::identifierFor ("Amp LFO"));
-    EXPECT_EQ (amp->getStringAttribute ("ID"), "b695f800000000000000000000000000");   // a,m: 10 * 16 | 22; p,l: (25 * 16 | 21) & 255; f,o
+    EXPECT_EQ (amp->getStringAttribute ("ID"), "b695f800000000000000000000000000"); // a,m: 10 * 16 | 22; p,l: (25 * 16 | 21) & 255; f,o
     juce::StringArray ids;
     for (auto* c : stored->getChildIterator())
         ids.addIfNotAlreadyThere (c->getStringAttribute ("ID"));

@@ -10,13 +10,13 @@ using namespace zelvotest;
 
 namespace
 {
-   #if defined (__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
     constexpr bool sanitized = true;
     constexpr int largeInstrument = 1000, knobTurns = 200;
-   #else
+#else
     constexpr bool sanitized = false;
     constexpr int largeInstrument = 10000, knobTurns = 1000;
-   #endif
+#endif
 }
 
 TEST (AudioThread, NeverWaitsWhileTheEditorLoadsAndEdits)
@@ -89,15 +89,13 @@ TEST (AudioThread, NotesNeverStartWithFieldsFromTwoEdits)
     ASSERT_NE (zone->getSound(), nullptr);
 
     constexpr int loopLength = 1000;
-    const auto sweepTo = [zone] (int start)
-    {
+    const auto sweepTo = [zone] (int start) {
         zone->editParameters ([start] (ZoneParameters& p) { p.loopStart = start; p.loopEnd = start + loopLength; });
     };
-    sweepTo (1000);     // every note from the first on plays some edit's loop
+    sweepTo (1000); // every note from the first on plays some edit's loop
     std::atomic<bool> stop { false };
     std::atomic<int> notes { 0 }, torn { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
         for (int i = 0; ! stop.load(); ++i)

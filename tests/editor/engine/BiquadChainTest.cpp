@@ -17,10 +17,10 @@ namespace
         const double rate = 48000.0;
         switch (i % 5)
         {
-            case 0:  return juce::IIRCoefficients::makeLowPass (rate, 2000.0 + 700.0 * i);
-            case 1:  return juce::IIRCoefficients::makeHighPass (rate, 50.0 + 30.0 * i);
-            case 2:  return juce::IIRCoefficients::makeLowShelf (rate, 300.0, 0.7, 1.5f);
-            case 3:  return juce::IIRCoefficients::makeHighShelf (rate, 5000.0, 0.8, 0.6f);
+            case 0: return juce::IIRCoefficients::makeLowPass (rate, 2000.0 + 700.0 * i);
+            case 1: return juce::IIRCoefficients::makeHighPass (rate, 50.0 + 30.0 * i);
+            case 2: return juce::IIRCoefficients::makeLowShelf (rate, 300.0, 0.7, 1.5f);
+            case 3: return juce::IIRCoefficients::makeHighShelf (rate, 5000.0, 0.8, 0.6f);
             default: return juce::IIRCoefficients::makePeakFilter (rate, 1000.0 + 100.0 * i, 2.0, 1.8f);
         }
     }

@@ -25,9 +25,9 @@ namespace zelvotest
     struct BlockStats
     {
         std::vector<double> cpuMicros, wallMicros;
-        long waits = 0;          // voluntary context switches inside blocks: the thread waited for something
-        int cpuOverruns = 0;     // blocks whose own processor time exceeded the period
-        int wallOverruns = 0;    // blocks that ended after their period (scheduling included)
+        long waits = 0; // voluntary context switches inside blocks: the thread waited for something
+        int cpuOverruns = 0; // blocks whose own processor time exceeded the period
+        int wallOverruns = 0; // blocks that ended after their period (scheduling included)
 
         static double percentile (std::vector<double> v, double p)
         {
@@ -36,8 +36,8 @@ namespace zelvotest
             std::sort (v.begin(), v.end());
             return v[(size_t) juce::jlimit (0.0, (double) v.size() - 1, std::ceil (p * (double) v.size()) - 1)];
         }
-        double median (bool cpu = true) const   { return percentile (cpu ? cpuMicros : wallMicros, 0.5); }
-        double longest (bool cpu = true) const  { return percentile (cpu ? cpuMicros : wallMicros, 1.0); }
+        double median (bool cpu = true) const { return percentile (cpu ? cpuMicros : wallMicros, 0.5); }
+        double longest (bool cpu = true) const { return percentile (cpu ? cpuMicros : wallMicros, 1.0); }
     };
 
     class EditingWhilePlaying
@@ -52,8 +52,7 @@ namespace zelvotest
             {
                 auto f = temp.getFile ("s" + juce::String (i) + ".wav");
                 const float pitch = 0.01f + 0.001f * (float) i;
-                writeAudioFile (f, 2, rate, 16, (int) rate, [pitch] (int c, int n)
-                                { return 0.3f * std::sin (pitch * (float) n * (1.0f + 0.2f * (float) c)); });
+                writeAudioFile (f, 2, rate, 16, (int) rate, [pitch] (int c, int n) { return 0.3f * std::sin (pitch * (float) n * (1.0f + 0.2f * (float) c)); });
                 samples.add (f);
             }
             harness.prepareToPlay (blockSize, rate);
@@ -61,7 +60,7 @@ namespace zelvotest
             controls = createParameterControls (grid);
         }
 
-        ~EditingWhilePlaying()  { stopAudio(); }
+        ~EditingWhilePlaying() { stopAudio(); }
 
         /** An instrument of n zones spread over keys and velocities, each zone a
             loop of one of the samples. */
@@ -85,7 +84,7 @@ namespace zelvotest
             return f;
         }
 
-        bool load (const juce::File& f)  { return grid.getDocument().loadFrom (f, false, false).wasOk(); }
+        bool load (const juce::File& f) { return grid.getDocument().loadFrom (f, false, false).wasOk(); }
 
         void startAudio()
         {
@@ -109,7 +108,7 @@ namespace zelvotest
         }
 
         /** Lets the message loop run for a while, doing nothing else. */
-        static void idle (double seconds)  { pumpMessages ((int) (seconds * 1000.0)); }
+        static void idle (double seconds) { pumpMessages ((int) (seconds * 1000.0)); }
 
         /** Drags zones: `steps` moves of `count` zones one key up and back. */
         void dragZones (int count, int steps)
@@ -117,8 +116,7 @@ namespace zelvotest
             for (int s = 0; s < steps; ++s)
             {
                 const int dx = (s % 2 == 0 ? 1 : -1) * juce::roundToInt (grid.getCoordinateSystem().getXScale());
-                grid.moveZonesTogether ([&]
-                {
+                grid.moveZonesTogether ([&] {
                     for (int i = 0; i < count && i < grid.getNumZones(); ++i)
                         if (auto* z = grid.getZone (i * juce::jmax (1, grid.getNumZones() / count)))
                             z->setBounds (z->getBounds().translated (dx, 0));
@@ -173,10 +171,11 @@ namespace zelvotest
     private:
         std::atomic<bool> stop { false };
         std::thread audio, midi;
+
     public:
-        std::atomic<bool> realtime { false };     // whether the audio thread got real-time scheduling
+        std::atomic<bool> realtime { false }; // whether the audio thread got real-time scheduling
     private:
-        std::mutex statsLock;       // the test thread takes the figures between runs only
+        std::mutex statsLock; // the test thread takes the figures between runs only
         BlockStats stats;
 
         static double threadCpuMicros() noexcept
@@ -227,7 +226,7 @@ namespace zelvotest
                 next += period;
                 std::this_thread::sleep_until (next);
                 if (std::chrono::steady_clock::now() > next + 10 * period)
-                    next = std::chrono::steady_clock::now();     // fell far behind: start afresh
+                    next = std::chrono::steady_clock::now(); // fell far behind: start afresh
             }
             flush (local);
         }

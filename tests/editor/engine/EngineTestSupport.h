@@ -25,9 +25,13 @@ namespace zelvotest
                 synth.addVoice (new StreamingSamplerVoice (16384, i, &loaders));
             synth.setCurrentPlaybackSampleRate (sampleRate);
         }
-        ~VoiceRig()  { synth.clearVoices(); synth.clearSounds(); }
+        ~VoiceRig()
+        {
+            synth.clearVoices();
+            synth.clearSounds();
+        }
 
-        StreamingSamplerVoice& voice (int i)  { return *static_cast<StreamingSamplerVoice*> (synth.getVoice (i)); }
+        StreamingSamplerVoice& voice (int i) { return *static_cast<StreamingSamplerVoice*> (synth.getVoice (i)); }
 
         StreamingSamplerSound* addSound (const juce::File& f, const juce::String& attributes, const juce::String& children = {})
         {
@@ -77,7 +81,10 @@ namespace zelvotest
             if (x[i - 1] < 0.0f && x[i] >= 0.0f)
             {
                 const double t = (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
-                if (first < 0) first = t; else ++crossings;
+                if (first < 0)
+                    first = t;
+                else
+                    ++crossings;
                 last = t;
             }
         }
@@ -86,7 +93,6 @@ namespace zelvotest
 
     inline bool writeSineWav (const juce::File& f, double freq, double rate, int frames, int channels = 1)
     {
-        return writeAudioFile (f, channels, rate, 24, frames, [=] (int, int n)
-                               { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * n / rate); });
+        return writeAudioFile (f, channels, rate, 24, frames, [=] (int, int n) { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * n / rate); });
     }
 }

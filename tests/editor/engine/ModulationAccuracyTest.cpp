@@ -53,18 +53,24 @@ namespace
 
 TEST (ModulationAccuracy, SmoothShapesStayWithinATenthOfACentAndAHundredthOfADecibel)
 {
-    struct Case { const char* name; bool pitch; LfoParameters p; int minimumStretch; } cases[] = {
-        { "pitch sine 5 Hz 20 cents",              true,  lfo (LfoShape::sine, 5.0, 20.0),               32 },
-        { "pitch sine 8 Hz 1200 cents, fade",      true,  lfo (LfoShape::sine, 8.0, 1200.0, 0.0, 0.3),  4 },
-        { "pitch sine 3 Hz 100 cents, delayed",    true,  lfo (LfoShape::sine, 3.0, 100.0, 0.0123),      32 },
-        { "pitch triangle 5 Hz 20 cents",          true,  lfo (LfoShape::triangle, 5.0, 20.0),           32 },
-        { "pitch triangle 0.5 Hz 300 cents",       true,  lfo (LfoShape::triangle, 0.5, 300.0),          32 },
-        { "level sine 3 Hz 2 dB",                  false, lfo (LfoShape::sine, 3.0, 2.0),                32 },
-        { "level sine 6 Hz 6 dB, fade",            false, lfo (LfoShape::sine, 6.0, 6.0, 0.05, 0.2),     8 },
+    struct Case
+    {
+        const char* name;
+        bool pitch;
+        LfoParameters p;
+        int minimumStretch;
+    } cases[] = {
+        { "pitch sine 5 Hz 20 cents", true, lfo (LfoShape::sine, 5.0, 20.0), 32 },
+        { "pitch sine 8 Hz 1200 cents, fade", true, lfo (LfoShape::sine, 8.0, 1200.0, 0.0, 0.3), 4 },
+        { "pitch sine 3 Hz 100 cents, delayed", true, lfo (LfoShape::sine, 3.0, 100.0, 0.0123), 32 },
+        { "pitch triangle 5 Hz 20 cents", true, lfo (LfoShape::triangle, 5.0, 20.0), 32 },
+        { "pitch triangle 0.5 Hz 300 cents", true, lfo (LfoShape::triangle, 0.5, 300.0), 32 },
+        { "level sine 3 Hz 2 dB", false, lfo (LfoShape::sine, 3.0, 2.0), 32 },
+        { "level sine 6 Hz 6 dB, fade", false, lfo (LfoShape::sine, 6.0, 6.0, 0.05, 0.2), 8 },
         // Deep and fast: the factors are exact at every frame.
-        { "level sine 12 Hz 20 dB, fade",          false, lfo (LfoShape::sine, 12.0, 20.0, 0.05, 0.2),   1 },
-        { "level triangle 3 Hz 2 dB",              false, lfo (LfoShape::triangle, 3.0, 2.0),            32 },
-        { "level triangle 20 Hz 6 dB",             false, lfo (LfoShape::triangle, 20.0, 6.0),           4 },
+        { "level sine 12 Hz 20 dB, fade", false, lfo (LfoShape::sine, 12.0, 20.0, 0.05, 0.2), 1 },
+        { "level triangle 3 Hz 2 dB", false, lfo (LfoShape::triangle, 3.0, 2.0), 32 },
+        { "level triangle 20 Hz 6 dB", false, lfo (LfoShape::triangle, 20.0, 6.0), 4 },
     };
     for (auto& c : cases)
     {
@@ -88,7 +94,12 @@ TEST (ModulationAccuracy, StepsMoveByLessThanAMillisecond)
 {
     // A stepped shape differs from its exact factors only next to its steps;
     // the random shape, a new value at every table entry, may differ anywhere.
-    struct Case { const char* name; LfoParameters p; bool fewSteps; } cases[] = {
+    struct Case
+    {
+        const char* name;
+        LfoParameters p;
+        bool fewSteps;
+    } cases[] = {
         { "rectangle 7 Hz 50 cents", lfo (LfoShape::rectangle, 7.0, 50.0), true },
         { "rectangle 40 Hz 1200 cents, delayed", lfo (LfoShape::rectangle, 40.0, 1200.0, 0.01), true },
         { "sawtooth 2 Hz 300 cents", lfo (LfoShape::sawtooth, 2.0, 300.0), true },
@@ -135,11 +146,16 @@ TEST (ModulationAccuracy, RenderedLevelAndPitchFollowTheExactFactors)
     ASSERT_TRUE (writeAudioFile (dc, 1, rate, 24, 30000, [] (int, int) { return 0.5f; }));
     ASSERT_TRUE (writeRampWav (ramp, 32767, rate));
 
-    struct Case { const char* name; bool pitch; const char* attributes; } cases[] = {
-        { "level sine",     false, "amplfo_freq='3' amplfo_depth='6' ampeg_attack='0.05'" },
+    struct Case
+    {
+        const char* name;
+        bool pitch;
+        const char* attributes;
+    } cases[] = {
+        { "level sine", false, "amplfo_freq='3' amplfo_depth='6' ampeg_attack='0.05'" },
         { "level triangle", false, "amplfo_freq='3' amplfo_depth='2' amplfo_shape='triangle' amplfo_fade='0.1'" },
-        { "pitch sine",     true,  "pitchlfo_freq='5' pitchlfo_depth='50'" },
-        { "pitch triangle", true,  "pitchlfo_freq='4' pitchlfo_depth='20' pitchlfo_shape='triangle' pitchlfo_delay='0.02'" },
+        { "pitch sine", true, "pitchlfo_freq='5' pitchlfo_depth='50'" },
+        { "pitch triangle", true, "pitchlfo_freq='4' pitchlfo_depth='20' pitchlfo_shape='triangle' pitchlfo_delay='0.02'" },
     };
     const int frames = 24000;
     for (auto& c : cases)

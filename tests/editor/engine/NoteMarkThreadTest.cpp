@@ -11,8 +11,7 @@ TEST (NoteMarks, NotesFromAnotherThreadWhileTheMapIsResizedAndZoomed)
 {
     TestInstrument inst;
     std::atomic<bool> stop { false };
-    std::thread midi ([&]
-    {
+    std::thread midi ([&] {
         for (int i = 0; ! stop.load(); ++i)
         {
             const int note = 36 + i % 48;

@@ -7,7 +7,7 @@ using namespace zelvotest;
 
 namespace
 {
-    juce::File cli()  { return programFolder().getChildFile ("zelvomap-cli"); }
+    juce::File cli() { return programFolder().getChildFile ("zelvomap-cli"); }
 
     int render (const juce::StringArray& extra, juce::String& output)
     {
@@ -26,7 +26,7 @@ namespace
             track.addEvent (juce::MidiMessage::noteOff (1, 60 + i), i * 480.0 + 384.0);
         }
         juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (480);           // at the default 120 bpm, 480 ticks are half a second
+        midi.setTicksPerQuarterNote (480); // at the default 120 bpm, 480 ticks are half a second
         midi.addTrack (track);
         f.deleteFile();
         juce::FileOutputStream out (f);
@@ -42,7 +42,7 @@ TEST (RenderCommand, ChromaticScaleHasTheRightPitchesAndRendersIdentically)
     ASSERT_TRUE (writeSineWav (sine, 440.0, 44100.0, 44100));
     auto sml = temp.getFile ("sine.sml");
     sml.replaceWithText ("<Instrument><Region sample=\"" + sine.getFullPathName() + "\" lokey=\"0\" hikey=\"127\" lovel=\"1\" hivel=\"127\""
-                         " pitch_keycenter=\"69\" loop_start=\"4410\" loop_end=\"44100\" ampeg_release=\"0.05\"/></Instrument>");
+                                                                                    " pitch_keycenter=\"69\" loop_start=\"4410\" loop_end=\"44100\" ampeg_release=\"0.05\"/></Instrument>");
     auto mid = writeScale (temp.getFile ("scale.mid"), 12);
 
     juce::String output;
@@ -84,7 +84,11 @@ TEST (RenderCommand, ClearErrorsForUnreadableInputs)
     text.replaceWithText ("hello");
     auto out = temp.getFile ("out.wav").getFullPathName();
 
-    struct Case { juce::StringArray args; const char* message; } cases[] = {
+    struct Case
+    {
+        juce::StringArray args;
+        const char* message;
+    } cases[] = {
         { { temp.getFile ("missing.sml").getFullPathName(), mid.getFullPathName(), out }, "no such file" },
         { { text.getFullPathName(), mid.getFullPathName(), out }, "is not an instrument" },
         { { sml.getFullPathName(), temp.getFile ("missing.mid").getFullPathName(), out }, "no such file" },
@@ -150,6 +154,6 @@ TEST (RenderCommand, ARenderCutShortByTheFileSizeLimitFailsAndLeavesTheOldFile)
         EXPECT_EQ (rc, 1) << noteTicks << ": " << output;
         EXPECT_TRUE (output.contains ("disk full")) << output;
         EXPECT_EQ (out.loadFileAsString(), "the previous render") << noteTicks;
-        EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 4) << noteTicks;   // no temporary file left
+        EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 4) << noteTicks; // no temporary file left
     }
 }

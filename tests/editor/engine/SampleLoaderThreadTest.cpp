@@ -31,10 +31,10 @@ TEST (SampleLoaderThread, ChoosesTheHighestPriorityAndTheLaterVoiceAmongEquals)
     auto& thread = *rig.loaders.getThread (0);
     // The loader threads are not started: the test serves by hand, as their owner.
 
-    EXPECT_EQ (thread.chooseVoice(), nullptr);          // idle voices ask for nothing
+    EXPECT_EQ (thread.chooseVoice(), nullptr); // idle voices ask for nothing
 
-    rig.synth.noteOn (1, 60, 1.0f);                       // voice 0, priority 0
-    rig.synth.noteOn (1, 61, 1.0f);                       // voice 1, priority 0
+    rig.synth.noteOn (1, 60, 1.0f); // voice 0, priority 0
+    rig.synth.noteOn (1, 61, 1.0f); // voice 1, priority 0
     ASSERT_EQ (rig.voice (0).getRequestPriority(), 0);
     ASSERT_EQ (rig.voice (1).getRequestPriority(), 0);
     EXPECT_EQ (thread.chooseVoice(), &rig.voice (1));
@@ -54,7 +54,7 @@ TEST (SampleLoaderThread, ChoosesTheHighestPriorityAndTheLaterVoiceAmongEquals)
     }
     EXPECT_EQ (rounds, 4);
     EXPECT_EQ (rig.voice (0).getRingFill(), 16384);
-    rig.voice (0).renderNextBlock (out, 0, 512);          // still in the preload: consumes nothing
+    rig.voice (0).renderNextBlock (out, 0, 512); // still in the preload: consumes nothing
     EXPECT_EQ (rig.voice (0).getRequestPriority(), StreamingSamplerVoice::noRequest);
     thread.serve (rig.voice (0));
     EXPECT_EQ (rig.voice (0).getRingFill(), 16384);
@@ -77,7 +77,7 @@ TEST (SampleLoaderThread, AServedVoiceGivesWayToTheOthersBeforeTheNextBlock)
     juce::AudioBuffer<float> out (2, 512);
     rig.voice (0).renderNextBlock (out, 0, 512);
     rig.voice (1).renderNextBlock (out, 0, 512);
-    ASSERT_GT (rig.voice (1).getRequestPriority(), rig.voice (0).getRequestPriority());   // further into its preload
+    ASSERT_GT (rig.voice (1).getRequestPriority(), rig.voice (0).getRequestPriority()); // further into its preload
 
     juce::Array<StreamingSamplerVoice*> order;
     while (auto* v = thread.chooseVoice())
@@ -133,8 +133,7 @@ TEST (SampleLoaderThread, TheAudioThreadNeverWaitsForALoaderInsideItsRingWork)
 
     juce::WaitableEvent entered, release;
     std::atomic<bool> paused { false }, firstRound { true }, releasedInTime { true };
-    thread.setTestHook ([&]
-    {
+    thread.setTestHook ([&] {
         if (! firstRound.exchange (false))
             return;
         paused = true;
@@ -185,12 +184,11 @@ TEST (SampleLoaderThread, AVoiceWakesItsSleepingLoaderWhenItsRingRunsLow)
     VoiceRig rig (1, 48000.0, true);
     auto& thread = *rig.loaders.getThread (0);
     thread.setIdleWait (3600 * 1000);
-    juce::Thread::sleep (20);          // past the wait under way when the setting changed
+    juce::Thread::sleep (20); // past the wait under way when the setting changed
     rig.addSound (f, "lokey='0' hikey='127' pitch_keycenter='60'");
     auto& v = rig.voice (0);
 
-    auto fillReaches = [&] (int frames)
-    {
+    auto fillReaches = [&] (int frames) {
         for (int i = 0; i < 1000 && v.getRingFill() < frames; ++i)
             juce::Thread::sleep (10);
         return v.getRingFill() >= frames;
@@ -200,7 +198,7 @@ TEST (SampleLoaderThread, AVoiceWakesItsSleepingLoaderWhenItsRingRunsLow)
     juce::AudioBuffer<float> out (2, 512);
     rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 512);
     ASSERT_TRUE (fillReaches (16384 - 1024)) << "the note's first block did not wake the loader";
-    juce::Thread::sleep (20);          // the loader finishes its rounds and goes back to sleep
+    juce::Thread::sleep (20); // the loader finishes its rounds and goes back to sleep
 
     // The rest of the preload, then the ring down to less than half full: the
     // block that gets it there wakes the loader (the blocks before do not).
@@ -218,7 +216,11 @@ TEST (SampleLoaderThread, AReleasedNoteIsReadOnlyAsFarAsItsReleaseCanReach)
     auto f = temp.getFile ("flat.wav");
     ASSERT_TRUE (writeAudioFile (f, 1, 1000.0, 16, 100000, [] (int, int) { return 0.5f; }));
 
-    struct Case { int key; int wheel; };
+    struct Case
+    {
+        int key;
+        int wheel;
+    };
     for (auto c : { Case { 60, 8192 }, Case { 72, 8192 }, Case { 72, 16383 }, Case { 50, 0 } })
     {
         VoiceRig rig (1, 1000.0, false);
@@ -228,9 +230,9 @@ TEST (SampleLoaderThread, AReleasedNoteIsReadOnlyAsFarAsItsReleaseCanReach)
 
         rig.synth.noteOn (1, c.key, 1.0f);
         juce::AudioBuffer<float> out (2, 4096);
-        rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 2500);    // into the preload of 6144 frames
+        rig.synth.renderNextBlock (out, juce::MidiBuffer(), 0, 2500); // into the preload of 6144 frames
         rig.synth.noteOff (1, c.key, 0.0f, true);
-        rig.synth.handlePitchWheel (1, c.wheel);                          // bent after the release began
+        rig.synth.handlePitchWheel (1, c.wheel); // bent after the release began
 
         while (auto* chosen = thread.chooseVoice())
             thread.serve (*chosen);

@@ -43,7 +43,7 @@ namespace
 
     struct Played
     {
-        double softFrequency, softGain;   // 0: no soft layer
+        double softFrequency, softGain; // 0: no soft layer
         double loudFrequency, loudGain;
     };
 
@@ -87,21 +87,22 @@ TEST (SfzLibrary, ImportedAndRenderedNoteForNote)
     const auto sml = temp.getFile ("library.sml");
     ASSERT_EQ (runCli ({ "import-sfz", sfzFile.getFullPathName(), sml.getFullPathName() }, out), 0) << out;
 
-    const std::vector<Note> notes = { { 0.0, 60, 127, 0.4 }, { 1.0, 60, 127, 0.4 }, { 2.0, 60, 80, 0.4 },
-                                      { 3.0, 60, 40, 0.4 }, { 4.0, 60, 127, 0.4 }, { 5.0, 60, 80, 0.4 } };
+    const std::vector<Note> notes = { { 0.0, 60, 127, 0.4 }, { 1.0, 60, 127, 0.4 }, { 2.0, 60, 80, 0.4 }, { 3.0, 60, 40, 0.4 }, { 4.0, 60, 127, 0.4 }, { 5.0, 60, 80, 0.4 } };
     // The soft layer's round robins move only on the notes it answers (velocity
     // up to 100), the loud layer's on its own (60 and up); at velocity 80 both
     // sound, each at half the power.
     const double half = std::sqrt (0.5);
-    const Played expected[] = { { 0, 0, loud[0], 1 }, { 0, 0, loud[1], 1 }, { soft[0], half, loud[2], half },
-                                { soft[1], 1, 0, 0 }, { 0, 0, loud[3], 1 }, { soft[2], half, loud[0], half } };
+    const Played expected[] = { { 0, 0, loud[0], 1 }, { 0, 0, loud[1], 1 }, { soft[0], half, loud[2], half }, { soft[1], 1, 0, 0 }, { 0, 0, loud[3], 1 }, { soft[2], half, loud[0], half } };
 
     const auto song = temp.getFile ("song.mid");
     writeSong (song, notes);
     const auto wav = temp.getFile ("out.wav"), again = temp.getFile ("again.wav");
     for (auto& target : { wav, again })
         ASSERT_EQ (runCli ({ "render", sml.getFullPathName(), song.getFullPathName(), target.getFullPathName(),
-                             "--rate", "44100", "--tail", "1" }, out), 0) << out;
+                             "--rate", "44100", "--tail", "1" },
+                           out),
+                   0)
+            << out;
     juce::MemoryBlock a, b;
     wav.loadFileAsData (a);
     again.loadFileAsData (b);

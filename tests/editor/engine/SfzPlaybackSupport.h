@@ -26,15 +26,15 @@ namespace sfzplay
         return 20.0 * std::log10 ((100.0 / 127.0) * (100.0 / 127.0) * std::sqrt (0.5));
     }
 
-    inline double toDb (double gain)  { return gain > 0 ? 20.0 * std::log10 (gain) : -400.0; }
+    inline double toDb (double gain) { return gain > 0 ? 20.0 * std::log10 (gain) : -400.0; }
 
     struct SineFile
     {
         const char* name;
         double frequency;
         double seconds = 1.0;
-        int unityNote = -1;               // written in a sampler chunk when >= 0
-        int loopStart = -1, loopLast = -1;   // the chunk's loop (its last frame), when >= 0
+        int unityNote = -1; // written in a sampler chunk when >= 0
+        int loopStart = -1, loopLast = -1; // the chunk's loop (its last frame), when >= 0
     };
 
     /** A mono 24-bit WAV of a 0 dBFS sine, with a sampler chunk when asked. */
@@ -70,10 +70,10 @@ namespace sfzplay
 
     struct Note
     {
-        double at;          // seconds
+        double at; // seconds
         int key;
-        int velocity;       // 1..127
-        double length;      // seconds until the note-off
+        int velocity; // 1..127
+        double length; // seconds until the note-off
     };
 
     /** Notes as MIDI, at the render's rate. */
@@ -192,7 +192,10 @@ namespace sfzplay
             if (x[i - 1] < 0.0f && x[i] >= 0.0f)
             {
                 const double t = (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
-                if (firstCrossing < 0) firstCrossing = t; else ++crossings;
+                if (firstCrossing < 0)
+                    firstCrossing = t;
+                else
+                    ++crossings;
                 lastCrossing = t;
             }
         }

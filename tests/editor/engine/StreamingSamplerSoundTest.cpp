@@ -26,7 +26,14 @@ namespace
 TEST (StreamingSamplerSound, ReadsFormatsLengthChannelsAndRate)
 {
     TempFolder temp;
-    struct Case { const char* name; int channels; double rate; int bits; int frames; } cases[] = {
+    struct Case
+    {
+        const char* name;
+        int channels;
+        double rate;
+        int bits;
+        int frames;
+    } cases[] = {
         { "a.wav", 1, 44100.0, 16, 9000 },
         { "b.wav", 2, 48000.0, 24, 3000 },
         { "c.aif", 2, 44100.0, 16, 7000 },
@@ -110,8 +117,7 @@ TEST (StreamingSamplerSound, ParametersAndFiltersComeFromTheRegion)
     TempFolder temp;
     auto f = temp.getFile ("ramp.wav");
     ASSERT_TRUE (writeRampWav (f, 100));
-    StreamingSamplerSound sound (f, *region ("volume='-6' ampeg_sustain='25' pitchlfo_shape='random'",
-                                             "<filter type='lowpass' freq='100'/><other/><filter type='highpass' freq='50'/>"));
+    StreamingSamplerSound sound (f, *region ("volume='-6' ampeg_sustain='25' pitchlfo_shape='random'", "<filter type='lowpass' freq='100'/><other/><filter type='highpass' freq='50'/>"));
     EXPECT_DOUBLE_EQ (sound.getParameters().volume, -6.0);
     EXPECT_DOUBLE_EQ (sound.getParameters().ampSustain, 0.25);
     EXPECT_EQ (sound.getParameters().pitchLfo.shape, 4);
@@ -147,12 +153,12 @@ TEST (LoopAwareReader, CrossfadeBlendsTheLoopEndIntoTheMaterialBeforeTheStart)
     for (int n = 0; n < 400; ++n)
     {
         float expected;
-        const int r = n < 180 ? -1 : (n - 180) % 100;      // position inside the period after the fade point
+        const int r = n < 180 ? -1 : (n - 180) % 100; // position inside the period after the fade point
         if (r < 0)
             expected = rampValue (n);
         else if (r < 20)
         {
-            const float g = (float) r / 20.0f;               // fade from the loop end into the loop start
+            const float g = (float) r / 20.0f; // fade from the loop end into the loop start
             expected = rampValue (180 + r) * (1.0f - g) + rampValue (80 + r) * g;
         }
         else
@@ -191,12 +197,16 @@ TEST (PreloadCache, ZonesReadingAFileFromTheSamePlaceShareOnePreload)
     ASSERT_TRUE (writeRampWav (f, 20000));
     const int liveBefore = PreloadCache::getInstance().getNumLiveEntries();
 
-    struct Case { const char* attributes; bool sharesWithFirst; } cases[] = {
-        { "lokey='0' hikey='10'", true },                              // key and velocity ranges do not matter
+    struct Case
+    {
+        const char* attributes;
+        bool sharesWithFirst;
+    } cases[] = {
+        { "lokey='0' hikey='10'", true }, // key and velocity ranges do not matter
         { "lokey='20' hikey='30' lovel='64' volume='-6' tune='50'", true },
-        { "loop_start='7000' loop_end='15000' xfade='100'", true },    // a loop that turns back after the preload
+        { "loop_start='7000' loop_end='15000' xfade='100'", true }, // a loop that turns back after the preload
         { "offset='100'", false },
-        { "loop_start='100' loop_end='3000'", false },                 // a loop inside the preload shapes it
+        { "loop_start='100' loop_end='3000'", false }, // a loop inside the preload shapes it
     };
     juce::OwnedArray<StreamingSamplerSound> sounds;
     sounds.add (new StreamingSamplerSound (f, *region ("")));

@@ -23,7 +23,11 @@ TEST (StreamingSamplerVoice, VelocityRangeSelectsLayersAndDeclinedVoicesStayFree
     rig.addSound (f, "lokey='60' hikey='60' pitch_keycenter='60' lovel='1' hivel='63'");
     rig.addSound (f, "lokey='60' hikey='60' pitch_keycenter='60' lovel='64' hivel='127' volume='-6'");
 
-    struct Case { float velocity; float expectedGainAtFullVelocity; } cases[] = {
+    struct Case
+    {
+        float velocity;
+        float expectedGainAtFullVelocity;
+    } cases[] = {
         { 63.0f / 127.0f, 0.15f },
         { 64.0f / 127.0f, 0.15f * (float) std::pow (10.0, -6.0 / 20.0) },
     };
@@ -51,7 +55,13 @@ TEST (StreamingSamplerVoice, PitchFollowsKeyTuneKeytrackAndBend)
     auto f = temp.getFile ("sine.wav");
     ASSERT_TRUE (writeSineWav (f, 441.0, 44100.0, 44100));
 
-    struct Case { const char* attributes; int note; int wheel; double expected; } cases[] = {
+    struct Case
+    {
+        const char* attributes;
+        int note;
+        int wheel;
+        double expected;
+    } cases[] = {
         { "pitch_keycenter='60'", 60, 8192, 441.0 },
         { "pitch_keycenter='60'", 72, 8192, 882.0 },
         { "pitch_keycenter='60' pitch_keytrack='0'", 72, 8192, 441.0 },
@@ -67,7 +77,7 @@ TEST (StreamingSamplerVoice, PitchFollowsKeyTuneKeytrackAndBend)
         juce::MidiBuffer wheel;
         wheel.addEvent (juce::MidiMessage::pitchWheel (1, c.wheel), 0);
         juce::AudioBuffer<float> scratch (2, 1);
-        rig.synth.renderNextBlock (scratch, wheel, 0, 1);     // the synthesiser remembers the wheel
+        rig.synth.renderNextBlock (scratch, wheel, 0, 1); // the synthesiser remembers the wheel
         auto out = rig.play (c.note, 1.0f, 22050);
         EXPECT_NEAR (measureFrequency (out.getReadPointer (0, 2000), 20000, 44100.0), c.expected, c.expected * 0.001)
             << c.attributes << " note " << c.note << " wheel " << c.wheel;
@@ -79,7 +89,7 @@ TEST (StreamingSamplerVoice, PitchFollowsKeyTuneKeytrackAndBend)
     rig.synth.noteOn (1, 60, 1.0f);
     EXPECT_NEAR (rig.voice (0).getPitchRatio(), 44100.0 / 48000.0, 1e-12);
     VoiceRig same (1, 44100.0, false);
-    same.addSound (f, "pitch_keycenter='60' tune='1'");     // within the 0.1 percent snap
+    same.addSound (f, "pitch_keycenter='60' tune='1'"); // within the 0.1 percent snap
     same.synth.noteOn (1, 60, 1.0f);
     EXPECT_EQ (same.voice (0).getPitchRatio(), 1.0);
 }
@@ -94,13 +104,13 @@ TEST (StreamingSamplerVoice, EnvelopeFrameByFrame)
 
     auto out = rig.play (60, 1.0f, 30, 2, 20);
     const double expected[] = {
-        0, 0, 0,                          // envelope delay
-        0, 0.25, 0.5, 0.75,               // attack: 0, step, 2 step...
-        1, 1,                             // hold
-        0.875, 0.75, 0.625, 0.5,          // decay to the sustain level
+        0, 0, 0, // envelope delay
+        0, 0.25, 0.5, 0.75, // attack: 0, step, 2 step...
+        1, 1, // hold
+        0.875, 0.75, 0.625, 0.5, // decay to the sustain level
         0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5,
-        0.375, 0.25, 0.125, 0,            // linear release from the level at note-off
-        0, 0, 0, 0, 0, 0                  // ended
+        0.375, 0.25, 0.125, 0, // linear release from the level at note-off
+        0, 0, 0, 0, 0, 0 // ended
     };
     for (int n = 0; n < 30; ++n)
         EXPECT_NEAR (out.getSample (0, n), 0.5 * 0.15 * expected[n], 1e-6) << "frame " << n;
@@ -135,12 +145,17 @@ TEST (StreamingSamplerVoice, VelocityFactorVolumeAndPanGains)
 {
     TempFolder temp;
     auto f = constantWav (temp, 1000.0, 100);
-    struct Case { const char* attributes; float velocity; double mono, left, right; } cases[] = {
+    struct Case
+    {
+        const char* attributes;
+        float velocity;
+        double mono, left, right;
+    } cases[] = {
         { "amp_veltrack='100'", 0.5f, 0.075, 0.075, 0.075 },
         { "amp_veltrack='-100'", 0.5f, 0.075, 0.075, 0.075 },
         { "amp_veltrack='0'", 0.5f, 0.15, 0.15, 0.15 },
         { "amp_veltrack='-100'", 1.0f, 0.0, 0.0, 0.0 },
-        { "amp_veltrack='300'", 0.5f, 0.0, 0.0, 0.0 },               // clamped at 0
+        { "amp_veltrack='300'", 0.5f, 0.0, 0.0, 0.0 }, // clamped at 0
         { "amp_veltrack='0' volume='-100'", 1.0f, 0.0, 0.0, 0.0 },
         { "amp_veltrack='0' volume='6'", 1.0f, 0.15 * std::pow (10.0, 0.3), 0.15 * std::pow (10.0, 0.3), 0.15 * std::pow (10.0, 0.3) },
         { "amp_veltrack='0' pan='100'", 1.0f, 0.15, 0.0, 0.3 },
@@ -229,11 +244,14 @@ TEST (StreamingSamplerVoice, StreamsAcrossThePreloadBoundaryAndThroughTheLoop)
     auto f = temp.getFile ("ramp.wav");
     ASSERT_TRUE (writeRampWav (f, 30000, 44100.0));
 
-    struct Case { const char* attributes; } cases[] = {
+    struct Case
+    {
+        const char* attributes;
+    } cases[] = {
         { "" },
         { "loop_start='10000' loop_end='12000'" },
         { "loop_start='10000' loop_end='12000' xfade='500'" },
-        { "loop_start='6000' loop_end='6300' xfade='100'" },     // the crossfade region straddles the preload end
+        { "loop_start='6000' loop_end='6300' xfade='100'" }, // the crossfade region straddles the preload end
     };
     for (auto& c : cases)
     {
@@ -293,7 +311,7 @@ TEST (StreamingSamplerVoice, AnUnderrunPlaysSilence)
     TempFolder temp;
     auto f = temp.getFile ("ramp.wav");
     ASSERT_TRUE (writeRampWav (f, 20000, 1000.0));
-    VoiceRig rig (1, 1000.0, false);     // nobody fills the ring
+    VoiceRig rig (1, 1000.0, false); // nobody fills the ring
     rig.addSound (f, "pitch_keycenter='60' amp_veltrack='0' ampeg_attack='0'");
     auto out = rig.play (60, 1.0f, 7000, 2);
     EXPECT_NEAR (out.getSample (0, 6143), rampValue (6143) * 0.15f, 1e-6);
@@ -305,10 +323,14 @@ TEST (StreamingSamplerVoice, AnUnderrunPlaysSilence)
 
 TEST (FilterRules, WhichElementsConfigureAFilter)
 {
-    struct Case { const char* element; bool configured; } cases[] = {
+    struct Case
+    {
+        const char* element;
+        bool configured;
+    } cases[] = {
         { "<filter type='lowpass' freq='1000' gain='1'/>", true },
         { "<filter type='LowPass' freq='1000' gain='1'/>", true },
-        { "<filter type='lowpass' freq='1000'/>", false },                 // gain defaults to 0
+        { "<filter type='lowpass' freq='1000'/>", false }, // gain defaults to 0
         { "<filter type='lowpass' freq='20000' gain='1'/>", false },
         { "<filter type='lowshelf' freq='200' q='0.7' gain='2'/>", true },
         { "<filter type='lowshelf' freq='200' gain='0'/>", false },
@@ -316,10 +338,10 @@ TEST (FilterRules, WhichElementsConfigureAFilter)
         { "<filter type='hishelf' freq='5000' gain='0.5'/>", true },
         { "<filter type='highpass' freq='100' gain='1'/>", true },
         { "<filter type='hipass' freq='100' gain='1'/>", true },
-        { "<filter type='highpass' gain='1'/>", false },                   // no frequency
+        { "<filter type='highpass' gain='1'/>", false }, // no frequency
         { "<filter type='bandpass' freq='1000' q='2' gain='3'/>", true },
-        { "<filter type='bandpass' gain='3'/>", false },                   // frequency 0 would give NaN
-        { "<filter type='lowpass' freq='30000' gain='1'/>", false },       // above Nyquist at 44.1 kHz
+        { "<filter type='bandpass' gain='3'/>", false }, // frequency 0 would give NaN
+        { "<filter type='lowpass' freq='30000' gain='1'/>", false }, // above Nyquist at 44.1 kHz
         { "<filter type='notch' freq='1000' gain='1'/>", false },
         { "<filter freq='1000' gain='1'/>", false },
     };

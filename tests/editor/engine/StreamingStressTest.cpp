@@ -15,11 +15,11 @@ using namespace zelvotest;
 
 namespace
 {
-   #if defined (__SANITIZE_THREAD__)
-    constexpr int rounds = 20;            // the sanitizer makes every render many times slower
-   #else
+#if defined(__SANITIZE_THREAD__)
+    constexpr int rounds = 20; // the sanitizer makes every render many times slower
+#else
     constexpr int rounds = 500;
-   #endif
+#endif
     constexpr double rate = 48000.0;
     constexpr int numZones = 16;
 
@@ -32,8 +32,7 @@ namespace
         CoreBurners()
         {
             for (int i = 0; i < juce::jmax (2, juce::SystemStats::getNumCpus()); ++i)
-                threads.emplace_back ([this]
-                {
+                threads.emplace_back ([this] {
                     volatile double x = 1.0;
                     while (! stop.load (std::memory_order_relaxed))
                         for (int k = 0; k < 10000; ++k)
@@ -49,7 +48,11 @@ namespace
     };
 
     /** A song as note events: (frame, key, on). */
-    struct Event { int frame, key; bool on; };
+    struct Event
+    {
+        int frame, key;
+        bool on;
+    };
     struct Song
     {
         const char* name;
@@ -129,7 +132,7 @@ namespace
                 for (int i = 0; i < a.getNumSamples(); ++i)
                     if (a.getSample (c, i) != b.getSample (c, i))
                         return "channel " + juce::String (c) + ", frame " + juce::String (i) + ": "
-                               + juce::String (a.getSample (c, i), 9) + " against " + juce::String (b.getSample (c, i), 9);
+                            + juce::String (a.getSample (c, i), 9) + " against " + juce::String (b.getSample (c, i), 9);
         return {};
     }
 
@@ -141,12 +144,9 @@ namespace
         {
             auto f = temp.getFile ("zone" + juce::String (z) + ".wav");
             const float pitch = 0.01f + 0.002f * (float) z;
-            ASSERT_TRUE (writeAudioFile (f, 2, rate, 16, (int) (2 * rate), [pitch] (int c, int n)
-                                         { return 0.4f * std::sin (pitch * (float) n * (1.0f + 0.3f * (float) c)) + 0.0001f * (float) (n % 97); }));
+            ASSERT_TRUE (writeAudioFile (f, 2, rate, 16, (int) (2 * rate), [pitch] (int c, int n) { return 0.4f * std::sin (pitch * (float) n * (1.0f + 0.3f * (float) c)) + 0.0001f * (float) (n % 97); }));
             const int key = z < numZones - 1 ? 40 + z : 60;
-            harness.addSound (new StreamingSamplerSound (f, *regionXml (
-                "lokey='" + juce::String (key) + "' hikey='" + juce::String (key) + "' pitch_keycenter='" + juce::String (key)
-                + "' loop_start='9000' loop_end='80000' xfade='3000' ampeg_release='0.3'")));
+            harness.addSound (new StreamingSamplerSound (f, *regionXml ("lokey='" + juce::String (key) + "' hikey='" + juce::String (key) + "' pitch_keycenter='" + juce::String (key) + "' loop_start='9000' loop_end='80000' xfade='3000' ampeg_release='0.3'")));
         }
     }
 
@@ -206,8 +206,7 @@ TEST (OfflineRenderer, ReleasedNoteNeverWaitsForFramesItsLoaderWillNotRead)
     // run into the timeout although every frame the note plays is there.
     TempFolder temp;
     auto f = temp.getFile ("long.wav");
-    ASSERT_TRUE (writeAudioFile (f, 2, rate, 16, (int) rate, [] (int c, int n)
-                                 { return 0.3f * std::sin (0.03f * (float) n + (float) c); }));
+    ASSERT_TRUE (writeAudioFile (f, 2, rate, 16, (int) rate, [] (int c, int n) { return 0.3f * std::sin (0.03f * (float) n + (float) c); }));
 
     TestHarness harness;
     harness.useLoadersStartedOnDemand();
@@ -217,7 +216,10 @@ TEST (OfflineRenderer, ReleasedNoteNeverWaitsForFramesItsLoaderWillNotRead)
         if (auto* t = static_cast<StreamingSamplerVoice*> (harness.getVoice (i))->getLoaderThread())
             t->setTestHook ([] { std::this_thread::sleep_for (std::chrono::milliseconds (5)); });
 
-    const struct { int releaseAt; } cases[] = { { 480 }, { 4000 }, { 6000 }, { 9000 } };
+    const struct
+    {
+        int releaseAt;
+    } cases[] = { { 480 }, { 4000 }, { 6000 }, { 9000 } };
     for (auto& c : cases)
     {
         OfflineRenderer renderer (harness, 3000);

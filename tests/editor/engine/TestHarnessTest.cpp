@@ -14,8 +14,8 @@ namespace
         TempFolder temp;
         juce::String previous = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
 
-        ConfigFolder()   { setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1); }
-        ~ConfigFolder()  { setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1); }
+        ConfigFolder() { setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1); }
+        ~ConfigFolder() { setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1); }
 
         void writeSounds (const juce::String& xml)
         {
@@ -67,7 +67,12 @@ TEST (TestHarness, MasterFiltersFromTheFileTheEditorReads)
     auto f = temp.getFile ("sine.wav");
     ASSERT_TRUE (writeSineWav (f, 5000.0, 44100.0, 6000));
 
-    struct Case { const char* xml; int filters; bool quieter; } cases[] = {
+    struct Case
+    {
+        const char* xml;
+        int filters;
+        bool quieter;
+    } cases[] = {
         { nullptr, 0, false },
         { "<Instrument><filter type='lowpass' freq='1000' gain='1'/></Instrument>", 1, true },
         { "<Instrument><filter type='lowpass' freq='1000' gain='0'/></Instrument>", 0, false },
@@ -107,20 +112,19 @@ TEST (TestHarness, KeyboardAndMidiInputBothPlayAndTheKeyboardShowsMidiNotes)
     harness.addSound (new StreamingSamplerSound (f, *regionXml ("pitch_keycenter='60'")));
 
     juce::AudioBuffer<float> out (2, 256);
-    auto activeVoices = [&]
-    {
+    auto activeVoices = [&] {
         int n = 0;
         for (int i = 0; i < harness.getNumVoices(); ++i)
             n += harness.getVoice (i)->isVoiceActive() ? 1 : 0;
         return n;
     };
 
-    harness.getKeyboardState().noteOn (1, 60, 1.0f);                   // on-screen keyboard
+    harness.getKeyboardState().noteOn (1, 60, 1.0f); // on-screen keyboard
     harness.getNextAudioBlock ({ &out, 0, 256 });
     EXPECT_EQ (activeVoices(), 1);
     EXPECT_GT (out.getMagnitude (0, 0, 256), 0.0f);
 
-    auto m = juce::MidiMessage::noteOn (1, 64, 1.0f);                  // a MIDI input
+    auto m = juce::MidiMessage::noteOn (1, 64, 1.0f); // a MIDI input
     m.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
     harness.addMidiInputMessage (m);
     harness.getNextAudioBlock ({ &out, 0, 256 });
@@ -142,7 +146,7 @@ TEST (TestHarness, SeventeenthNoteStealsTheOldestUnprotectedVoice)
 
     for (int note = 40; note < 56; ++note)
         harness.noteOn (1, note, 1.0f);
-    harness.noteOff (1, 47, 0.0f, true);          // released notes go first
+    harness.noteOff (1, 47, 0.0f, true); // released notes go first
     harness.noteOn (1, 80, 1.0f);
     harness.noteOn (1, 81, 1.0f);
 
@@ -151,8 +155,8 @@ TEST (TestHarness, SeventeenthNoteStealsTheOldestUnprotectedVoice)
         playing.add (harness.getVoice (i)->getCurrentlyPlayingNote());
     EXPECT_TRUE (playing.contains (80));
     EXPECT_TRUE (playing.contains (81));
-    EXPECT_FALSE (playing.contains (47));         // the released one
-    EXPECT_FALSE (playing.contains (41));         // then the oldest held note that is neither lowest nor highest
+    EXPECT_FALSE (playing.contains (47)); // the released one
+    EXPECT_FALSE (playing.contains (41)); // then the oldest held note that is neither lowest nor highest
     EXPECT_TRUE (playing.contains (40));
 }
 
@@ -163,9 +167,12 @@ TEST (TestHarness, LoadersStartedOnDemandStartOnlyForNotesThatOutliveTheirPreloa
     auto f = temp.getFile ("sine.wav");
     ASSERT_TRUE (writeSineWav (f, 331.0, 44100.0, 88200, 2));
 
-    struct Render { juce::AudioBuffer<float> out; bool loadersRunning = false; };
-    const auto render = [&] (bool onDemand, int noteFrames)
+    struct Render
     {
+        juce::AudioBuffer<float> out;
+        bool loadersRunning = false;
+    };
+    const auto render = [&] (bool onDemand, int noteFrames) {
         TestHarness harness;
         if (onDemand)
             harness.useLoadersStartedOnDemand();
@@ -199,9 +206,10 @@ TEST (TestHarness, LoadersStartedOnDemandStartOnlyForNotesThatOutliveTheirPreloa
         const auto shared = render (false, noteFrames);
         EXPECT_EQ (onDemand.loadersRunning, noteFrames > 441);
         EXPECT_TRUE (shared.loadersRunning);
-        EXPECT_GT (onDemand.out.getMagnitude (0, 0, 441), 0.01f);     // the note sounds
+        EXPECT_GT (onDemand.out.getMagnitude (0, 0, 441), 0.01f); // the note sounds
         for (int c = 0; c < 2; ++c)
             EXPECT_EQ (std::memcmp (onDemand.out.getReadPointer (c), shared.out.getReadPointer (c),
-                                    sizeof (float) * (size_t) onDemand.out.getNumSamples()), 0);
+                                    sizeof (float) * (size_t) onDemand.out.getNumSamples()),
+                       0);
     }
 }

@@ -12,11 +12,14 @@ using namespace zelvotest;
 namespace
 {
     constexpr double rate = 48000.0;
-    constexpr int window = 4800;                 // 0.1 s: every zone frequency has whole cycles in it
+    constexpr int window = 4800; // 0.1 s: every zone frequency has whole cycles in it
     constexpr int settle = 480;
     constexpr double frequencies[] = { 300.0, 500.0, 700.0, 1100.0 };
 
-    struct Zone { int lowVelocity, highVelocity; };
+    struct Zone
+    {
+        int lowVelocity, highVelocity;
+    };
 
     /** Amplitude of the component at freq (a whole number of cycles in n frames). */
     double amplitudeAt (const float* x, int n, double freq)
@@ -40,7 +43,7 @@ namespace
 
         LayeredInstrument()
         {
-            setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1);     // no master filters
+            setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1); // no master filters
             for (auto f : frequencies)
             {
                 files.add (temp.getFile ("sine" + juce::String ((int) f) + ".wav"));
@@ -48,7 +51,7 @@ namespace
             }
             harness.prepareToPlay (512, rate);
         }
-        ~LayeredInstrument()  { setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1); }
+        ~LayeredInstrument() { setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1); }
 
         /** Zone k plays frequencies[k]; zones are added in the order given. The
             level does not follow velocity, so every sounding zone is equally loud;
@@ -58,10 +61,9 @@ namespace
         {
             harness.clearSounds();
             for (int k : order)
-                harness.addSound (new StreamingSamplerSound (files[k], *regionXml (
-                    "lokey='0' hikey='127' pitch_keycenter='60' amp_veltrack='0' loop_start='0' loop_end='48000' "
-                    "lovel='" + juce::String (zones[(size_t) k].lowVelocity) + "' hivel='"
-                    + juce::String (zones[(size_t) k].highVelocity) + "' ampeg_release='" + juce::String (release) + "'")));
+                harness.addSound (new StreamingSamplerSound (files[k], *regionXml ("lokey='0' hikey='127' pitch_keycenter='60' amp_veltrack='0' loop_start='0' loop_end='48000' "
+                                                                                   "lovel='"
+                                                                                   + juce::String (zones[(size_t) k].lowVelocity) + "' hivel='" + juce::String (zones[(size_t) k].highVelocity) + "' ampeg_release='" + juce::String (release) + "'")));
         }
 
         /** Plays the note (without stopping what sounds) and returns which of the
@@ -86,12 +88,12 @@ namespace
                 if (a > 0.5 * full)
                     zones << juce::String::charToString ((juce::juce_wchar) ('A' + k));
                 else if (a > 1e-4)
-                    zones << "?";            // neither silent nor whole: a fault of its own
+                    zones << "?"; // neither silent nor whole: a fault of its own
             }
             return zones;
         }
 
-        void silence()  { harness.allNotesOff (0, false); }
+        void silence() { harness.allNotesOff (0, false); }
     };
 
     /** The zones (letters A, B, ... in layer order) whose velocity range holds v. */
@@ -107,11 +109,15 @@ namespace
 
 TEST (VelocityLayers, EveryLayerSoundsAloneInEveryOrderOfTheZones)
 {
-    struct Case { const char* name; std::vector<Zone> zones; };
+    struct Case
+    {
+        const char* name;
+        std::vector<Zone> zones;
+    };
     const Case cases[] = {
-        { "two layers",   { { 1, 63 }, { 64, 127 } } },
+        { "two layers", { { 1, 63 }, { 64, 127 } } },
         { "three layers", { { 1, 42 }, { 43, 85 }, { 86, 127 } } },
-        { "four layers",  { { 1, 31 }, { 32, 63 }, { 64, 95 }, { 96, 127 } } },
+        { "four layers", { { 1, 31 }, { 32, 63 }, { 64, 95 }, { 96, 127 } } },
         { "overlapping zones layer where both take the velocity", { { 1, 100 }, { 50, 127 } } },
     };
 

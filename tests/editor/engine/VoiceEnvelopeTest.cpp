@@ -6,7 +6,10 @@
 
 namespace
 {
-    struct Stages { double delay, attack, hold, decay, sustain, release, velToAttack; };
+    struct Stages
+    {
+        double delay, attack, hold, decay, sustain, release, velToAttack;
+    };
 
     ZoneParameters parameters (const Stages& s)
     {
@@ -65,11 +68,11 @@ namespace
 TEST (VoiceEnvelope, FillingInPiecesGivesTheFrameByFrameLevels)
 {
     const Stages cases[] = {
-        { 0.0,   0.0,   0.0,   0.0,   1.0, 0.0,   0.0 },     // full level at once, ends right after release
-        { 0.005, 0.02,  0.01,  0.03,  0.4, 0.025, 0.01 },    // every stage, released while sustaining
-        { 0.0,   0.05,  0.0,   0.1,   0.2, 0.013, 0.0 },     // released during the attack
-        { 0.03,  0.0,   0.0,   0.0,   0.8, 0.02,  0.0 },     // released during the delay
-        { 0.0,   0.001, 0.002, 0.2,   0.0, 0.04,  -0.001 },  // released during the decay towards silence
+        { 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0 }, // full level at once, ends right after release
+        { 0.005, 0.02, 0.01, 0.03, 0.4, 0.025, 0.01 }, // every stage, released while sustaining
+        { 0.0, 0.05, 0.0, 0.1, 0.2, 0.013, 0.0 }, // released during the attack
+        { 0.03, 0.0, 0.0, 0.0, 0.8, 0.02, 0.0 }, // released during the delay
+        { 0.0, 0.001, 0.002, 0.2, 0.0, 0.04, -0.001 }, // released during the decay towards silence
     };
     const int releaseAt[] = { 5, 90, 17, 12, 40 };
     for (size_t i = 0; i < std::size (cases); ++i)

@@ -27,8 +27,13 @@ namespace
     struct Event
     {
         int frame;
-        enum Kind { on, off, wheel } kind;
-        int value;          // note, or wheel position
+        enum Kind
+        {
+            on,
+            off,
+            wheel
+        } kind;
+        int value; // note, or wheel position
         float velocity = 1.0f;
     };
 
@@ -41,7 +46,7 @@ namespace
         std::vector<Event> events;
         int outputChannels;
         std::uint64_t hash;
-        float middle, peak;     // the left sample at frame 12000 and the largest magnitude
+        float middle, peak; // the left sample at frame 12000 and the largest magnitude
     };
 
     const char* const loop = " loop_start='8000' loop_end='16000' xfade='1000'";
@@ -70,55 +75,49 @@ namespace
         auto r = [&] (const juce::String& extra) { return root + extra; };
 
         return {
-            { "root note, ratio 1", false, r (""), "", { { 0, Event::on, 60 } }, 2,
-              0xb9972e1efd735bb8ull, 0.0141677866f, 0.0899963379f },
-            { "below the root, looped", false, r (loop), "", { { 100, Event::on, 53, 0.8f } }, 2,
-              0x8fd32710d9a3a9edull, -0.0244914778f, 0.072234869f },
-            { "above the root, looped, released", false, r (loop), "", { { 0, Event::on, 67 }, { 15000, Event::off, 67 } }, 2,
-              0x5351cb354bd5a27eull, 0.0282869879f, 0.0899681672f },
-            { "mono file at 44.1 kHz, tuned, panned", true, r (" tune='-30' pan='-40'"), "", { { 0, Event::on, 61, 0.7f } }, 2,
-              0x8df1e731845a193cull, 0.036247272f, 0.0882645175f },
-            { "every envelope stage, start delay, offset", false,
-              r (" delay='0.01' offset='500' ampeg_delay='0.02' ampeg_attack='0.05' ampeg_hold='0.03' ampeg_decay='0.1'"
-                 " ampeg_sustain='40' ampeg_release='0.08' ampeg_vel2attack='0.02' amp_veltrack='60'"), "",
-              { { 0, Event::on, 62, 0.6f }, { 16000, Event::off, 62 } }, 2,
-              0xf6e18a18fb87be88ull, -0.0171934161f, 0.0681409016f },
-            { "pitch bend up, down and back", false, r (juce::String (loop) + " bend_up='300' bend_down='700'"), "",
-              { { 0, Event::on, 60 }, { 5000, Event::wheel, 16383 }, { 12000, Event::wheel, 0 }, { 18000, Event::wheel, 8192 } }, 2,
-              0x11a3b61f3478cd11ull, -0.0146457674f, 0.0899871886f },
-            { "pitch oscillator with delay and fade", false,
-              r (juce::String (loop) + " pitchlfo_freq='5.5' pitchlfo_depth='35' pitchlfo_delay='0.05' pitchlfo_fade='0.1'"), "",
-              { { 0, Event::on, 64 } }, 2,
-              0x2891fd7b4107685eull, 0.0391869806f, 0.0899700969f },
-            { "amplitude oscillator, attack and release", false,
-              r (" amplfo_freq='4' amplfo_depth='6' amplfo_shape='triangle' amplfo_delay='0.02' amplfo_fade='0.05'"
-                 " ampeg_attack='0.03' ampeg_release='0.1'"), "",
-              { { 0, Event::on, 57 }, { 14000, Event::off, 57 } }, 2,
-              0x9e584052e5f68f5full, -0.0556273572f, 0.176286459f },
-            { "rectangle pitch, sawtooth amplitude", false,
-              r (juce::String (loop) + " pitchlfo_shape='rectangle' pitchlfo_freq='7' pitchlfo_depth='50'"
-                 " amplfo_shape='sawtooth' amplfo_freq='2' amplfo_depth='3'"), "",
-              { { 0, Event::on, 59 } }, 2,
-              0xee068c47458e7d01ull, 0.0359542184f, 0.126631036f },
-            { "random shapes", false,
-              r (juce::String (loop) + " pitchlfo_shape='random' pitchlfo_freq='9' pitchlfo_depth='40'"
-                 " amplfo_shape='random' amplfo_freq='11' amplfo_depth='4'"), "",
-              { { 0, Event::on, 66 } }, 2,
-              0x898931844785d4d3ull, -0.0369797498f, 0.138701811f },
-            { "low and high pass at the root", false, r (""), twoFilters, { { 0, Event::on, 60 } }, 2,
-              0x2cf3fd1ea8449216ull, 0.0268609449f, 0.0853734985f },
-            { "shelves and band, transposed, released", false, r (loop), otherFilters,
-              { { 0, Event::on, 65 }, { 9000, Event::off, 65 } }, 2,
-              0x6e25a96f90bc27bfull, -0.0816801712f, 0.134676784f },
-            { "both oscillators and four filters", false, r (juce::String (loop) + bothLfos), fourFilters,
-              { { 0, Event::on, 55, 0.9f } }, 2,
-              0xcfe5e3495367c351ull, 0.0562912822f, 0.128840327f },
-            { "mono output, filters, pan", false, r (juce::String (loop) + " pan='70'"), otherFilters,
-              { { 0, Event::on, 63 }, { 20000, Event::off, 63 } }, 1,
-              0xb9210f46d83a8be9ull, -0.163436919f, 0.259965539f },
-            { "mono output, both oscillators", true, r (juce::String (loop) + bothLfos), "",
-              { { 0, Event::on, 58 } }, 1,
-              0x51bc20189958d08bull, -0.1175984f, 0.224769041f },
+            { "root note, ratio 1", false, r (""), "", { { 0, Event::on, 60 } }, 2, 0xb9972e1efd735bb8ull, 0.0141677866f, 0.0899963379f },
+            { "below the root, looped", false, r (loop), "", { { 100, Event::on, 53, 0.8f } }, 2, 0x8fd32710d9a3a9edull, -0.0244914778f, 0.072234869f },
+            { "above the root, looped, released", false, r (loop), "", { { 0, Event::on, 67 }, { 15000, Event::off, 67 } }, 2, 0x5351cb354bd5a27eull, 0.0282869879f, 0.0899681672f },
+            { "mono file at 44.1 kHz, tuned, panned", true, r (" tune='-30' pan='-40'"), "", { { 0, Event::on, 61, 0.7f } }, 2, 0x8df1e731845a193cull, 0.036247272f, 0.0882645175f },
+            { "every envelope stage, start delay, offset", false, r (" delay='0.01' offset='500' ampeg_delay='0.02' ampeg_attack='0.05' ampeg_hold='0.03' ampeg_decay='0.1'"
+                                                                     " ampeg_sustain='40' ampeg_release='0.08' ampeg_vel2attack='0.02' amp_veltrack='60'"),
+              "",
+              { { 0, Event::on, 62, 0.6f }, { 16000, Event::off, 62 } },
+              2,
+              0xf6e18a18fb87be88ull,
+              -0.0171934161f,
+              0.0681409016f },
+            { "pitch bend up, down and back", false, r (juce::String (loop) + " bend_up='300' bend_down='700'"), "", { { 0, Event::on, 60 }, { 5000, Event::wheel, 16383 }, { 12000, Event::wheel, 0 }, { 18000, Event::wheel, 8192 } }, 2, 0x11a3b61f3478cd11ull, -0.0146457674f, 0.0899871886f },
+            { "pitch oscillator with delay and fade", false, r (juce::String (loop) + " pitchlfo_freq='5.5' pitchlfo_depth='35' pitchlfo_delay='0.05' pitchlfo_fade='0.1'"), "", { { 0, Event::on, 64 } }, 2, 0x2891fd7b4107685eull, 0.0391869806f, 0.0899700969f },
+            { "amplitude oscillator, attack and release", false, r (" amplfo_freq='4' amplfo_depth='6' amplfo_shape='triangle' amplfo_delay='0.02' amplfo_fade='0.05'"
+                                                                    " ampeg_attack='0.03' ampeg_release='0.1'"),
+              "",
+              { { 0, Event::on, 57 }, { 14000, Event::off, 57 } },
+              2,
+              0x9e584052e5f68f5full,
+              -0.0556273572f,
+              0.176286459f },
+            { "rectangle pitch, sawtooth amplitude", false, r (juce::String (loop) + " pitchlfo_shape='rectangle' pitchlfo_freq='7' pitchlfo_depth='50'"
+                                                                                     " amplfo_shape='sawtooth' amplfo_freq='2' amplfo_depth='3'"),
+              "",
+              { { 0, Event::on, 59 } },
+              2,
+              0xee068c47458e7d01ull,
+              0.0359542184f,
+              0.126631036f },
+            { "random shapes", false, r (juce::String (loop) + " pitchlfo_shape='random' pitchlfo_freq='9' pitchlfo_depth='40'"
+                                                               " amplfo_shape='random' amplfo_freq='11' amplfo_depth='4'"),
+              "",
+              { { 0, Event::on, 66 } },
+              2,
+              0x898931844785d4d3ull,
+              -0.0369797498f,
+              0.138701811f },
+            { "low and high pass at the root", false, r (""), twoFilters, { { 0, Event::on, 60 } }, 2, 0x2cf3fd1ea8449216ull, 0.0268609449f, 0.0853734985f },
+            { "shelves and band, transposed, released", false, r (loop), otherFilters, { { 0, Event::on, 65 }, { 9000, Event::off, 65 } }, 2, 0x6e25a96f90bc27bfull, -0.0816801712f, 0.134676784f },
+            { "both oscillators and four filters", false, r (juce::String (loop) + bothLfos), fourFilters, { { 0, Event::on, 55, 0.9f } }, 2, 0xcfe5e3495367c351ull, 0.0562912822f, 0.128840327f },
+            { "mono output, filters, pan", false, r (juce::String (loop) + " pan='70'"), otherFilters, { { 0, Event::on, 63 }, { 20000, Event::off, 63 } }, 1, 0xb9210f46d83a8be9ull, -0.163436919f, 0.259965539f },
+            { "mono output, both oscillators", true, r (juce::String (loop) + bothLfos), "", { { 0, Event::on, 58 } }, 1, 0x51bc20189958d08bull, -0.1175984f, 0.224769041f },
             { "sixteen voices, plain", false, r (juce::String (loop) + " ampeg_release='0.05'"), "", sixteenNotes (true), 2,
               0x837ba8c244367f4bull, 0.0187261123f, 0.440829962f },
             { "sixteen voices, oscillators and filters", false, r (juce::String (loop) + bothLfos), fourFilters,
@@ -156,17 +155,15 @@ namespace
 
         Rig()
         {
-            setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1);     // no master filters
-            writeAudioFile (stereo, 2, 48000.0, 16, 30000, [] (int c, int n)
-            {
+            setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1); // no master filters
+            writeAudioFile (stereo, 2, 48000.0, 16, 30000, [] (int c, int n) {
                 return 0.4f * (float) std::sin (0.021 * n * (1.0 + 0.25 * c)) + 0.2f * (float) std::sin (0.29 * n + c);
             });
-            writeAudioFile (mono, 1, 44100.0, 24, 20000, [] (int, int n)
-            {
+            writeAudioFile (mono, 1, 44100.0, 24, 20000, [] (int, int n) {
                 return 0.5f * (float) std::sin (0.017 * n) + 0.1f * (float) std::sin (0.41 * n);
             });
         }
-        ~Rig()  { setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1); }
+        ~Rig() { setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1); }
 
         juce::AudioBuffer<float> render (const Case& c)
         {
@@ -184,9 +181,9 @@ namespace
                 {
                     if (e.frame < done || e.frame >= done + blockFrames)
                         continue;
-                    const auto m = e.kind == Event::on  ? juce::MidiMessage::noteOn (1, e.value, e.velocity)
-                                 : e.kind == Event::off ? juce::MidiMessage::noteOff (1, e.value)
-                                                        : juce::MidiMessage::pitchWheel (1, e.value);
+                    const auto m = e.kind == Event::on ? juce::MidiMessage::noteOn (1, e.value, e.velocity)
+                        : e.kind == Event::off         ? juce::MidiMessage::noteOff (1, e.value)
+                                                       : juce::MidiMessage::pitchWheel (1, e.value);
                     midi.addEvent (m, e.frame - done);
                 }
                 renderer.renderBlock (out, done, blockFrames, midi);

@@ -13,9 +13,14 @@
 
 namespace
 {
-    struct Block { unsigned char* p; std::size_t bytes; unsigned char mark; };
+    struct Block
+    {
+        unsigned char* p;
+        std::size_t bytes;
+        unsigned char mark;
+    };
 
-    void fill (const Block& b)  { std::memset (b.p, b.mark, b.bytes); }
+    void fill (const Block& b) { std::memset (b.p, b.mark, b.bytes); }
 
     bool intact (const Block& b)
     {
@@ -27,7 +32,7 @@ TEST (VoiceMemory, BlocksAreWholePagesOfTheirOwnAndComeBackForReuse)
 {
     // The sizes an engine asks for (its voices and their rings) and an odd one,
     // more of each than one mapping holds.
-    const std::size_t page = (std::size_t) ::sysconf (_SC_PAGESIZE);
+    const std::size_t page = (std::size_t)::sysconf (_SC_PAGESIZE);
     const std::size_t sizes[] = { sizeof (StreamingSamplerVoice),
                                   (std::size_t) SamplerEngine::ringCapacity * 2 * sizeof (float), 1000 };
     std::vector<Block> blocks;
@@ -68,8 +73,7 @@ TEST (VoiceMemory, EnginesMadeOnSeveralThreadsNeverShareABlock)
     std::vector<int> failures (4, 0);
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back ([t, &failures]
-        {
+        threads.emplace_back ([t, &failures] {
             for (int round = 0; round < 20; ++round)
             {
                 SamplerEngine engine;

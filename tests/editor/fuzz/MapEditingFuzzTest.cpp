@@ -32,8 +32,8 @@ namespace
             const auto expected = MapGeometry::rectangleForRanges (cs, z->getLowKey(), z->getHighKey(),
                                                                    z->getLowVelocity(), z->getVelocitySpan());
             juce::String where = "zone " + juce::String (z->getLowKey()) + ".." + juce::String (z->getHighKey())
-                               + " / " + juce::String (z->getLowVelocity()) + ".." + juce::String (z->getHighVelocity())
-                               + " at " + b.toString() + ": ";
+                + " / " + juce::String (z->getLowVelocity()) + ".." + juce::String (z->getHighVelocity())
+                + " at " + b.toString() + ": ";
             if (b != expected)
                 return where + "rectangle does not match its ranges (" + expected.toString() + ")";
             if (! g.getLocalBounds().contains (b))
@@ -58,7 +58,7 @@ namespace
 
         if (host.synth.getNumSounds() != withSound)
             return "synthesiser holds " + juce::String (host.synth.getNumSounds()) + " sounds for "
-                   + juce::String (withSound) + " sounding zones";
+                + juce::String (withSound) + " sounding zones";
         if (g.getNumLookupEntries() != withSound)
             return "lookup holds " + juce::String (g.getNumLookupEntries()) + " entries";
 
@@ -79,7 +79,7 @@ namespace
         for (auto* z : g.getZones())
         {
             const auto where = "zone " + juce::String (z->getLowKey()) + ".." + juce::String (z->getHighKey())
-                             + " of group '" + z->getGroupId() + "': ";
+                + " of group '" + z->getGroupId() + "': ";
             auto* item = tree->findSampleItem (z);
             if (z->getSound() == nullptr)
             {
@@ -109,7 +109,7 @@ namespace
         juce::Random random;
         juce::StringArray log;
 
-        Fuzzer (MapHost& h, juce::int64 seed) : host (h), random (seed) {}
+        Fuzzer (MapHost& h, juce::int64 seed) : host (h), random (seed) { }
 
         SampleZone* anyZone()
         {
@@ -121,13 +121,13 @@ namespace
         {
             switch (random.nextInt (6))
             {
-                case 0:  return juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-                case 1:  return juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+                case 0: return juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+                case 1: return juce::ModifierKeys (juce::ModifierKeys::commandModifier);
                 default: return {};
             }
         }
 
-        P anyPoint()  { return { random.nextInt (1152), random.nextInt (508) }; }
+        P anyPoint() { return { random.nextInt (1152), random.nextInt (508) }; }
 
         int groupingsDone = 0;
 
@@ -205,11 +205,31 @@ namespace
                 log.add ("lasso " + a.toString() + " to " + b.toString() + " mods " + juce::String (mods.getRawFlags()));
                 host.drag (g, a, b, mods);
             }
-            else if (op < 73) { log.add ("copy"); g.copy(); }
-            else if (op < 79) { log.add ("paste"); g.paste(); }
-            else if (op < 84) { log.add ("delete"); g.deleteSelected(); }
-            else if (op < 92) { log.add ("undo"); undo.undo(); }
-            else if (op < 99) { log.add ("redo"); undo.redo(); }
+            else if (op < 73)
+            {
+                log.add ("copy");
+                g.copy();
+            }
+            else if (op < 79)
+            {
+                log.add ("paste");
+                g.paste();
+            }
+            else if (op < 84)
+            {
+                log.add ("delete");
+                g.deleteSelected();
+            }
+            else if (op < 92)
+            {
+                log.add ("undo");
+                undo.undo();
+            }
+            else if (op < 99)
+            {
+                log.add ("redo");
+                undo.redo();
+            }
             else if (op < 100)
             {
                 log.add ("new instrument");
@@ -269,12 +289,15 @@ namespace
             if (fault.isNotEmpty())
             {
                 const auto tail = juce::StringArray (fuzz.log.strings.end() - juce::jmin (12, fuzz.log.size()), juce::jmin (12, fuzz.log.size()));
-                FAIL() << "seed " << seed << ", step " << i << ": " << fault << "\nlast steps:\n" << tail.joinIntoString ("\n");
+                FAIL() << "seed " << seed << ", step " << i << ": " << fault << "\nlast steps:\n"
+                       << tail.joinIntoString ("\n");
             }
         }
         std::cout << "seed " << seed << ": " << steps << " steps, " << host.grid().getNumZones() << " zones on the map at the end"
                   << (withTree ? ", " + juce::String (host.tree->getNumGroups()) + " groups, "
-                                   + juce::String (fuzz.groupingsDone) + " groupings and ungroupings done" : juce::String()) << "\n";
+                              + juce::String (fuzz.groupingsDone) + " groupings and ungroupings done"
+                               : juce::String())
+                  << "\n";
     }
 }
 

@@ -14,7 +14,7 @@ TEST (KeyboardLabels, EveryLabelledKeyIsTheKeyItsNoteNameMeans)
     int labelled = 0;
     for (int key = 0; key < 128; ++key)
     {
-        const auto label = keyboard.getWhiteNoteText (key);   // what the keyboard draws on the key
+        const auto label = keyboard.getWhiteNoteText (key); // what the keyboard draws on the key
         if (label.isEmpty())
             continue;
         ++labelled;

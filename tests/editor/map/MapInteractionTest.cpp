@@ -13,10 +13,13 @@ namespace
     const ModifierKeys shift (ModifierKeys::shiftModifier);
     const ModifierKeys ctrl (ModifierKeys::commandModifier);
 
-    struct Ranges { int lo, hi, loVel, hiVel; };
-    Ranges ranges (SampleZone* z)  { return { z->getLowKey(), z->getHighKey(), z->getLowVelocity(), z->getHighVelocity() }; }
-    bool operator== (Ranges a, Ranges b)  { return a.lo == b.lo && a.hi == b.hi && a.loVel == b.loVel && a.hiVel == b.hiVel; }
-    std::ostream& operator<< (std::ostream& o, Ranges r)  { return o << r.lo << ".." << r.hi << " / " << r.loVel << ".." << r.hiVel; }
+    struct Ranges
+    {
+        int lo, hi, loVel, hiVel;
+    };
+    Ranges ranges (SampleZone* z) { return { z->getLowKey(), z->getHighKey(), z->getLowVelocity(), z->getHighVelocity() }; }
+    bool operator== (Ranges a, Ranges b) { return a.lo == b.lo && a.hi == b.hi && a.loVel == b.loVel && a.hiVel == b.hiVel; }
+    std::ostream& operator<< (std::ostream& o, Ranges r) { return o << r.lo << ".." << r.hi << " / " << r.loVel << ".." << r.hiVel; }
 
     juce::DragAndDropTarget::SourceDetails dragAt (const juce::String& description, int x)
     {
@@ -77,7 +80,7 @@ TEST (SampleMapGrid, DropPreviewsPlaceThreeKeysPerFileAndDropIsOneUndoStep)
         EXPECT_EQ (ranges (g.getPreviewZones()[i]), expected[i]);
         EXPECT_EQ (g.getPreviewZones()[i]->getRootKey(), roots[i]);
     }
-    EXPECT_EQ (host.synth.getNumSounds(), 3);   // previews sound while they hover
+    EXPECT_EQ (host.synth.getNumSounds(), 3); // previews sound while they hover
 
     // Near the top of the keyboard the previews pile up at key 127.
     g.itemDragMove (dragAt (description, 126 * 9));
@@ -102,7 +105,7 @@ TEST (SampleMapGrid, DropPreviewsPlaceThreeKeysPerFileAndDropIsOneUndoStep)
     g.getUndoManager().undo();
     EXPECT_EQ (g.getNumZones(), 0);
     g.getUndoManager().redo();
-    EXPECT_EQ (juce::Array<SampleZone*> (g.getZones().begin(), g.getZones().size()), droppedZones);          // the very same zones come back
+    EXPECT_EQ (juce::Array<SampleZone*> (g.getZones().begin(), g.getZones().size()), droppedZones); // the very same zones come back
     EXPECT_EQ (host.synth.getNumSounds(), 3);
     g.getUndoManager().undo();
     EXPECT_EQ (g.getNumZones(), 0);
@@ -155,13 +158,18 @@ TEST (SampleMapGrid, ADroppedSamplePlaysItsWholeLoop)
 
 TEST (ZoneDragging, BodyDragsSnapToWholeKeysTowardZero)
 {
-    struct Case { int dx, dy; Ranges after; int root; } cases[] = {
+    struct Case
+    {
+        int dx, dy;
+        Ranges after;
+        int root;
+    } cases[] = {
         { 13, 0, { 61, 63, 1, 64 }, 62 },
         { 17, 0, { 61, 63, 1, 64 }, 62 },
         { 18, 0, { 62, 64, 1, 64 }, 63 },
         { -13, 0, { 59, 61, 1, 64 }, 60 },
         { 8, 0, { 60, 62, 1, 64 }, 61 },
-        { 0, -7, { 60, 62, 2, 65 }, 61 },     // 4 pixels per velocity: 7 up is one step
+        { 0, -7, { 60, 62, 2, 65 }, 61 }, // 4 pixels per velocity: 7 up is one step
         { 0, -8, { 60, 62, 3, 66 }, 61 },
     };
     for (auto& c : cases)
@@ -172,9 +180,7 @@ TEST (ZoneDragging, BodyDragsSnapToWholeKeysTowardZero)
         host.drag (*z, from, from + P (c.dx, c.dy));
         EXPECT_EQ (ranges (z), c.after) << c.dx << "," << c.dy;
         EXPECT_EQ (z->getRootKey(), c.root) << c.dx << "," << c.dy;
-        EXPECT_EQ (z->getBounds(), MapGeometry::rectangleForRanges (host.grid().getCoordinateSystem(),
-                                                                    z->getLowKey(), z->getHighKey(),
-                                                                    z->getLowVelocity(), z->getVelocitySpan()));
+        EXPECT_EQ (z->getBounds(), MapGeometry::rectangleForRanges (host.grid().getCoordinateSystem(), z->getLowKey(), z->getHighKey(), z->getLowVelocity(), z->getVelocitySpan()));
     }
 }
 
@@ -229,7 +235,7 @@ TEST (ZoneResizing, SeveralSelectedZonesFollowTheResizedOneUnlessTheyWouldTurnOv
     MapHost host;
     auto* a = host.add (60, 64);
     auto* b = host.add (70, 74);
-    auto* c = host.add (80, 80);            // one key wide
+    auto* c = host.add (80, 80); // one key wide
     host.grid().selectOnly (a);
     host.grid().addToSelection (b);
     host.grid().addToSelection (c);
@@ -254,7 +260,7 @@ TEST (ZoneResizing, SeveralSelectedZonesFollowTheResizedOneUnlessTheyWouldTurnOv
     pumpMessages();
     EXPECT_EQ (ranges (a), (Ranges { 60, 63, 1, 127 }));
     EXPECT_EQ (ranges (b), (Ranges { 70, 73, 1, 127 }));
-    EXPECT_EQ (ranges (c), (Ranges { 80, 80, 1, 127 }));   // would have ended below its low key
+    EXPECT_EQ (ranges (c), (Ranges { 80, 80, 1, 127 })); // would have ended below its low key
 }
 
 TEST (ZoneDragging, TwoSelectedZonesMoveTogetherAsOneUndoStep)
@@ -271,14 +277,14 @@ TEST (ZoneDragging, TwoSelectedZonesMoveTogetherAsOneUndoStep)
     EXPECT_EQ (ranges (a), (Ranges { 63, 65, 1, 127 }));
     EXPECT_EQ (ranges (b), (Ranges { 73, 75, 10, 50 }));
     EXPECT_EQ (a->getRootKey(), 64);
-    EXPECT_EQ (host.grid().getNumSelected(), 2);          // a drag keeps both selected
+    EXPECT_EQ (host.grid().getNumSelected(), 2); // a drag keeps both selected
     auto& undo = host.grid().getUndoManager();
     EXPECT_EQ (undo.getUndoDescription(), "'move zone(s).'");
 
     undo.undo();
     EXPECT_EQ (ranges (a), (Ranges { 60, 62, 1, 127 }));
     EXPECT_EQ (ranges (b), (Ranges { 70, 72, 10, 50 }));
-    EXPECT_EQ (a->getRootKey(), 61);                     // the root comes back with the zone
+    EXPECT_EQ (a->getRootKey(), 61); // the root comes back with the zone
     EXPECT_FALSE (undo.canUndo());
     undo.redo();
     EXPECT_EQ (ranges (a), (Ranges { 63, 65, 1, 127 }));
@@ -342,7 +348,7 @@ TEST (ZoneSelection, Lasso)
 {
     MapHost host;
     auto& g = host.grid();
-    auto* a = host.add (10, 12, 1, 50);     // x 90..116, y 308..507
+    auto* a = host.add (10, 12, 1, 50); // x 90..116, y 308..507
     auto* b = host.add (20, 22, 1, 50);
     auto* hidden = host.add (30, 32, 1, 50);
     hidden->setVisible (false);
@@ -350,7 +356,7 @@ TEST (ZoneSelection, Lasso)
     // One pixel of a is enough.
     host.drag (g, P (116, 10), P (150, 320));
     EXPECT_EQ (g.getItemArray(), juce::Array<SampleZone*> ({ a }));
-    EXPECT_EQ (g.getLasso().getParentComponent(), nullptr);   // gone after the release
+    EXPECT_EQ (g.getLasso().getParentComponent(), nullptr); // gone after the release
 
     // Over an empty area: everything deselected.
     host.drag (g, P (600, 10), P (700, 100));
@@ -371,7 +377,7 @@ TEST (RootKeyMarker, FollowsTheOneSelectedZoneAndMovesItsRoot)
     MapHost host;
     auto& g = host.grid();
     auto& shape = host.panel->getMarker().getShape();
-    auto* a = host.add (60, 62);            // root 61, a black key
+    auto* a = host.add (60, 62); // root 61, a black key
     auto* b = host.add (70, 72);
 
     host.click (*a, MapHost::body (*a));
@@ -390,8 +396,8 @@ TEST (RootKeyMarker, FollowsTheOneSelectedZoneAndMovesItsRoot)
     struct Notes : juce::MidiKeyboardState::Listener
     {
         juce::Array<float> velocities;
-        void handleNoteOn (juce::MidiKeyboardState*, int, int, float v) override  { velocities.add (v); }
-        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
+        void handleNoteOn (juce::MidiKeyboardState*, int, int, float v) override { velocities.add (v); }
+        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override { }
     } notes;
     host.keyboard.addListener (&notes);
     const P onMarker (61 * 9 + 5, 10);
@@ -410,7 +416,7 @@ TEST (RootKeyMarker, FollowsTheOneSelectedZoneAndMovesItsRoot)
     for (int i = 2; i < notes.velocities.size(); ++i)
         EXPECT_EQ (notes.velocities[i], 0.0f);
     host.keyboard.removeListener (&notes);
-    EXPECT_FALSE (g.getUndoManager().canUndo());          // not an undo step
+    EXPECT_FALSE (g.getUndoManager().canUndo()); // not an undo step
 
     // Off the marker the keyboard's colours come back.
     host.move (kb, P (10, 10));
@@ -478,7 +484,7 @@ TEST (UndoableActions, CopyPasteAndDeleteWithTheirCommands)
     juce::ApplicationCommandTarget::InvocationInfo copy (CommandIDs::editCopy);
     EXPECT_TRUE (p.perform (copy));
     EXPECT_TRUE (isActive (p, CommandIDs::editPaste));
-    EXPECT_FALSE (undo.canUndo());                        // copying is no step
+    EXPECT_FALSE (undo.canUndo()); // copying is no step
 
     p.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::editPaste));
     ASSERT_EQ (g.getNumZones(), 4);
@@ -502,7 +508,9 @@ TEST (UndoableActions, CopyPasteAndDeleteWithTheirCommands)
 
     // Delete three, undo, redo, undo: each comes back once, selected.
     auto* c = host.add (90, 92);
-    g.selectOnly (a); g.addToSelection (b); g.addToSelection (c);
+    g.selectOnly (a);
+    g.addToSelection (b);
+    g.addToSelection (c);
     p.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::editDelete));
     EXPECT_EQ (g.getNumZones(), 0);
     EXPECT_EQ (g.getNumRemovedZones(), 3);
@@ -519,8 +527,7 @@ TEST (UndoableActions, CopyPasteAndDeleteWithTheirCommands)
     EXPECT_TRUE (p.perform (juce::ApplicationCommandTarget::InvocationInfo (0x2002)));
     juce::Array<juce::CommandID> ids;
     p.getAllCommands (ids);
-    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x2000, 0x2001, 0x2003, 0x2004, 0x2005, 0x2007, 0x2006, 0x2008, 0x2009,
-                                                    0x2010, 0x2011, 0x2012 }));
+    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x2000, 0x2001, 0x2003, 0x2004, 0x2005, 0x2007, 0x2006, 0x2008, 0x2009, 0x2010, 0x2011, 0x2012 }));
 }
 
 TEST (UndoableActions, HistoryKeepsThreeHundredSteps)
@@ -541,7 +548,7 @@ TEST (UndoableActions, HistoryKeepsThreeHundredSteps)
         ++steps;
     }
     EXPECT_EQ (steps, 300);
-    EXPECT_EQ (g.getNumZones(), 21);        // the first 20 pastes are beyond the history
+    EXPECT_EQ (g.getNumZones(), 21); // the first 20 pastes are beyond the history
 }
 
 TEST (UndoableActions, StepsWhoseZonesAreGoneFailWithoutTouchingThem)
@@ -555,10 +562,10 @@ TEST (UndoableActions, StepsWhoseZonesAreGoneFailWithoutTouchingThem)
     g.paste();
     auto* copy = g.getSelectedItem (0);
     host.drag (*copy, MapHost::body (*copy), MapHost::body (*copy) + P (90, 0));
-    undo.undo();       // the move
-    undo.undo();       // the paste: the copy is deleted
-    undo.redo();       // a fresh copy
-    undo.redo();       // the move refers to the deleted copy: fails, history cleared
+    undo.undo(); // the move
+    undo.undo(); // the paste: the copy is deleted
+    undo.redo(); // a fresh copy
+    undo.redo(); // the move refers to the deleted copy: fails, history cleared
     EXPECT_FALSE (undo.canRedo());
     EXPECT_FALSE (undo.canUndo());
     EXPECT_EQ (g.getNumZones(), 2);
@@ -601,15 +608,15 @@ TEST (ProgressWheel, PetalGeometryAndSteps)
         wheel.advance();
         ++seen[wheel.getCurrentStep()];
     }
-    EXPECT_EQ (seen[0], 0);                  // 1..12, then 1 again
+    EXPECT_EQ (seen[0], 0); // 1..12, then 1 again
     EXPECT_EQ (seen[1], 3);
     EXPECT_EQ (seen[12], 2);
-    EXPECT_EQ (wheel.getNumChildComponents(), 0);   // each bright petal is handed to its fade
+    EXPECT_EQ (wheel.getNumChildComponents(), 0); // each bright petal is handed to its fade
 
     wheel.setVisible (true);
     EXPECT_TRUE (wheel.isVisible());
     wheel.setVisible (false);
     const int step = wheel.getCurrentStep();
     pumpMessages (200);
-    EXPECT_EQ (wheel.getCurrentStep(), step);       // hidden: no ticks
+    EXPECT_EQ (wheel.getCurrentStep(), step); // hidden: no ticks
 }

@@ -22,13 +22,17 @@ namespace
 
 TEST (MapZoom, ZonesKeepTheirRangesAndTheMiddleOfTheViewStays)
 {
-    MapHost host (700, 460);      // a view smaller than the map, as in the window
+    MapHost host (700, 460); // a view smaller than the map, as in the window
     auto& g = host.grid();
     auto& panel = *host.panel;
     auto* zone = host.add (60, 64, 33, 96);
     const auto before = middleOfView (host);
 
-    struct Case { float x, y; float expectX, expectY; };
+    struct Case
+    {
+        float x, y;
+        float expectX, expectY;
+    };
     const Case cases[] = { { 2.0f, 1.0f, 2.0f, 1.0f }, { 4.0f, 3.0f, 4.0f, 3.0f }, { 50.0f, 0.1f, 8.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f } };
     const int keyWidthAtOne = juce::roundToInt (g.getCoordinateSystem().getXScale());
     const int rowAtOne = juce::roundToInt (g.getCoordinateSystem().getYScale());
@@ -59,20 +63,20 @@ TEST (MapZoom, CtrlWheelZoomsKeysAndWithShiftVelocitiesAndFitShowsEveryZone)
     host.add (40, 47);
     host.add (48, 59);
 
-    auto wheel = [&] (float delta, juce::ModifierKeys mods)
-    {
+    auto wheel = [&] (float delta, juce::ModifierKeys mods) {
         juce::MouseWheelDetails w {};
         w.deltaY = delta;
         const auto p = g.getLocalBounds().getCentre().toFloat();
         g.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                            &g, &g, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false), w);
+                                            &g, &g, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false),
+                          w);
     };
     wheel (0.5f, juce::ModifierKeys::commandModifier);
     EXPECT_FLOAT_EQ (panel.getZoomX(), 1.25f);
     EXPECT_FLOAT_EQ (panel.getZoomY(), 1.0f);
     wheel (0.5f, juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
     EXPECT_FLOAT_EQ (panel.getZoomY(), 1.25f);
-    wheel (-0.5f, {});                                    // no Ctrl: the view scrolls, nothing zooms
+    wheel (-0.5f, {}); // no Ctrl: the view scrolls, nothing zooms
     EXPECT_FLOAT_EQ (panel.getZoomX(), 1.25f);
 
     panel.zoomToFit();

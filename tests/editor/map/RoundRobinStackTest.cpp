@@ -26,7 +26,7 @@ namespace
             return z;
         }
 
-        SampleZone* selected()  { return host.grid().getNumSelected() == 1 ? host.grid().getSelectedItem (0) : nullptr; }
+        SampleZone* selected() { return host.grid().getNumSelected() == 1 ? host.grid().getSelectedItem (0) : nullptr; }
 
         /** Whether the zone is drawn over every other zone of its stack. */
         bool isOnTop (SampleZone* z)
@@ -47,7 +47,7 @@ namespace
                 {
                     const auto c = image.getPixelAt (x, y);
                     n += std::abs (c.getRed() - badge.getRed()) < 30 && std::abs (c.getGreen() - badge.getGreen()) < 30
-                      && std::abs (c.getBlue() - badge.getBlue()) < 30;
+                        && std::abs (c.getBlue() - badge.getBlue()) < 30;
                 }
             return n;
         }
@@ -72,9 +72,13 @@ TEST_F (Stack, RoundRobinsOfOneRangeAreOneStackInTheirOrderOfPlay)
     EXPECT_TRUE (host.grid().getRoundRobinStack (*plain).isEmpty());
     EXPECT_TRUE (host.grid().getRoundRobinStack (*elsewhere).isEmpty()) << "one round robin alone is no stack";
 
-    struct Case { SampleZone* zone; const char* badge; bool drawn; };
-    const Case cases[] = { { first, "RR 1/4", true }, { third, "RR 3/4", true }, { fourth, "RR 4/4", true },
-                           { plain, "", false }, { elsewhere, "", false } };
+    struct Case
+    {
+        SampleZone* zone;
+        const char* badge;
+        bool drawn;
+    };
+    const Case cases[] = { { first, "RR 1/4", true }, { third, "RR 3/4", true }, { fourth, "RR 4/4", true }, { plain, "", false }, { elsewhere, "", false } };
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.badge);
@@ -105,7 +109,11 @@ TEST_F (Stack, TabStepsThroughTheStackAndWraps)
     auto* plain = host.add (60, 71);
     pumpMessages();
 
-    struct Step { bool back; int selectedAfter; };
+    struct Step
+    {
+        bool back;
+        int selectedAfter;
+    };
     const Step steps[] = { { false, 1 }, { false, 2 }, { false, 0 }, { true, 2 }, { true, 1 } };
     host.grid().selectOnly (zones[0]);
     for (auto& s : steps)
@@ -157,7 +165,8 @@ namespace
     {
         const auto image = z.createComponentSnapshot (z.getLocalBounds());
         const auto area = band.transformedBy (juce::AffineTransform::scale ((float) image.getWidth(), (float) image.getHeight()))
-                              .toNearestInt().getIntersection (image.getBounds());
+                              .toNearestInt()
+                              .getIntersection (image.getBounds());
         float sum = 0;
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
@@ -178,10 +187,10 @@ TEST_F (Stack, CrossfadeRampsAreShadedTowardTheSilentEdge)
     const juce::Rectangle<float> left (0.02f, 0.3f, 0.1f, 0.4f), right (0.88f, 0.3f, 0.1f, 0.4f);
     const juce::Rectangle<float> bottom (0.3f, 0.88f, 0.4f, 0.1f), top (0.3f, 0.2f, 0.4f, 0.1f);
     const Case cases[] = {
-        { "xfin keys",  [] (ZoneParameters& p) { p.xfinLoKey = 36;  p.xfinHiKey = 60; },    left,   right },
-        { "xfout keys", [] (ZoneParameters& p) { p.xfoutLoKey = 60; p.xfoutHiKey = 83; },   right,  left },
-        { "xfin vel",   [] (ZoneParameters& p) { p.xfinLoVel = 1;   p.xfinHiVel = 64; },    bottom, top },
-        { "xfout vel",  [] (ZoneParameters& p) { p.xfoutLoVel = 64; p.xfoutHiVel = 127; },  top,    bottom },
+        { "xfin keys", [] (ZoneParameters& p) { p.xfinLoKey = 36;  p.xfinHiKey = 60; }, left, right },
+        { "xfout keys", [] (ZoneParameters& p) { p.xfoutLoKey = 60; p.xfoutHiKey = 83; }, right, left },
+        { "xfin vel", [] (ZoneParameters& p) { p.xfinLoVel = 1;   p.xfinHiVel = 64; }, bottom, top },
+        { "xfout vel", [] (ZoneParameters& p) { p.xfoutLoVel = 64; p.xfoutHiVel = 127; }, top, bottom },
     };
     for (auto& c : cases)
     {

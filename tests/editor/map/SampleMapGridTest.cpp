@@ -11,12 +11,17 @@ TEST (MapGeometry, KeysAndVelocitiesOnA1152By508Map)
     ASSERT_EQ (cs.getWidth(), 1152);
     ASSERT_EQ (cs.getHeight(), 508);
 
-    struct Case { int lo, hi, loVel, hiVel; juce::Rectangle<int> rect; MapGeometry::Ranges back; } cases[] = {
+    struct Case
+    {
+        int lo, hi, loVel, hiVel;
+        juce::Rectangle<int> rect;
+        MapGeometry::Ranges back;
+    } cases[] = {
         { 60, 60, 1, 127, { 540, 0, 9, 508 }, { 60, 60, 1, 127 } },
         { 60, 62, 1, 127, { 540, 0, 27, 508 }, { 60, 62, 1, 127 } },
-        { 0, 127, 127, 127, { 0, 0, 1152, 8 }, { 0, 127, 126, 127 } },    // cut at the top edge
+        { 0, 127, 127, 127, { 0, 0, 1152, 8 }, { 0, 127, 126, 127 } }, // cut at the top edge
         { 5, 5, 1, 1, { 45, 500, 9, 8 }, { 5, 5, 1, 2 } },
-        { 10, 20, 64, 64, { 90, 248, 99, 8 }, { 10, 20, 64, 65 } },       // one velocity is drawn two tall
+        { 10, 20, 64, 64, { 90, 248, 99, 8 }, { 10, 20, 64, 65 } }, // one velocity is drawn two tall
     };
     for (auto& c : cases)
     {
@@ -31,16 +36,16 @@ TEST (MapGeometry, KeysAndVelocitiesOnA1152By508Map)
 TEST (CoordinateSystem, RangeLimitsAndGridRules)
 {
     CoordinateSystem cs;
-    cs.setMinX (5.0);                 // not below the maximum 2.2: ignored
+    cs.setMinX (5.0); // not below the maximum 2.2: ignored
     EXPECT_DOUBLE_EQ (cs.getMinX(), -2.2);
-    cs.setMaxY (-3.0);                // not above the minimum: ignored
+    cs.setMaxY (-3.0); // not above the minimum: ignored
     EXPECT_DOUBLE_EQ (cs.getMaxY(), 2.2);
     cs.setRange (0.0, 128.0, 0.0, 127.0);
     EXPECT_DOUBLE_EQ (cs.getMaxX(), 128.0);
     EXPECT_DOUBLE_EQ (cs.getMaxY(), 127.0);
 
     cs.setVerticalCoarseGrid (12.0, true);
-    cs.setVerticalCoarseGrid (0.0, false);       // ignored whole
+    cs.setVerticalCoarseGrid (0.0, false); // ignored whole
     EXPECT_TRUE (cs.isVerticalCoarseGridVisible());
     EXPECT_DOUBLE_EQ (cs.getVerticalCoarseGridInterval(), 12.0);
 
@@ -69,8 +74,8 @@ namespace
     struct TreeSpy : InstrumentGroupList
     {
         juce::Array<SampleZone*> added, removed;
-        void zoneAdded (SampleZone* z) override    { added.add (z); }
-        void zoneRemoved (SampleZone* z) override  { removed.add (z); }
+        void zoneAdded (SampleZone* z) override { added.add (z); }
+        void zoneRemoved (SampleZone* z) override { removed.add (z); }
     };
 
     struct GridTest : ::testing::Test
@@ -123,7 +128,7 @@ TEST_F (GridTest, AnUnreadableZoneStaysOnTheMapSilent)
     EXPECT_EQ (tree.added.size(), 0);
     EXPECT_EQ (grid.getNumZones(), 3);
 
-    grid.takeZone (grid.getZone (0));       // only touches the map
+    grid.takeZone (grid.getZone (0)); // only touches the map
     EXPECT_EQ (tree.removed.size(), 0);
     EXPECT_EQ (grid.getNumZones(), 2);
 }
@@ -157,7 +162,7 @@ TEST_F (GridTest, RemovedZonesAreParkedForUndoOrDeleted)
 TEST_F (GridTest, NoteMarksFollowTheKeyboard)
 {
     keyboard.noteOn (1, 60, 1.0f);
-    EXPECT_EQ (grid.getNoteMark (60), 1);       // row 0 raised to 1
+    EXPECT_EQ (grid.getNoteMark (60), 1); // row 0 raised to 1
     keyboard.noteOn (1, 61, 0.5f);
     EXPECT_EQ (grid.getNoteMark (61), 254);
     keyboard.noteOff (1, 60, 0.0f);

@@ -99,7 +99,8 @@ TEST_F (SfzImportTest, ImportExportImportGivesTheSameZonesParametersAndGroups)
         EXPECT_EQ (groupName (first, ra.getStringAttribute ("GROUP_ID")), groupName (second, rb.getStringAttribute ("GROUP_ID")));
         ra.removeAttribute ("GROUP_ID");
         rb.removeAttribute ("GROUP_ID");
-        EXPECT_TRUE (ra.isEquivalentTo (&rb, true)) << ra.toString().toStdString() << "\n" << rb.toString().toStdString();
+        EXPECT_TRUE (ra.isEquivalentTo (&rb, true)) << ra.toString().toStdString() << "\n"
+                                                    << rb.toString().toStdString();
     }
 }
 
@@ -161,7 +162,7 @@ TEST (SfzWriter, SamplePathsAreRelativeWhereTheyShareAFolder)
         { "/data/inst/sub/a b.wav", "/data/inst", "sub/a b.wav" },
         { "/data/samples/a.wav", "/data/inst", "../samples/a.wav" },
         { "/media/disk/a.wav", "/data/inst", "/media/disk/a.wav" },
-        { "/data/inst/*takes/*a.wav", "/data/inst", "*takes\\*a.wav" },      // "/*" would open a comment
+        { "/data/inst/*takes/*a.wav", "/data/inst", "*takes\\*a.wav" }, // "/*" would open a comment
         { "/*disk/a.wav", "/data/inst", "\\*disk/a.wav" },
     };
     for (auto& [sample, folder, expected] : paths)
@@ -189,17 +190,16 @@ TEST_F (SfzImportTest, ExportAndReimportKeepEveryOpcodeAndControlDefaults)
     // What libraries use: controller defaults, round robins, crossfades, release
     // triggers, choke groups, keyswitches, filters, a bend down, a region that
     // no key plays; the editor plays some, keeps the rest as the file wrote them.
-    const juce::String library =
-        "<control> default_path=samples/ set_cc7=100 set_cc10=64 label_cc7=Volume note_offset=12 octave_offset=-1\n"
-        "<global> amplitude_oncc7=100 pan_oncc10=100 volume_oncc7=6 ampeg_release_oncc72=2 sw_lokey=24 sw_hikey=26 sw_default=24\n"
-        "<group> group_label=Sustain seq_length=2 xf_velcurve=power group=1 off_by=2 polyphony=4 sw_last=24\n"
-        "<region> sample=s0.wav lokey=40 hikey=45 pitch_keycenter=42 seq_position=1 lorand=0 hirand=0.5 xfin_lovel=1 xfin_hivel=64 "
-        "amp_velcurve_100=0.9 transpose=12 cutoff=1000 resonance=3 fil_type=lpf_2p bend_down=-300 loop_mode=one_shot end=399\n"
-        "<region> sample=s1.wav lokey=40 hikey=45 seq_position=2 xfout_lovel=64 xfout_hivel=127 xf_keycurve=gain "
-        "loop_mode=loop_continuous loop_start=10 loop_end=300\n"
-        "<group> group_label=Release trigger=release rt_decay=6\n"
-        "<region> sample=s2.wav lokey=40 hikey=45\n"
-        "<region> sample=s3.wav hikey=-1 on_locc64=64 on_hicc64=127\n";
+    const juce::String library = "<control> default_path=samples/ set_cc7=100 set_cc10=64 label_cc7=Volume note_offset=12 octave_offset=-1\n"
+                                 "<global> amplitude_oncc7=100 pan_oncc10=100 volume_oncc7=6 ampeg_release_oncc72=2 sw_lokey=24 sw_hikey=26 sw_default=24\n"
+                                 "<group> group_label=Sustain seq_length=2 xf_velcurve=power group=1 off_by=2 polyphony=4 sw_last=24\n"
+                                 "<region> sample=s0.wav lokey=40 hikey=45 pitch_keycenter=42 seq_position=1 lorand=0 hirand=0.5 xfin_lovel=1 xfin_hivel=64 "
+                                 "amp_velcurve_100=0.9 transpose=12 cutoff=1000 resonance=3 fil_type=lpf_2p bend_down=-300 loop_mode=one_shot end=399\n"
+                                 "<region> sample=s1.wav lokey=40 hikey=45 seq_position=2 xfout_lovel=64 xfout_hivel=127 xf_keycurve=gain "
+                                 "loop_mode=loop_continuous loop_start=10 loop_end=300\n"
+                                 "<group> group_label=Release trigger=release rt_decay=6\n"
+                                 "<region> sample=s2.wav lokey=40 hikey=45\n"
+                                 "<region> sample=s3.wav hikey=-1 on_locc64=64 on_hicc64=127\n";
     auto sfz = temp.getFile ("library.sfz");
     sfz.replaceWithText (library);
 
@@ -226,14 +226,17 @@ TEST_F (SfzImportTest, ExportAndReimportKeepEveryOpcodeAndControlDefaults)
     const auto text = out.loadFileAsString();
     // The note offsets are played by moving the regions' keys, so they are not written again.
     EXPECT_TRUE (text.contains ("\n<control> set_cc7=100 set_cc10=64 label_cc7=Volume\n")) << text;
-    EXPECT_FALSE (text.contains ("default_path")) << "sample paths already hold it:\n" << text;
+    EXPECT_FALSE (text.contains ("default_path")) << "sample paths already hold it:\n"
+                                                  << text;
     EXPECT_EQ (text.indexOf ("set_cc7"), text.lastIndexOf ("set_cc7")) << text;
     EXPECT_TRUE (text.contains (" bend_down=-300 ")) << text;
-    EXPECT_TRUE (text.contains (" bend_down=-200 ")) << "the default bend, in the format's sign:\n" << text;
+    EXPECT_TRUE (text.contains (" bend_down=-200 ")) << "the default bend, in the format's sign:\n"
+                                                     << text;
     EXPECT_TRUE (text.contains ("sample=../samples/s3.wav lokey=0 hikey=-1 ")) << text;
     EXPECT_FALSE (text.contains ("keyless")) << text;
     EXPECT_TRUE (text.contains (" loop_start=10 loop_end=300 ")) << text;
-    EXPECT_EQ (text.indexOf ("loop_start"), text.lastIndexOf ("loop_start")) << "no loop points where the zone has none:\n" << text;
+    EXPECT_EQ (text.indexOf ("loop_start"), text.lastIndexOf ("loop_start")) << "no loop points where the zone has none:\n"
+                                                                             << text;
 
     TestInstrument second;
     ASSERT_TRUE (SfzImport::importFile (second.grid, out).wasOk());
@@ -247,7 +250,8 @@ TEST_F (SfzImportTest, ExportAndReimportKeepEveryOpcodeAndControlDefaults)
         auto& rb = **ib;
         ++ib;
         SCOPED_TRACE (ra->getStringAttribute ("sample").toStdString());
-        EXPECT_EQ (ra->getNumAttributes(), rb.getNumAttributes()) << ra->toString() << "\n" << rb.toString();
+        EXPECT_EQ (ra->getNumAttributes(), rb.getNumAttributes()) << ra->toString() << "\n"
+                                                                  << rb.toString();
         for (int i = 0; i < ra->getNumAttributes(); ++i)
         {
             const auto name = ra->getAttributeName (i);
@@ -275,8 +279,7 @@ TEST_F (SfzImportTest, ARegionThatNoKeyPlaysStaysSilentOnEveryKey)
     // The sounds a note-on looks at, key by key, as the engine finds them.
     int keyedNotes = 0;
     for (int key = 0; key < 128; ++key)
-        inst.synth.getSoundSet().forEachSoundOnKey (key, [&] (StreamingSamplerSound& sound, int)
-        {
+        inst.synth.getSoundSet().forEachSoundOnKey (key, [&] (StreamingSamplerSound& sound, int) {
             EXPECT_NE (&sound, keyless) << "key " << key;
             keyedNotes += &sound == keyed ? 1 : 0;
         });
@@ -309,8 +312,7 @@ TEST_F (SfzImportTest, ValuesBroughtIntoRangeAreReportedByOpcode)
 
 TEST_F (SfzImportTest, TheReportIsOneDialogAfterTheImportAndNoneWhenAllPlays)
 {
-    const auto reportWindows = []
-    {
+    const auto reportWindows = [] {
         juce::Array<juce::TopLevelWindow*> found;
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
             if (auto* w = juce::TopLevelWindow::getTopLevelWindow (i); w->getName() == SfzImportReport::title)

@@ -95,8 +95,7 @@ TEST (SlicedLoad, BuildsWhatTheLoadAtOnceBuildsAndUndoWorksAfter)
     ASSERT_TRUE (grid.getUndoManager().undo());
     ASSERT_EQ (grid.getNumZones(), count);
     // Undo puts the zones back at the end of the map: compare as sets of lines.
-    auto lines = [] (const juce::String& text)
-    {
+    auto lines = [] (const juce::String& text) {
         auto l = juce::StringArray::fromLines (text);
         l.sort (false);
         return l;

@@ -31,7 +31,7 @@ namespace
             ::close (fd);
         }
 
-        juce::Array<juce::File> all() const  { return { good, text, empty, sparse, missing }; }
+        juce::Array<juce::File> all() const { return { good, text, empty, sparse, missing }; }
 
         juce::File instrument()
         {
@@ -51,12 +51,16 @@ namespace
         /** Every unreadable sample is named with its reason, the good one is not. */
         void expectReportNamesTheFour (const juce::String& report)
         {
-            struct Case { const juce::File* file; const char* reason; };
-            const Case cases[] = { { &text, "not audio that can be read" }, { &empty, "empty file" },
-                                   { &sparse, "not audio that can be read" }, { &missing, "missing" } };
+            struct Case
+            {
+                const juce::File* file;
+                const char* reason;
+            };
+            const Case cases[] = { { &text, "not audio that can be read" }, { &empty, "empty file" }, { &sparse, "not audio that can be read" }, { &missing, "missing" } };
             for (auto& c : cases)
                 EXPECT_TRUE (report.contains (c.file->getFullPathName() + " (" + c.reason + ")"))
-                    << c.file->getFileName() << " in:\n" << report;
+                    << c.file->getFileName() << " in:\n"
+                    << report;
             EXPECT_FALSE (report.contains (good.getFullPathName())) << report;
             EXPECT_TRUE (report.startsWith ("4 samples cannot be read")) << report;
         }
@@ -102,7 +106,8 @@ TEST_F (Unreadable, TheCommandLineNamesThemOnStandardError)
 {
     juce::String output;
     const int rc = runProcess ({ programFolder().getChildFile ("zelvomap-cli").getFullPathName(), "info",
-                                 instrument().getFullPathName() }, output);
+                                 instrument().getFullPathName() },
+                               output);
     EXPECT_EQ (rc, 0) << output;
     for (auto* f : { &text, &empty, &sparse, &missing })
         EXPECT_TRUE (output.contains ("cannot read the sample " + f->getFullPathName() + " (")) << output;
@@ -119,8 +124,7 @@ TEST_F (Unreadable, ASilentZoneIsDrawnHatched)
     ASSERT_EQ (silent->getSound(), nullptr);
 
     // Dark pixels inside the body, clear of the frame and the label.
-    auto darkPixels = [] (SampleZone& z)
-    {
+    auto darkPixels = [] (SampleZone& z) {
         auto image = z.createComponentSnapshot (z.getLocalBounds());
         int dark = 0;
         for (int y = 30; y < image.getHeight() - 4; ++y)

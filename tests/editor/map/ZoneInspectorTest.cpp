@@ -16,9 +16,13 @@ namespace
         MapHost host;
         ZoneInspector inspector { host.grid() };
 
-        Inspector()  { inspector.setSize (1152, 45); }
+        Inspector() { inspector.setSize (1152, 45); }
 
-        juce::String shown (ZoneInspector::Field f)  { inspector.refresh(); return inspector.getFieldText (f); }
+        juce::String shown (ZoneInspector::Field f)
+        {
+            inspector.refresh();
+            return inspector.getFieldText (f);
+        }
     };
 }
 
@@ -30,13 +34,18 @@ TEST_F (Inspector, ShowsTheNumbersOfOneZoneAndMixedForSeveral)
     EXPECT_EQ (shown (ZoneInspector::lowKey), "") << "nothing selected, nothing shown";
 
     g.selectOnly (soft);
-    struct Case { ZoneInspector::Field field; const char* one; const char* both; };
+    struct Case
+    {
+        ZoneInspector::Field field;
+        const char* one;
+        const char* both;
+    };
     const Case cases[] = {
-        { ZoneInspector::lowKey,       "C3 (48)",  "C3 (48)" },
-        { ZoneInspector::highKey,      "B3 (59)",  "B3 (59)" },
-        { ZoneInspector::lowVelocity,  "1",        "mixed" },
-        { ZoneInspector::highVelocity, "63",       "mixed" },
-        { ZoneInspector::rootKey,      "F#3 (54)", "F#3 (54)" },
+        { ZoneInspector::lowKey, "C3 (48)", "C3 (48)" },
+        { ZoneInspector::highKey, "B3 (59)", "B3 (59)" },
+        { ZoneInspector::lowVelocity, "1", "mixed" },
+        { ZoneInspector::highVelocity, "63", "mixed" },
+        { ZoneInspector::rootKey, "F#3 (54)", "F#3 (54)" },
     };
     for (auto& c : cases)
         EXPECT_EQ (shown (c.field), c.one) << c.field;
@@ -62,23 +71,27 @@ TEST_F (Inspector, EditsAreUndoStepsThatTakeNumbersOrNoteNames)
     g.getDocument().setChangedFlag (false);
     auto& undo = g.getUndoManager();
 
-    struct Case { ZoneInspector::Field field; const char* typed; int expectA, expectB; };
-    const Case cases[] = {
-        { ZoneInspector::rootKey,      "D4",   62, 62 },    // a note name sets it on every selected zone
-        { ZoneInspector::highVelocity, "80",   80, 80 },
-        { ZoneInspector::lowKey,       "50",   50, 50 },    // b's range widens down to it
-        { ZoneInspector::lowVelocity,  "0",    1, 1 },      // not a velocity: nothing changes
-        { ZoneInspector::highKey,      "x7",   59, 71 },    // not a key: nothing changes
-    };
-    auto value = [] (SampleZone* z, ZoneInspector::Field f)
+    struct Case
     {
+        ZoneInspector::Field field;
+        const char* typed;
+        int expectA, expectB;
+    };
+    const Case cases[] = {
+        { ZoneInspector::rootKey, "D4", 62, 62 }, // a note name sets it on every selected zone
+        { ZoneInspector::highVelocity, "80", 80, 80 },
+        { ZoneInspector::lowKey, "50", 50, 50 }, // b's range widens down to it
+        { ZoneInspector::lowVelocity, "0", 1, 1 }, // not a velocity: nothing changes
+        { ZoneInspector::highKey, "x7", 59, 71 }, // not a key: nothing changes
+    };
+    auto value = [] (SampleZone* z, ZoneInspector::Field f) {
         switch (f)
         {
-            case ZoneInspector::lowKey:       return z->getLowKey();
-            case ZoneInspector::highKey:      return z->getHighKey();
-            case ZoneInspector::lowVelocity:  return z->getLowVelocity();
+            case ZoneInspector::lowKey: return z->getLowKey();
+            case ZoneInspector::highKey: return z->getHighKey();
+            case ZoneInspector::lowVelocity: return z->getLowVelocity();
             case ZoneInspector::highVelocity: return z->getHighVelocity();
-            default:                          return z->getRootKey();
+            default: return z->getRootKey();
         }
     };
     for (auto& c : cases)
@@ -104,9 +117,9 @@ TEST_F (Inspector, OverlapsAreListedAndSteppedThrough)
 {
     auto& g = host.grid();
     auto* soft = host.add (48, 59, 1, 64);
-    auto* loud = host.add (48, 59, 64, 127);      // one velocity in common with soft
-    auto* up = host.add (59, 70, 30, 40);         // one key in common with soft
-    host.add (80, 90, 1, 127);                    // clear of everything
+    auto* loud = host.add (48, 59, 64, 127); // one velocity in common with soft
+    auto* up = host.add (59, 70, 30, 40); // one key in common with soft
+    host.add (80, 90, 1, 127); // clear of everything
     g.selectOnly (soft);
     inspector.refresh();
     EXPECT_EQ (inspector.findOverlaps(), juce::Array<SampleZone*> ({ loud, up }));
@@ -123,10 +136,14 @@ TEST_F (Inspector, ShowsKeyAndVelocityUnderThePointer)
 {
     auto& g = host.grid();
     host.add (55, 65, 1, 127);
-    struct Case { double key, velocity; const char* shown; };
+    struct Case
+    {
+        double key, velocity;
+        const char* shown;
+    };
     const Case cases[] = {
-        { 60.5, 63.5, "Pointer: C4 (60), velocity 64" },     // over a zone: the zone passes it on
-        { 20.5, 0.5,  "Pointer: G#0 (20), velocity 1" },
+        { 60.5, 63.5, "Pointer: C4 (60), velocity 64" }, // over a zone: the zone passes it on
+        { 20.5, 0.5, "Pointer: G#0 (20), velocity 1" },
         { 127.5, 126.5, "Pointer: G9 (127), velocity 127" },
     };
     for (auto& c : cases)
@@ -134,7 +151,7 @@ TEST_F (Inspector, ShowsKeyAndVelocityUnderThePointer)
         double x = c.key, y = c.velocity;
         g.getCoordinateSystem().valueToPixel (x, y);
         const juce::Point<int> p (juce::roundToInt (std::floor (x)), juce::roundToInt (std::floor (y)));
-        host.move (g, p);     // the window delivers it to whatever lies there
+        host.move (g, p); // the window delivers it to whatever lies there
         pumpMessages (5);
         EXPECT_EQ (inspector.getPointerText(), c.shown) << c.key << " / " << c.velocity;
     }
@@ -157,8 +174,16 @@ namespace
             tree.addGroup (loudId, "Loud");
         }
 
-        juce::String groupShown()   { inspector.refresh(); return inspector.getGroupText(); }
-        juce::String sampleShown()  { inspector.refresh(); return inspector.getSampleText(); }
+        juce::String groupShown()
+        {
+            inspector.refresh();
+            return inspector.getGroupText();
+        }
+        juce::String sampleShown()
+        {
+            inspector.refresh();
+            return inspector.getSampleText();
+        }
 
         /** The zones as the tree lists them: group name (or "-") and row text per zone. */
         juce::StringArray treeRows()
@@ -224,11 +249,17 @@ TEST_F (InspectorWithTree, SampleAndGroupAreUndoableEditsThatTheSaveKeeps)
 
     // Undo takes back the sample, then the group; redo brings both again.
     auto& undo = g.getUndoManager();
-    struct Step { std::function<bool()> command; const char* sample; const char* group; const char* rows[3]; };
+    struct Step
+    {
+        std::function<bool()> command;
+        const char* sample;
+        const char* group;
+        const char* rows[3];
+    };
     const Step steps[] = {
-        { [&] { return undo.undo(); }, "s.wav",     "Soft", { "Soft/s", "Soft/s", "-/s" } },
-        { [&] { return undo.undo(); }, "s.wav",     "none", { "-/s", "-/s", "-/s" } },
-        { [&] { return undo.redo(); }, "s.wav",     "Soft", { "Soft/s", "Soft/s", "-/s" } },
+        { [&] { return undo.undo(); }, "s.wav", "Soft", { "Soft/s", "Soft/s", "-/s" } },
+        { [&] { return undo.undo(); }, "s.wav", "none", { "-/s", "-/s", "-/s" } },
+        { [&] { return undo.redo(); }, "s.wav", "Soft", { "Soft/s", "Soft/s", "-/s" } },
         { [&] { return undo.redo(); }, "other.wav", "Soft", { "Soft/other", "Soft/other", "-/s" } },
     };
     for (auto& step : steps)
@@ -302,7 +333,7 @@ TEST_F (InspectorWithTree, ADropOfABrowserFileOnTheSampleFieldSetsTheSample)
     auto* field = dynamic_cast<juce::DragAndDropTarget*> (inspector.findChildWithID ("Sample"));
     ASSERT_NE (field, nullptr);
     const juce::DragAndDropTarget::SourceDetails fromBrowser (DragDescription::join ({ host.temp.getFile ("x.txt").getFullPathName(),
-                                                                                      dropped.getFullPathName() }),
+                                                                                       dropped.getFullPathName() }),
                                                               nullptr, {});
     ASSERT_TRUE (field->isInterestedInDragSource (fromBrowser));
     field->itemDropped (fromBrowser);

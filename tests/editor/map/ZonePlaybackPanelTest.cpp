@@ -14,7 +14,11 @@ namespace
         MapHost host;
         ZonePlaybackPanel panel { host.grid() };
 
-        juce::String shown (ZonePlaybackPanel::Field f)  { panel.refresh(); return panel.getFieldText (f); }
+        juce::String shown (ZonePlaybackPanel::Field f)
+        {
+            panel.refresh();
+            return panel.getFieldText (f);
+        }
 
         /** The engine's copy of a zone's sound, found by its sample region's low key. */
         const ZoneParameters* played (int lowKey)
@@ -30,36 +34,36 @@ namespace
     {
         ZonePlaybackPanel::Field field;
         const char* typed;
-        const char* shownBefore;   // a new zone's value
+        const char* shownBefore; // a new zone's value
         const char* shownAfter;
-        const char* saved;         // the opcode's text in the saved region
+        const char* saved; // the opcode's text in the saved region
         double (*read) (const ZoneParameters&);
-        double value;              // what the sound plays
+        double value; // what the sound plays
     };
 
     const Edit edits[] = {
-        { ZonePlaybackPanel::seqPosition, "3",         "1",       "3",         "3",         [] (const ZoneParameters& p) { return (double) p.seqPosition.get(); }, 3 },
-        { ZonePlaybackPanel::seqLength,   "4",         "1",       "4",         "4",         [] (const ZoneParameters& p) { return (double) p.seqLength.get(); }, 4 },
-        { ZonePlaybackPanel::trigger,     "release",   "attack",  "release",   "release",   [] (const ZoneParameters& p) { return (double) p.trigger.get(); }, (double) TriggerMode::release },
-        { ZonePlaybackPanel::trigger,     "legato",    "attack",  "legato",    "legato",    [] (const ZoneParameters& p) { return (double) p.trigger.get(); }, (double) TriggerMode::legato },
-        { ZonePlaybackPanel::loopMode,    "one_shot",  "default", "one_shot",  "one_shot",  [] (const ZoneParameters& p) { return (double) p.loopMode.get(); }, (double) LoopMode::oneShot },
-        { ZonePlaybackPanel::filterType,  "hpf_2p",    "lpf_2p",  "hpf_2p",    "hpf_2p",    [] (const ZoneParameters& p) { return (double) p.filterType.get(); }, (double) ZoneFilterType::highPass2 },
-        { ZonePlaybackPanel::cutoff,      "1200",      "off",     "1200",      "1200",      [] (const ZoneParameters& p) { return p.cutoff.get(); }, 1200 },
-        { ZonePlaybackPanel::cutoff,      "1e9",       "off",     "100000",    "100000",    [] (const ZoneParameters& p) { return p.cutoff.get(); }, 100000 },
-        { ZonePlaybackPanel::resonance,   "6.5",       "0",       "6.5",       "6.5",       [] (const ZoneParameters& p) { return p.resonance.get(); }, 6.5 },
-        { ZonePlaybackPanel::chokeGroup,  "2",         "0",       "2",         "2",         [] (const ZoneParameters& p) { return (double) p.group.get(); }, 2 },
-        { ZonePlaybackPanel::offBy,       "3",         "0",       "3",         "3",         [] (const ZoneParameters& p) { return (double) p.offBy.get(); }, 3 },
-        { ZonePlaybackPanel::seqPosition, "2.7",       "1",       "2",         "2",         [] (const ZoneParameters& p) { return (double) p.seqPosition.get(); }, 2 },
-        { ZonePlaybackPanel::polyphony,   "2",         "no limit", "2",        "2",         [] (const ZoneParameters& p) { return (double) p.polyphony.get(); }, 2 },
-        { ZonePlaybackPanel::transpose,   "-12",       "0",       "-12",       "-12",       [] (const ZoneParameters& p) { return (double) p.transpose.get(); }, -12 },
-        { ZonePlaybackPanel::amplitude,   "50",        "100",     "50",        "50",        [] (const ZoneParameters& p) { return p.amplitude.get(); }, 50 },
-        { ZonePlaybackPanel::end,         "999",       "sample end", "999",    "999",       [] (const ZoneParameters& p) { return (double) p.end.get(); }, 999 },
-        { ZonePlaybackPanel::hiRand,      "0.5",       "1",       "0.5",       "0.5",       [] (const ZoneParameters& p) { return p.hiRand.get(); }, 0.5 },
-        { ZonePlaybackPanel::rtDecay,     "6",         "0",       "6",         "6",         [] (const ZoneParameters& p) { return p.rtDecay.get(); }, 6 },
-        { ZonePlaybackPanel::xfinHiVel,   "64",        "0",       "64",        "64",        [] (const ZoneParameters& p) { return (double) p.xfinHiVel.get(); }, 64 },
-        { ZonePlaybackPanel::xfVelCurve,  "gain",      "power",   "gain",      "gain",      [] (const ZoneParameters& p) { return (double) p.xfVelCurve.get(); }, (double) CrossfadeCurve::gain },
-        { ZonePlaybackPanel::xfoutLoKey,  "100",       "127",     "100",       "100",       [] (const ZoneParameters& p) { return (double) p.xfoutLoKey.get(); }, 100 },
-        { ZonePlaybackPanel::swLast,      "24",        "none",    "24",        "24",        [] (const ZoneParameters& p) { return (double) p.swLast.get(); }, 24 },
+        { ZonePlaybackPanel::seqPosition, "3", "1", "3", "3", [] (const ZoneParameters& p) { return (double) p.seqPosition.get(); }, 3 },
+        { ZonePlaybackPanel::seqLength, "4", "1", "4", "4", [] (const ZoneParameters& p) { return (double) p.seqLength.get(); }, 4 },
+        { ZonePlaybackPanel::trigger, "release", "attack", "release", "release", [] (const ZoneParameters& p) { return (double) p.trigger.get(); }, (double) TriggerMode::release },
+        { ZonePlaybackPanel::trigger, "legato", "attack", "legato", "legato", [] (const ZoneParameters& p) { return (double) p.trigger.get(); }, (double) TriggerMode::legato },
+        { ZonePlaybackPanel::loopMode, "one_shot", "default", "one_shot", "one_shot", [] (const ZoneParameters& p) { return (double) p.loopMode.get(); }, (double) LoopMode::oneShot },
+        { ZonePlaybackPanel::filterType, "hpf_2p", "lpf_2p", "hpf_2p", "hpf_2p", [] (const ZoneParameters& p) { return (double) p.filterType.get(); }, (double) ZoneFilterType::highPass2 },
+        { ZonePlaybackPanel::cutoff, "1200", "off", "1200", "1200", [] (const ZoneParameters& p) { return p.cutoff.get(); }, 1200 },
+        { ZonePlaybackPanel::cutoff, "1e9", "off", "100000", "100000", [] (const ZoneParameters& p) { return p.cutoff.get(); }, 100000 },
+        { ZonePlaybackPanel::resonance, "6.5", "0", "6.5", "6.5", [] (const ZoneParameters& p) { return p.resonance.get(); }, 6.5 },
+        { ZonePlaybackPanel::chokeGroup, "2", "0", "2", "2", [] (const ZoneParameters& p) { return (double) p.group.get(); }, 2 },
+        { ZonePlaybackPanel::offBy, "3", "0", "3", "3", [] (const ZoneParameters& p) { return (double) p.offBy.get(); }, 3 },
+        { ZonePlaybackPanel::seqPosition, "2.7", "1", "2", "2", [] (const ZoneParameters& p) { return (double) p.seqPosition.get(); }, 2 },
+        { ZonePlaybackPanel::polyphony, "2", "no limit", "2", "2", [] (const ZoneParameters& p) { return (double) p.polyphony.get(); }, 2 },
+        { ZonePlaybackPanel::transpose, "-12", "0", "-12", "-12", [] (const ZoneParameters& p) { return (double) p.transpose.get(); }, -12 },
+        { ZonePlaybackPanel::amplitude, "50", "100", "50", "50", [] (const ZoneParameters& p) { return p.amplitude.get(); }, 50 },
+        { ZonePlaybackPanel::end, "999", "sample end", "999", "999", [] (const ZoneParameters& p) { return (double) p.end.get(); }, 999 },
+        { ZonePlaybackPanel::hiRand, "0.5", "1", "0.5", "0.5", [] (const ZoneParameters& p) { return p.hiRand.get(); }, 0.5 },
+        { ZonePlaybackPanel::rtDecay, "6", "0", "6", "6", [] (const ZoneParameters& p) { return p.rtDecay.get(); }, 6 },
+        { ZonePlaybackPanel::xfinHiVel, "64", "0", "64", "64", [] (const ZoneParameters& p) { return (double) p.xfinHiVel.get(); }, 64 },
+        { ZonePlaybackPanel::xfVelCurve, "gain", "power", "gain", "gain", [] (const ZoneParameters& p) { return (double) p.xfVelCurve.get(); }, (double) CrossfadeCurve::gain },
+        { ZonePlaybackPanel::xfoutLoKey, "100", "127", "100", "100", [] (const ZoneParameters& p) { return (double) p.xfoutLoKey.get(); }, 100 },
+        { ZonePlaybackPanel::swLast, "24", "none", "24", "24", [] (const ZoneParameters& p) { return (double) p.swLast.get(); }, 24 },
     };
 }
 
@@ -132,11 +136,14 @@ TEST_F (Playback, TextThatIsNoValueChangesNothing)
     auto* a = host.add (48, 59);
     host.grid().selectOnly (a);
     const auto steps = host.grid().getUndoManager().getUndoDescriptions();
-    struct Case { ZonePlaybackPanel::Field field; const char* typed; const char* shownAfter; };
+    struct Case
+    {
+        ZonePlaybackPanel::Field field;
+        const char* typed;
+        const char* shownAfter;
+    };
     const Case cases[] = {
-        { ZonePlaybackPanel::seqLength, "four", "1" }, { ZonePlaybackPanel::seqLength, "", "1" },
-        { ZonePlaybackPanel::resonance, "inf", "0" }, { ZonePlaybackPanel::trigger, "sometimes", "attack" },
-        { ZonePlaybackPanel::seqLength, "1", "1" },   // the value it has: no step either
+        { ZonePlaybackPanel::seqLength, "four", "1" }, { ZonePlaybackPanel::seqLength, "", "1" }, { ZonePlaybackPanel::resonance, "inf", "0" }, { ZonePlaybackPanel::trigger, "sometimes", "attack" }, { ZonePlaybackPanel::seqLength, "1", "1" }, // the value it has: no step either
     };
     for (auto& c : cases)
     {
@@ -174,14 +181,26 @@ TEST_F (Playback, EditsSurviveSaveAndReload)
     ASSERT_EQ (reloaded.grid().getNumZones(), 1);
     reloaded.grid().selectOnly (reloaded.grid().getZones()[0]);
     ZonePlaybackPanel again (reloaded.grid());
-    struct Case { ZonePlaybackPanel::Field field; const char* shown; };
+    struct Case
+    {
+        ZonePlaybackPanel::Field field;
+        const char* shown;
+    };
     const Case cases[] = {
-        { ZonePlaybackPanel::seqLength, "4" }, { ZonePlaybackPanel::seqPosition, "2" },
-        { ZonePlaybackPanel::trigger, "release" }, { ZonePlaybackPanel::loopMode, "loop_sustain" },
-        { ZonePlaybackPanel::filterType, "bpf_2p" }, { ZonePlaybackPanel::cutoff, "800" },
-        { ZonePlaybackPanel::resonance, "3" }, { ZonePlaybackPanel::chokeGroup, "5" }, { ZonePlaybackPanel::offBy, "6" },
-        { ZonePlaybackPanel::transpose, "7" }, { ZonePlaybackPanel::xfKeyCurve, "gain" }, { ZonePlaybackPanel::swDefault, "26" },
-        { ZonePlaybackPanel::swLast, "none" }, { ZonePlaybackPanel::polyphony, "no limit" },
+        { ZonePlaybackPanel::seqLength, "4" },
+        { ZonePlaybackPanel::seqPosition, "2" },
+        { ZonePlaybackPanel::trigger, "release" },
+        { ZonePlaybackPanel::loopMode, "loop_sustain" },
+        { ZonePlaybackPanel::filterType, "bpf_2p" },
+        { ZonePlaybackPanel::cutoff, "800" },
+        { ZonePlaybackPanel::resonance, "3" },
+        { ZonePlaybackPanel::chokeGroup, "5" },
+        { ZonePlaybackPanel::offBy, "6" },
+        { ZonePlaybackPanel::transpose, "7" },
+        { ZonePlaybackPanel::xfKeyCurve, "gain" },
+        { ZonePlaybackPanel::swDefault, "26" },
+        { ZonePlaybackPanel::swLast, "none" },
+        { ZonePlaybackPanel::polyphony, "no limit" },
     };
     for (auto& c : cases)
         EXPECT_EQ (again.getFieldText (c.field), c.shown) << ZonePlaybackPanel::opcodeOf (c.field);

@@ -36,7 +36,11 @@ namespace
 
 TEST (AutoMapper, NamesGiveRootKeysAndLayers)
 {
-    struct Case { const char* name; std::optional<int> root, layer; };
+    struct Case
+    {
+        const char* name;
+        std::optional<int> root, layer;
+    };
     const Case cases[] = {
         { "Piano_C#3_mf", 49, 64 },
         { "viola-60", 60, {} },
@@ -46,10 +50,10 @@ TEST (AutoMapper, NamesGiveRootKeysAndLayers)
         { "lead_C-1", 0, {} },
         { "Pad G9 vel100", 127, 100 },
         { "Guitar_f_E2", 40, 96 },
-        { "Kick 808", {}, {} },           // not a MIDI number
-        { "Violin", {}, {} },             // letters inside words are no notes
+        { "Kick 808", {}, {} }, // not a MIDI number
+        { "Violin", {}, {} }, // letters inside words are no notes
         { "Brass_p", {}, 32 },
-        { "Flute A3 velocity 64", 57, {} },   // a blank between word and number breaks the marker
+        { "Flute A3 velocity 64", 57, {} }, // a blank between word and number breaks the marker
         { "Flute A3 velocity64", 57, 64 },
     };
     for (auto& c : cases)
@@ -65,7 +69,7 @@ TEST (AutoMapper, ChunksComeBeforeTheNameAndCarryTheLoop)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    auto chunk = temp.getFile ("Piano_C3.wav");            // the name says 48, the chunk 64
+    auto chunk = temp.getFile ("Piano_C3.wav"); // the name says 48, the chunk 64
     writeWavWithSamplerChunk (chunk, 64, 100, 900);
     auto facts = AutoMapper::readFacts (chunk, formats);
     EXPECT_EQ (facts.rootKey, 64);
@@ -101,12 +105,12 @@ TEST (AutoMapper, RootsSplitTheKeyboardAndLayersShareTheVelocities)
 {
     using F = AutoMapper::SampleFacts;
     const std::vector<F> samples {
-        F { 60, 112, {} },      // C4 ff
-        F { 48, {}, {} },       // C3
-        F { 60, 16, {} },       // C4 pp
-        F { {}, {}, {} },       // unknown root
-        F { 60, 64, {} },       // C4 mf
-        F { 72, {}, {} },       // C5
+        F { 60, 112, {} }, // C4 ff
+        F { 48, {}, {} }, // C3
+        F { 60, 16, {} }, // C4 pp
+        F { {}, {}, {} }, // unknown root
+        F { 60, 64, {} }, // C4 mf
+        F { 72, {}, {} }, // C5
     };
     const auto placed = AutoMapper::place (samples);
     ASSERT_EQ (placed.size(), samples.size());
@@ -122,7 +126,7 @@ TEST (AutoMapper, TwelveNamedNotesCoverTheKeyboardWithoutOverlap)
 {
     const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     std::vector<AutoMapper::SampleFacts> samples;
-    for (int i = 11; i >= 0; --i)                   // given in reverse: order must not matter
+    for (int i = 11; i >= 0; --i) // given in reverse: order must not matter
         samples.push_back ({ AutoMapper::rootKeyFromName (juce::String ("Organ_") + names[i] + "4"), {}, {} });
 
     const auto placed = AutoMapper::place (samples);
@@ -149,13 +153,17 @@ TEST (AutoMapper, TwelveNamedNotesCoverTheKeyboardWithoutOverlap)
 
 TEST (AutoMapper, TheMiddleCConventionShiftsEveryNoteNameByAnOctave)
 {
-    struct Case { const char* name; int middleCOctave; std::optional<int> root; };
+    struct Case
+    {
+        const char* name;
+        int middleCOctave;
+        std::optional<int> root;
+    };
     const Case cases[] = {
-        { "Sax_C3_mf", 4, 48 }, { "Sax_C3_mf", 3, 60 },
-        { "Sax_C4", 4, 60 },    { "Sax_C4", 3, 72 },
-        { "Sub_C-1", 4, 0 },    { "Sub_C-1", 3, 12 },     // C-2 would be key 0 in C3 naming
-        { "Top_G9", 4, 127 },   { "Top_G9", 3, {} },      // past 127
-        { "Tone 60", 3, 60 },                              // a MIDI number is no name
+        { "Sax_C3_mf", 4, 48 }, { "Sax_C3_mf", 3, 60 }, { "Sax_C4", 4, 60 }, { "Sax_C4", 3, 72 }, { "Sub_C-1", 4, 0 }, { "Sub_C-1", 3, 12 }, // C-2 would be key 0 in C3 naming
+        { "Top_G9", 4, 127 },
+        { "Top_G9", 3, {} }, // past 127
+        { "Tone 60", 3, 60 }, // a MIDI number is no name
     };
     for (auto& c : cases)
         EXPECT_EQ (AutoMapper::rootKeyFromName (c.name, c.middleCOctave), c.root) << c.name << " with C" << c.middleCOctave;
@@ -163,12 +171,14 @@ TEST (AutoMapper, TheMiddleCConventionShiftsEveryNoteNameByAnOctave)
 
 TEST (AutoMapper, LayersAndRoundRobinsFromNames)
 {
-    struct Case { const char* name; std::optional<int> layer, roundRobin; };
+    struct Case
+    {
+        const char* name;
+        std::optional<int> layer, roundRobin;
+    };
     const Case cases[] = {
-        { "Sax_C3_p_rr1", 32, 1 }, { "Sax_C3_f_RR2", 96, 2 }, { "Sax_C3_v3", 3, {} }, { "Sax_C3_ppp", 8, {} },
-        { "Sax_C3_fff_rr_3", 120, 3 }, { "Sax_C3_mf", 64, {} },
-        { "Mirror_C3", {}, {} },            // "rr" inside a word is no marker
-        { "Sax_C3_rr", {}, {} },            // no number
+        { "Sax_C3_p_rr1", 32, 1 }, { "Sax_C3_f_RR2", 96, 2 }, { "Sax_C3_v3", 3, {} }, { "Sax_C3_ppp", 8, {} }, { "Sax_C3_fff_rr_3", 120, 3 }, { "Sax_C3_mf", 64, {} }, { "Mirror_C3", {}, {} }, // "rr" inside a word is no marker
+        { "Sax_C3_rr", {}, {} }, // no number
     };
     for (auto& c : cases)
     {
@@ -205,7 +215,10 @@ TEST (AutoMapper, ALibraryThatStampsOneUnityNoteOnEveryFileIsMappedByItsNames)
     EXPECT_EQ (summary.overlapping, 0) << "round robins share their layer on purpose";
     EXPECT_EQ (summary.unplaced, 0);
 
-    struct Expect { int root, low, high, lowVel, highVel; };
+    struct Expect
+    {
+        int root, low, high, lowVel, highVel;
+    };
     const Expect soft[] = { { 60, 0, 63, 1, 63 }, { 64, 64, 127, 1, 63 } };
     for (int i = 0; i < names.size(); ++i)
     {

@@ -25,7 +25,11 @@ namespace
 
 TEST (InstrumentXml, RefusesWhatIsNotPlainWellFormedXmlWithAClearReason)
 {
-    struct Case { std::string text; const char* error; } cases[] = {
+    struct Case
+    {
+        std::string text;
+        const char* error;
+    } cases[] = {
         { nested (InstrumentXml::maxDepth + 1), "nested deeper than 256 levels" },
         { nested (30000), "nested deeper than 256 levels" },
         { std::string (200000, '<'), "tag name missing" },
@@ -71,7 +75,7 @@ TEST (InstrumentXml, ReadsWhatTheEditorAndOtherToolsWrite)
     auto& root = *outcome.root;
     EXPECT_EQ (root.getTagName(), "Instrument");
     EXPECT_EQ (root.getStringAttribute ("b"), "x & <y> \"z\" '");
-    EXPECT_EQ (root.getStringAttribute ("c"), "line break\nkept");   // a literal line end in a value reads as a space
+    EXPECT_EQ (root.getStringAttribute ("c"), "line break\nkept"); // a literal line end in a value reads as a space
     ASSERT_EQ (root.getNumChildElements(), 3);
     EXPECT_EQ (root.getChildElement (0)->getStringAttribute ("sample"), juce::String (juce::CharPointer_UTF8 ("/s/caf\xc3\xa9.wav")));
     EXPECT_EQ (root.getChildElement (1)->getText(), "<raw> & text");
@@ -135,7 +139,11 @@ TEST (InstrumentXml, FilesThatAreNotRegularAreRefusedWithoutOpening)
     auto fifo = temp.getFile ("pipe.sml");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    struct Case { juce::File file; const char* error; } cases[] = {
+    struct Case
+    {
+        juce::File file;
+        const char* error;
+    } cases[] = {
         { fifo, "it is a FIFO" },
         { juce::File ("/dev/zero"), "it is a character device" },
         { temp.get(), "it is a folder" },

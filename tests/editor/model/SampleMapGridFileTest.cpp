@@ -29,7 +29,7 @@ namespace
             return f;
         }
 
-        std::unique_ptr<juce::XmlElement> readBack (const juce::File& f)  { return juce::parseXML (f); }
+        std::unique_ptr<juce::XmlElement> readBack (const juce::File& f) { return juce::parseXML (f); }
     };
 }
 
@@ -76,29 +76,31 @@ TEST_F (DocumentTest, SaveWritesGroupsFirstThenRegionsAndOnlyGroupedRegionsHaveG
 TEST_F (DocumentTest, LoadRestoresZonesGroupsAndRootKeysAndResavesUnknownAttributes)
 {
     auto file = write ("in.sml",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Instrument>"
-        "<Group GROUP_NAME=\"Keys\" GROUP_ID=\"aaaabbbbccccddddeeeeffff00001111\"/>"
-        "<Group GROUP_NAME=\"\" GROUP_ID=\"99990000999900009999000099990000\"/>"
-        "<Something/>"
-        "<Region sample=\"" + wavA.getFullPathName() + "\" lokey=\"40\" hikey=\"47\" lovel=\"0\" hivel=\"127\""
-        " pitch_keycenter=\"60\" vendor_colour=\"#ff00ff\" GROUP_ID=\"aaaabbbbccccddddeeeeffff00001111\">"
-        "<filter type=\"lowpass\" freq=\"800\" gain=\"1\"/></Region>"
-        "<Region sample=\"" + wavB.getFullPathName() + "\" lokey=\"10\" hikey=\"12\" lovel=\"64\" hivel=\"64\""
-        " GROUP_ID=\"99990000999900009999000099990000\"/>"
-        "</Instrument>");
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Instrument>"
+                       "<Group GROUP_NAME=\"Keys\" GROUP_ID=\"aaaabbbbccccddddeeeeffff00001111\"/>"
+                       "<Group GROUP_NAME=\"\" GROUP_ID=\"99990000999900009999000099990000\"/>"
+                       "<Something/>"
+                       "<Region sample=\""
+                           + wavA.getFullPathName() + "\" lokey=\"40\" hikey=\"47\" lovel=\"0\" hivel=\"127\""
+                                                      " pitch_keycenter=\"60\" vendor_colour=\"#ff00ff\" GROUP_ID=\"aaaabbbbccccddddeeeeffff00001111\">"
+                                                      "<filter type=\"lowpass\" freq=\"800\" gain=\"1\"/></Region>"
+                                                      "<Region sample=\""
+                           + wavB.getFullPathName() + "\" lokey=\"10\" hikey=\"12\" lovel=\"64\" hivel=\"64\""
+                                                      " GROUP_ID=\"99990000999900009999000099990000\"/>"
+                                                      "</Instrument>");
 
     ASSERT_TRUE (inst.load (file).wasOk());
     EXPECT_EQ (inst.grid.getDocument().getFile(), file);
     EXPECT_FALSE (inst.grid.getDocument().hasChangedSinceSaved());
 
-    ASSERT_EQ (inst.groups.getNumGroups(), 1);          // the unnamed group is ignored
+    ASSERT_EQ (inst.groups.getNumGroups(), 1); // the unnamed group is ignored
     EXPECT_EQ (inst.groups.getGroup (0).name, "Keys");
     ASSERT_EQ (inst.grid.getNumZones(), 2);
 
     auto* a = inst.grid.getZone (0);
     EXPECT_EQ (a->getRootKey(), 60);
     EXPECT_EQ (a->getLowKey(), 40);
-    EXPECT_EQ (a->getLowVelocity(), 1);                  // clamped on the zone, in the record and in the file
+    EXPECT_EQ (a->getLowVelocity(), 1); // clamped on the zone, in the record and in the file
     ASSERT_NE (a->getSound(), nullptr);
     EXPECT_EQ (a->getSound()->getParameters().lowVelocity, 1);
     EXPECT_EQ (inst.grid.getDocument().getLoadNotes(), juce::StringArray ("region 1: lovel \"0\" is out of range: 1 used"));
@@ -106,7 +108,7 @@ TEST_F (DocumentTest, LoadRestoresZonesGroupsAndRootKeysAndResavesUnknownAttribu
     EXPECT_EQ (inst.grid.findZone (a->getIdText()), a);
 
     auto* b = inst.grid.getZone (1);
-    EXPECT_EQ (b->getRootKey(), 11);                     // middle of 10..12 without pitch_keycenter
+    EXPECT_EQ (b->getRootKey(), 11); // middle of 10..12 without pitch_keycenter
     EXPECT_EQ (b->getGroupId(), "99990000999900009999000099990000");
     // A zone of one velocity keeps it through layout.
     EXPECT_EQ (b->getLowVelocity(), 64);
@@ -134,7 +136,7 @@ TEST_F (DocumentTest, MovingAZoneMarksTheDocumentChangedAndReachesTheSound)
     pumpMessages();
     inst.grid.getDocument().setChangedFlag (false);
 
-    z->setBounds (z->getBounds().translated (9 * 12, 0));   // one octave up
+    z->setBounds (z->getBounds().translated (9 * 12, 0)); // one octave up
     EXPECT_EQ (z->getLowKey(), 72);
     pumpMessages();
     EXPECT_TRUE (inst.grid.getDocument().hasChangedSinceSaved());
@@ -161,8 +163,8 @@ TEST_F (DocumentTest, AFileThatIsNotXmlFailsAndLosesNothing)
     auto result = inst.load (bad);
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
-    EXPECT_EQ (inst.grid.getDocument().getFile(), good);     // Save still goes to the previous file
-    EXPECT_EQ (inst.grid.getNumZones(), 1);                  // and the open instrument is still there
+    EXPECT_EQ (inst.grid.getDocument().getFile(), good); // Save still goes to the previous file
+    EXPECT_EQ (inst.grid.getNumZones(), 1); // and the open instrument is still there
     EXPECT_EQ (bad.loadFileAsString(), "this is not an instrument");
 }
 
@@ -220,7 +222,7 @@ TEST_F (DocumentTest, AFailedSaveReportsAndLeavesThePreviousFileByteForByte)
     file.loadFileAsData (after);
     EXPECT_EQ (after, before);
     EXPECT_TRUE (inst.grid.getDocument().hasChangedSinceSaved());
-    EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 3);   // a.wav, b.wav, keep.sml: no temporary left
+    EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 3); // a.wav, b.wav, keep.sml: no temporary left
 
     // A target that is a folder cannot be replaced either.
     ASSERT_TRUE (temp.getFile ("folder.sml").createDirectory().wasOk());
@@ -231,9 +233,9 @@ TEST_F (DocumentTest, SaveDocumentReturnsTheErrorText)
 {
     struct Exposed : SampleMapGridFile
     {
+        using SampleMapGridFile::loadDocument;
         using SampleMapGridFile::SampleMapGridFile;
         using SampleMapGridFile::saveDocument;
-        using SampleMapGridFile::loadDocument;
     };
     Exposed detached (nullptr);
     EXPECT_EQ (detached.loadDocument (temp.getFile ("none.sml")).getErrorMessage(),
@@ -265,12 +267,15 @@ TEST_F (DocumentTest, PasteCopyHasCopiedRangesAndDefaultParameters)
 TEST_F (DocumentTest, MapSoundAndSavedFileAgreeOnEveryValueThatWasChanged)
 {
     auto file = write ("hostile.sml",
-        "<Instrument>"
-        "<Region sample=\"" + wavA.getFullPathName() + "\" lokey=\"40\" hikey=\"500\" pan=\"inf\" tune=\"1e308\""
-        " offset=\"2147483647\" loop_start=\"100\" loop_end=\"2147000000\" xfade=\"2147483647\" lokey=\"0\"/>"
-        "<Region sample=\"" + wavB.getFullPathName() + "\" lokey=\"36\" hikey=\"47\"/>"
-        "<Region sample=\"" + temp.getFile ("gone.wav").getFullPathName() + "\" lokey=\"50\" hikey=\"52\" volume=\"-inf\"/>"
-        "</Instrument>");
+                       "<Instrument>"
+                       "<Region sample=\""
+                           + wavA.getFullPathName() + "\" lokey=\"40\" hikey=\"500\" pan=\"inf\" tune=\"1e308\""
+                                                      " offset=\"2147483647\" loop_start=\"100\" loop_end=\"2147000000\" xfade=\"2147483647\" lokey=\"0\"/>"
+                                                      "<Region sample=\""
+                           + wavB.getFullPathName() + "\" lokey=\"36\" hikey=\"47\"/>"
+                                                      "<Region sample=\""
+                           + temp.getFile ("gone.wav").getFullPathName() + "\" lokey=\"50\" hikey=\"52\" volume=\"-inf\"/>"
+                                                                           "</Instrument>");
     ASSERT_TRUE (inst.load (file).wasOk());
     ASSERT_EQ (inst.grid.getNumZones(), 3);
 
@@ -280,7 +285,8 @@ TEST_F (DocumentTest, MapSoundAndSavedFileAgreeOnEveryValueThatWasChanged)
                             "region 1: offset 2147483647 lies beyond the end of the sample: 1000 used",
                             "region 1: loop_end 2147000000 lies beyond the end of the sample: 1000 used",
                             "region 3: volume \"-inf\" is out of range: -144 used" })
-        EXPECT_TRUE (notes.contains (expected)) << expected << " missing from:\n" << notes;
+        EXPECT_TRUE (notes.contains (expected)) << expected << " missing from:\n"
+                                                << notes;
 
     auto* a = inst.grid.getZone (0);
     auto& pa = a->getSound()->getParameters();
@@ -303,9 +309,13 @@ TEST_F (DocumentTest, MapSoundAndSavedFileAgreeOnEveryValueThatWasChanged)
     auto root = readBack (out);
     ASSERT_NE (root, nullptr);
     auto* ra = root->getChildElement (0);
-    const struct { const char* name; const char* value; } saved[] = {
-        { "lokey", "40" }, { "hikey", "127" }, { "pan", "100" }, { "tune", "9600" }, { "offset", "1000" },
-        { "loop_start", "100" }, { "loop_end", "1000" }, { "xfade", "100" } };
+    const struct
+    {
+        const char* name;
+        const char* value;
+    } saved[] = {
+        { "lokey", "40" }, { "hikey", "127" }, { "pan", "100" }, { "tune", "9600" }, { "offset", "1000" }, { "loop_start", "100" }, { "loop_end", "1000" }, { "xfade", "100" }
+    };
     for (auto& v : saved)
         EXPECT_EQ (ra->getStringAttribute (v.name), v.value) << v.name;
     EXPECT_EQ (root->getChildElement (1)->getStringAttribute ("pitch_keycenter"), "42");

@@ -10,12 +10,12 @@ namespace
     struct SfzCase
     {
         const char* what;
-        std::vector<std::pair<const char*, const char*>> files;   // the first one is read
+        std::vector<std::pair<const char*, const char*>> files; // the first one is read
         /** Per region: "sample-path-relative-to-folder attr=value ..." (only the named
             attributes are checked; "in=NAME" names the region's group, "in=-"
             none). Empty with an error expected. */
         std::vector<const char*> regions;
-        const char* error = nullptr;   // text the message must contain
+        const char* error = nullptr; // text the message must contain
         const char* warning = nullptr; // text one warning of the report must contain (none: no warning)
     };
 
@@ -108,22 +108,34 @@ namespace
             "a.wav lokey=20 hikey=30 keyless=(none)" } },
         { "a title line that is not an opcode is skipped",
           { { "main.sfz", "A0 bankname: jRhodes3d\n<region> sample=a.wav" } },
-          { "a.wav" }, nullptr, "main.sfz, line 1: skipped \"A0 bankname: jRhodes3d\": not an opcode" },
+          { "a.wav" },
+          nullptr,
+          "main.sfz, line 1: skipped \"A0 bankname: jRhodes3d\": not an opcode" },
         { "stray words before an opcode are skipped, the opcode read",
           { { "main.sfz", "<region> sample=a.wav\nfoo bar lokey=3\nlokey 60\n" } },
-          { "a.wav lokey=3" }, nullptr, "main.sfz, line 2: skipped \"foo bar\": not an opcode" },
+          { "a.wav lokey=3" },
+          nullptr,
+          "main.sfz, line 2: skipped \"foo bar\": not an opcode" },
         { "an unknown header is skipped with its opcodes",
           { { "main.sfz", "<global> volume=-2\n<foo> volume=3 cutoff=100\n<region> sample=a.wav" } },
-          { "a.wav volume=-2 cutoff=(none)" }, nullptr, "main.sfz, line 2: unknown header <foo> skipped, with its opcodes" },
+          { "a.wav volume=-2 cutoff=(none)" },
+          nullptr,
+          "main.sfz, line 2: unknown header <foo> skipped, with its opcodes" },
         { "an integer beyond what any value holds is clamped",
           { { "main.sfz", "<region> sample=a.wav offset=5e12 tune=-3000000000" } },
-          { "a.wav offset=2147483647 tune=-2147483647" }, nullptr, "main.sfz, line 1: offset 5e12 is out of range: 2147483647 used" },
+          { "a.wav offset=2147483647 tune=-2147483647" },
+          nullptr,
+          "main.sfz, line 1: offset 5e12 is out of range: 2147483647 used" },
         { "a key number beyond the keyboard is clamped",
           { { "main.sfz", "<region> sample=a.wav hikey=128 lokey=-7" } },
-          { "a.wav hikey=127 lokey=0" }, nullptr, "line 1: hikey 128 is out of range: 127 used" },
+          { "a.wav hikey=127 lokey=0" },
+          nullptr,
+          "line 1: hikey 128 is out of range: 127 used" },
         { "a number beyond what a double holds is skipped",
           { { "main.sfz", "<region> sample=a.wav volume=1e999" } },
-          { "a.wav volume=0" }, nullptr, "line 1: volume 1e999 is out of range: skipped" },
+          { "a.wav volume=0" },
+          nullptr,
+          "line 1: volume 1e999 is out of range: skipped" },
         { "bend_down is read with its sign: the zone keeps how far down",
           { { "main.sfz", "<region> sample=a.wav bend_down=-300\n<region> sample=a.wav bend_down=100\n<region> sample=a.wav" } },
           { "a.wav bend_down=300", "a.wav bend_down=-100", "a.wav bend_down=200" } },
@@ -146,26 +158,17 @@ namespace
         { "a number that cannot be read", { { "main.sfz", "<region>\nsample=a.wav volume=loud" } }, {}, "main.sfz, line 2: cannot read the number \"loud\" of volume" },
         { "a key that cannot be read", { { "main.sfz", "<region> sample=a.wav lokey=h4" } }, {}, "main.sfz, line 1: cannot read the key \"h4\"" },
         { "a misspelt header and nothing else: the warning says why no region was found",
-          { { "main.sfz", "\n<regoin> sample=a.wav" } }, {}, "main.sfz, line 2: unknown header <regoin> skipped, with its opcodes)" },
+          { { "main.sfz", "\n<regoin> sample=a.wav" } },
+          {},
+          "main.sfz, line 2: unknown header <regoin> skipped, with its opcodes)" },
         { "a header without its end", { { "main.sfz", "<region sample=a.wav" } }, {}, "line 1: header without closing '>'" },
         { "an opcode before any header", { { "main.sfz", "sample=a.wav\n<region>" } }, {}, "line 1: opcode sample before the first header" },
         { "a region without a sample", { { "main.sfz", "<group> sample=x.wav\n<group>\n<region> lokey=1\n<region> sample=b.wav" } }, {}, "line 3: region without sample=" },
         { "an include that is missing", { { "main.sfz", "<region> sample=a.wav\n#include \"gone.sfz\"" } }, {}, "main.sfz, line 2: cannot read the included file" },
         { "an include of itself", { { "main.sfz", "#include \"main.sfz\"\n<region> sample=a.wav" } }, {}, "main.sfz: the file includes itself" },
         { "two files that include each other", { { "main.sfz", "<region> sample=a.wav\n#include \"b.sfz\"" }, { "b.sfz", "\n#include \"main.sfz\"" } }, {}, "b.sfz, line 2: cannot include" },
-        { "includes nested too deep", { { "main.sfz", "#include \"1.sfz\"" }, { "1.sfz", "#include \"2.sfz\"" }, { "2.sfz", "#include \"3.sfz\"" },
-                                        { "3.sfz", "#include \"4.sfz\"" }, { "4.sfz", "#include \"5.sfz\"" }, { "5.sfz", "#include \"6.sfz\"" },
-                                        { "6.sfz", "#include \"7.sfz\"" }, { "7.sfz", "#include \"8.sfz\"" }, { "8.sfz", "#include \"9.sfz\"" },
-                                        { "9.sfz", "#include \"10.sfz\"" }, { "10.sfz", "#include \"11.sfz\"" }, { "11.sfz", "#include \"12.sfz\"" },
-                                        { "12.sfz", "#include \"13.sfz\"" }, { "13.sfz", "#include \"14.sfz\"" }, { "14.sfz", "#include \"15.sfz\"" },
-                                        { "15.sfz", "#include \"16.sfz\"" }, { "16.sfz", "#include \"17.sfz\"" }, { "17.sfz", "<region> sample=a.wav" } },
-          {}, "16.sfz, line 1: #include nested deeper than 16" },
-        { "a file included over and over", { { "main.sfz", "#include \"a.sfz\"\n<region> sample=a.wav" },
-                                              { "a.sfz", "#include \"b.sfz\"\n#include \"b.sfz\"\n#include \"b.sfz\"\n#include \"b.sfz\"" },
-                                              { "b.sfz", "#include \"c.sfz\"\n#include \"c.sfz\"\n#include \"c.sfz\"\n#include \"c.sfz\"" },
-                                              { "c.sfz", "#include \"d.sfz\"\n#include \"d.sfz\"\n#include \"d.sfz\"\n#include \"d.sfz\"" },
-                                              { "d.sfz", "#include \"e.sfz\"\n#include \"e.sfz\"\n#include \"e.sfz\"\n#include \"e.sfz\"" },
-                                              { "e.sfz", "// nothing" } }, {}, "more than 256 included files" },
+        { "includes nested too deep", { { "main.sfz", "#include \"1.sfz\"" }, { "1.sfz", "#include \"2.sfz\"" }, { "2.sfz", "#include \"3.sfz\"" }, { "3.sfz", "#include \"4.sfz\"" }, { "4.sfz", "#include \"5.sfz\"" }, { "5.sfz", "#include \"6.sfz\"" }, { "6.sfz", "#include \"7.sfz\"" }, { "7.sfz", "#include \"8.sfz\"" }, { "8.sfz", "#include \"9.sfz\"" }, { "9.sfz", "#include \"10.sfz\"" }, { "10.sfz", "#include \"11.sfz\"" }, { "11.sfz", "#include \"12.sfz\"" }, { "12.sfz", "#include \"13.sfz\"" }, { "13.sfz", "#include \"14.sfz\"" }, { "14.sfz", "#include \"15.sfz\"" }, { "15.sfz", "#include \"16.sfz\"" }, { "16.sfz", "#include \"17.sfz\"" }, { "17.sfz", "<region> sample=a.wav" } }, {}, "16.sfz, line 1: #include nested deeper than 16" },
+        { "a file included over and over", { { "main.sfz", "#include \"a.sfz\"\n<region> sample=a.wav" }, { "a.sfz", "#include \"b.sfz\"\n#include \"b.sfz\"\n#include \"b.sfz\"\n#include \"b.sfz\"" }, { "b.sfz", "#include \"c.sfz\"\n#include \"c.sfz\"\n#include \"c.sfz\"\n#include \"c.sfz\"" }, { "c.sfz", "#include \"d.sfz\"\n#include \"d.sfz\"\n#include \"d.sfz\"\n#include \"d.sfz\"" }, { "d.sfz", "#include \"e.sfz\"\n#include \"e.sfz\"\n#include \"e.sfz\"\n#include \"e.sfz\"" }, { "e.sfz", "// nothing" } }, {}, "more than 256 included files" },
         { "an include of a device", { { "main.sfz", "<region> sample=a.wav\n#include \"/dev/zero\"" } }, {}, "line 2: cannot include /dev/zero: a system file" },
         { "an include of a folder", { { "main.sfz", "<region> sample=a.wav\n#include \"sub\"" }, { "sub/x.sfz", "" } }, {}, "line 2: cannot read the included file" },
         { "a define that makes a comment mark in a text", { { "main.sfz", "#define $A /\n<group> group_label=a/$A\n<region> sample=a.wav" } }, {}, "line 2: the value of group_label holds a comment mark" },
@@ -201,7 +204,7 @@ TEST (SfzReader, SnippetsGiveTheirRegionsOrTheirErrors)
         }
 
         SfzInstrument inst;
-        inst.groups.add ({ "kept", "kept" });   // an instrument already read stays as it was on failure
+        inst.groups.add ({ "kept", "kept" }); // an instrument already read stays as it was on failure
         auto result = SfzReader::readFile (temp.getFile (c.files[0].first), inst);
 
         if (c.error != nullptr)
@@ -257,10 +260,8 @@ TEST (SfzReader, SnippetsGiveTheirRegionsOrTheirErrors)
 TEST (SfzReader, KeysFromNumbersAndNoteNames)
 {
     const std::pair<const char*, int> keys[] = {
-        { "0", 0 }, { "127", 127 }, { "60", 60 }, { "c4", 60 }, { "C4", 60 }, { "c#4", 61 }, { "db4", 61 },
-        { "f#3", 54 }, { "db2", 37 }, { "c-1", 0 }, { "g9", 127 }, { "cb4", 59 }, { "b#3", 60 },
-        { "128", -1 }, { "-1", -1 }, { "60.5", -1 }, { "g#9", -1 }, { "cb-1", -1 }, { "h4", -1 }, { "c", -1 },
-        { "c4x", -1 }, { "", -1 }, { "c-", -1 }, { "c010", -1 }, { "c52000000000", -1 }, { "c-2147483649", -1 } };
+        { "0", 0 }, { "127", 127 }, { "60", 60 }, { "c4", 60 }, { "C4", 60 }, { "c#4", 61 }, { "db4", 61 }, { "f#3", 54 }, { "db2", 37 }, { "c-1", 0 }, { "g9", 127 }, { "cb4", 59 }, { "b#3", 60 }, { "128", -1 }, { "-1", -1 }, { "60.5", -1 }, { "g#9", -1 }, { "cb-1", -1 }, { "h4", -1 }, { "c", -1 }, { "c4x", -1 }, { "", -1 }, { "c-", -1 }, { "c010", -1 }, { "c52000000000", -1 }, { "c-2147483649", -1 }
+    };
     for (auto& k : keys)
         EXPECT_EQ (SfzReader::parseKey (k.first), k.second) << k.first;
 }
@@ -287,8 +288,7 @@ TEST (SfzReader, BinaryFilesAndCodePageTextAreTold)
 
     // UTF-8 with a byte-order mark, in the instrument and in a file it includes.
     const char mark[] = "\xef\xbb\xbf";
-    const auto withMark = [&] (const char* name, const juce::String& content)
-    {
+    const auto withMark = [&] (const char* name, const juce::String& content) {
         juce::MemoryBlock data (mark, 3);
         data.append (content.toRawUTF8(), content.getNumBytesAsUTF8());
         temp.getFile (name).replaceWithData (data.getData(), data.getSize());
@@ -324,8 +324,8 @@ TEST (SfzReader, DamagedTextGivesRegionsOrAMessageWithItsLine)
             const int at = random.nextInt (text.length() + 1);
             switch (random.nextInt (3))
             {
-                case 0:  text = text.substring (0, at) + juce::String::fromUTF8 (noise[random.nextInt (juce::numElementsInArray (noise))]) + text.substring (at); break;
-                case 1:  text = text.substring (0, at) + text.substring (juce::jmin (text.length(), at + random.nextInt (8))); break;
+                case 0: text = text.substring (0, at) + juce::String::fromUTF8 (noise[random.nextInt (juce::numElementsInArray (noise))]) + text.substring (at); break;
+                case 1: text = text.substring (0, at) + text.substring (juce::jmin (text.length(), at + random.nextInt (8))); break;
                 default: text = text + text.substring (at); break;
             }
         }
@@ -335,7 +335,8 @@ TEST (SfzReader, DamagedTextGivesRegionsOrAMessageWithItsLine)
         if (result.failed())
         {
             EXPECT_TRUE (result.getErrorMessage().startsWith ("fuzz.sfz") || result.getErrorMessage().contains ("line"))
-                << result.getErrorMessage() << "\n" << text;
+                << result.getErrorMessage() << "\n"
+                << text;
             EXPECT_TRUE (inst.regions.isEmpty());
         }
         else
@@ -353,7 +354,7 @@ TEST (SfzReader, ReportListsExactlyTheOpcodesNotPlayed)
     {
         const char* what;
         const char* text;
-        std::map<juce::String, int> expected;   // opcode: how many regions or headers carry it
+        std::map<juce::String, int> expected; // opcode: how many regions or headers carry it
         int warnings = 0;
     };
     const ReportCase cases[] = {
@@ -375,12 +376,13 @@ TEST (SfzReader, ReportListsExactlyTheOpcodesNotPlayed)
           { { "hint_ram_based", 1 } } },
         { "opcodes under headers the editor skips",
           "<curve> curve_index=7 v000=0 v127=1\n<effect> type=reverb\n<bogus> x=1\n<region> sample=a.wav",
-          { { "curve_index", 1 }, { "v000", 1 }, { "v127", 1 }, { "type", 1 }, { "x", 1 } }, 1 },
+          { { "curve_index", 1 }, { "v000", 1 }, { "v127", 1 }, { "type", 1 }, { "x", 1 } },
+          1 },
         { "skipped lines are warnings, not opcodes",
           "A0 bankname: jRhodes3d\n<region> sample=a.wav hikey=200 offset=9e99\n",
-          {}, 3 },
-        { "an opcode of a region that no key plays", "<region> sample=a.wav hikey=-1 on_locc64=64 on_hicc64=127",
-          { { "on_locc64", 1 }, { "on_hicc64", 1 } } },
+          {},
+          3 },
+        { "an opcode of a region that no key plays", "<region> sample=a.wav hikey=-1 on_locc64=64 on_hicc64=127", { { "on_locc64", 1 }, { "on_hicc64", 1 } } },
     };
 
     TempFolder temp;
@@ -452,8 +454,7 @@ TEST (SfzReader, NestedDefinesThatWouldExpandPastTheLimitFailWithTheLine)
     SfzInstrument inst;
     auto result = SfzReader::readText (text, temp.get(), "defines.sfz", inst);
     ASSERT_TRUE (result.failed());
-    EXPECT_EQ (result.getErrorMessage(), "defines.sfz, line 43: #define names expand to more than "
-                                         + juce::String (SfzReader::maxDefineExpansion) + " characters");
+    EXPECT_EQ (result.getErrorMessage(), "defines.sfz, line 43: #define names expand to more than " + juce::String (SfzReader::maxDefineExpansion) + " characters");
     EXPECT_TRUE (inst.regions.isEmpty());
 
     // Below the limit the same nesting expands in full.

@@ -27,7 +27,8 @@ TEST (ZoneParameters, DefaultRegionAttributesInOrder)
         "ampeg_decay", "ampeg_sustain", "ampeg_release", "amp_veltrack",
         "pitchlfo_shape", "pitchlfo_delay", "pitchlfo_fade", "pitchlfo_freq", "pitchlfo_depth",
         "amplfo_shape", "amplfo_delay", "amplfo_fade", "amplfo_freq", "amplfo_depth",
-        "bend_up", "bend_down", "pitch_keytrack", "pitch_veltrack" };
+        "bend_up", "bend_down", "pitch_keytrack", "pitch_veltrack"
+    };
     EXPECT_EQ (attributeNames (*r), expected);
     EXPECT_FALSE (r->hasAttribute ("offset"));
     EXPECT_FALSE (r->hasAttribute ("ampeg_delay"));
@@ -47,13 +48,20 @@ TEST (ZoneParameters, MissingAttributesGiveTableDefaults)
     ZoneParameters p;
     p.volume = 7.0;
     p.readFrom (*parse ("<Region sample='x'/>"));
-    EXPECT_EQ (p.lowKey, 0);          EXPECT_EQ (p.highKey, 127);
-    EXPECT_EQ (p.lowVelocity, 1);     EXPECT_EQ (p.highVelocity, 127);
-    EXPECT_EQ (p.rootKey, 64);        EXPECT_EQ (p.pitchKeytrack, 100);   // the middle of keys 0..127, as the map shows it
-    EXPECT_EQ (p.bendUp, 200);        EXPECT_EQ (p.bendDown, 200);
-    EXPECT_EQ (p.volume, 0.0);        EXPECT_EQ (p.ampDecay, 0.5);
-    EXPECT_EQ (p.ampSustain, 1.0);    EXPECT_EQ (p.ampRelease, 0.3);
-    EXPECT_EQ (p.ampVeltrack, 100.0); EXPECT_EQ (p.pitchLfo.shape, 0);
+    EXPECT_EQ (p.lowKey, 0);
+    EXPECT_EQ (p.highKey, 127);
+    EXPECT_EQ (p.lowVelocity, 1);
+    EXPECT_EQ (p.highVelocity, 127);
+    EXPECT_EQ (p.rootKey, 64);
+    EXPECT_EQ (p.pitchKeytrack, 100); // the middle of keys 0..127, as the map shows it
+    EXPECT_EQ (p.bendUp, 200);
+    EXPECT_EQ (p.bendDown, 200);
+    EXPECT_EQ (p.volume, 0.0);
+    EXPECT_EQ (p.ampDecay, 0.5);
+    EXPECT_EQ (p.ampSustain, 1.0);
+    EXPECT_EQ (p.ampRelease, 0.3);
+    EXPECT_EQ (p.ampVeltrack, 100.0);
+    EXPECT_EQ (p.pitchLfo.shape, 0);
 }
 
 TEST (ZoneParameters, NumbersAreReadAsLeadingValuesAndIntegersTruncate)
@@ -73,12 +81,16 @@ TEST (ZoneParameters, NumbersAreReadAsLeadingValuesAndIntegersTruncate)
 
 TEST (ZoneParameters, CrossfadeIsClampedToLoopStartAndLength)
 {
-    struct Case { const char* xml; int expected; } cases[] = {
+    struct Case
+    {
+        const char* xml;
+        int expected;
+    } cases[] = {
         { "<Region loop_start='1000' loop_end='3000' xfade='5000'/>", 1000 },
         { "<Region loop_start='0' loop_end='3000' xfade='5000'/>", 0 },
         { "<Region loop_start='1000' loop_end='1500' xfade='800'/>", 500 },
         { "<Region loop_start='1000' loop_end='3000' xfade='200'/>", 200 },
-        { "<Region loop_start='3000' loop_end='1000' xfade='200'/>", 0 },       // no loop, no fade
+        { "<Region loop_start='3000' loop_end='1000' xfade='200'/>", 0 }, // no loop, no fade
         { "<Region loop_start='0' loop_end='2147483647' xfade='2147483647'/>", 0 },
         { "<Region loop_start='-5' loop_end='-2147483648' xfade='-9'/>", 0 },
     };
@@ -92,9 +104,18 @@ TEST (ZoneParameters, CrossfadeIsClampedToLoopStartAndLength)
 
 TEST (ZoneParameters, ShapeNames)
 {
-    struct Case { const char* name; int shape; } cases[] = {
-        { "sine", 0 }, { "rectangle", 1 }, { " Triangle ", 2 }, { "SAWTOOTH", 3 }, { "random", 4 },
-        { "square", 0 }, { "", 0 },
+    struct Case
+    {
+        const char* name;
+        int shape;
+    } cases[] = {
+        { "sine", 0 },
+        { "rectangle", 1 },
+        { " Triangle ", 2 },
+        { "SAWTOOTH", 3 },
+        { "random", 4 },
+        { "square", 0 },
+        { "", 0 },
     };
     for (auto& c : cases)
         EXPECT_EQ ((int) lfoShapeFromName (c.name), c.shape) << c.name;
@@ -114,16 +135,26 @@ TEST (ZoneParameters, SustainIsPercentInTheElementAndFractionInTheRecord)
     p.writeTo (out);
     EXPECT_EQ (out.getStringAttribute ("ampeg_sustain"), "50");
 
-    p.ampSustain = 0.333;     // 33.300000000000004 before formatting
+    p.ampSustain = 0.333; // 33.300000000000004 before formatting
     p.writeTo (out);
     EXPECT_EQ (out.getStringAttribute ("ampeg_sustain"), "33.3");
 }
 
 TEST (ZoneParameters, DoubleFormatIsShortestWithNineSignificantDigits)
 {
-    struct Case { double v; const char* text; } cases[] = {
-        { 0.5, "0.5" }, { 100.0, "100" }, { 0.3, "0.3" }, { 0.0, "0" }, { -0.0, "0" },
-        { 1.0 / 3.0, "0.333333333" }, { 123456789.0, "123456789" }, { -12.25, "-12.25" },
+    struct Case
+    {
+        double v;
+        const char* text;
+    } cases[] = {
+        { 0.5, "0.5" },
+        { 100.0, "100" },
+        { 0.3, "0.3" },
+        { 0.0, "0" },
+        { -0.0, "0" },
+        { 1.0 / 3.0, "0.333333333" },
+        { 123456789.0, "123456789" },
+        { -12.25, "-12.25" },
         { 0.1 + 0.2, "0.3" },
     };
     for (auto& c : cases)
@@ -167,7 +198,13 @@ TEST (ZoneParameters, RefreshLeavesEnvelopeDelayAndFiltersAsRead)
 
 TEST (ZoneParameters, HostileValuesAreBroughtIntoRangeAndReported)
 {
-    struct Case { const char* attribute; const char* text; const char* written; bool reported; } cases[] = {
+    struct Case
+    {
+        const char* attribute;
+        const char* text;
+        const char* written;
+        bool reported;
+    } cases[] = {
         { "pan", "inf", "100", true },
         { "pan", "-1e308", "-100", true },
         { "pan", "nan", "0", true },
@@ -230,9 +267,16 @@ TEST (ZoneParameters, HostileValuesAreBroughtIntoRangeAndReported)
 
 TEST (ZoneParameters, AMissingRootKeyIsTheMiddleOfTheKeysInRecordAndElement)
 {
-    struct Case { const char* keys; int root; } cases[] = {
-        { "lokey='36' hikey='47'", 42 }, { "lokey='10' hikey='12'", 11 }, { "", 64 },
-        { "lokey='120' hikey='500'", 124 }, { "lokey='60' hikey='50'", 56 },
+    struct Case
+    {
+        const char* keys;
+        int root;
+    } cases[] = {
+        { "lokey='36' hikey='47'", 42 },
+        { "lokey='10' hikey='12'", 11 },
+        { "", 64 },
+        { "lokey='120' hikey='500'", 124 },
+        { "lokey='60' hikey='50'", 56 },
     };
     for (auto& c : cases)
     {
@@ -247,7 +291,12 @@ TEST (ZoneParameters, AMissingRootKeyIsTheMiddleOfTheKeysInRecordAndElement)
 
 TEST (ZoneParameters, LoopAndOffsetAreKeptWithinTheSample)
 {
-    struct Case { int offset, loopStart, loopEnd, xfade; juce::int64 length; int o, s, e, x; } cases[] = {
+    struct Case
+    {
+        int offset, loopStart, loopEnd, xfade;
+        juce::int64 length;
+        int o, s, e, x;
+    } cases[] = {
         { 2147483647, 0, 0, 0, 44100, 44100, 0, 0, 0 },
         { 100, 1000, 2147483647, 500, 44100, 100, 1000, 44100, 500 },
         { 0, 50000, 60000, 100, 44100, 0, 44100, 44100, 0 },
@@ -257,7 +306,10 @@ TEST (ZoneParameters, LoopAndOffsetAreKeptWithinTheSample)
     for (auto& c : cases)
     {
         ZoneParameters p;
-        p.offset = c.offset;  p.loopStart = c.loopStart;  p.loopEnd = c.loopEnd;  p.crossfade = c.xfade;
+        p.offset = c.offset;
+        p.loopStart = c.loopStart;
+        p.loopEnd = c.loopEnd;
+        p.crossfade = c.xfade;
         p.limitToSample (c.length);
         EXPECT_EQ (p.offset, c.o);
         EXPECT_EQ (p.loopStart, c.s);

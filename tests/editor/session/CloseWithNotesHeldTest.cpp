@@ -35,7 +35,7 @@ TEST (CloseWithNotesHeld, NoCallbackReachesADestroyedEngine)
         {
             auto* zone = grid.addZone (std::make_unique<SampleZone> (&grid, sine.getFullPathName(), key, key + 3, 1, 127));
             grid.updateZoneBounds (zone);
-            grid.addToSelection (zone);   // the knob windows follow the selection too
+            grid.addToSelection (zone); // the knob windows follow the selection too
         }
 
         for (int i = 0; i < 100 && main->getAuditionEngine().getNumVoices() == 0; ++i)
@@ -52,7 +52,7 @@ TEST (CloseWithNotesHeld, NoCallbackReachesADestroyedEngine)
         pumpMessages (20);
         ASSERT_GT (output->getCurrentLevel(), 0.01) << "the held notes sound before the window closes";
 
-        window.reset();   // closing with the notes still held
+        window.reset(); // closing with the notes still held
 
         // The device goes on calling back into whatever is still attached.
         juce::Thread::sleep (300);

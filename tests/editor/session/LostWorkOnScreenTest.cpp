@@ -106,5 +106,6 @@ TEST (LostWorkOnScreen, NewThenSaveAsksForANameAndTheCloseBoxAsksAboutTheDrop)
 
     juce::MemoryBlock after;
     ASSERT_TRUE (previous.loadFileAsData (after));
-    EXPECT_TRUE (after == before) << "the instrument saved before was changed:\n" << previous.loadFileAsString();
+    EXPECT_TRUE (after == before) << "the instrument saved before was changed:\n"
+                                  << previous.loadFileAsString();
 }

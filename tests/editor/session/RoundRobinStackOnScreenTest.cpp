@@ -22,9 +22,9 @@ namespace
         // Beside them, two velocity layers that cross-fade over velocities 60-90.
         const auto layer = folder.getChildFile ("Snare_rr1.wav").getFullPathName();
         xml << "<Region sample=\"" << layer << "\" lokey=\"84\" hikey=\"95\" lovel=\"1\" hivel=\"90\" pitch_keycenter=\"86\""
-               " xfout_lovel=\"60\" xfout_hivel=\"90\"/>"
+                                               " xfout_lovel=\"60\" xfout_hivel=\"90\"/>"
             << "<Region sample=\"" << layer << "\" lokey=\"84\" hikey=\"95\" lovel=\"60\" hivel=\"127\" pitch_keycenter=\"86\""
-               " xfin_lovel=\"60\" xfin_hivel=\"90\"/>";
+                                               " xfin_lovel=\"60\" xfin_hivel=\"90\"/>";
         return xml + "</Instrument>\n";
     }
 
@@ -109,8 +109,7 @@ TEST (RoundRobinStackOnScreen, BadgeShowsAndTabAndTheBadgeStepThroughTheStack)
 
     // A loaded machine repaints late: a picture counts once the stack has stopped changing.
     const auto stack = badge.withLeft (badge.getX() - 60).withHeight (60);
-    auto settledShot = [&] (const juce::String& name)
-    {
+    auto settledShot = [&] (const juce::String& name) {
         auto shot = editor.screenshot (name);
         for (int tries = 0; tries < 8; ++tries)
         {
@@ -127,8 +126,7 @@ TEST (RoundRobinStackOnScreen, BadgeShowsAndTabAndTheBadgeStepThroughTheStack)
 
     // A step shows once the badge has changed from the picture before it (a
     // loaded machine may take its time with the key), then has settled.
-    auto steppedShot = [&] (const juce::File& before, const juce::String& name)
-    {
+    auto steppedShot = [&] (const juce::File& before, const juce::String& name) {
         for (int tries = 0; tries < 30; ++tries)
         {
             auto shot = editor.screenshot (name + "-waiting");
@@ -177,8 +175,7 @@ TEST (RoundRobinStackOnScreen, BadgeShowsAndTabAndTheBadgeStepThroughTheStack)
     editor.click (content + juce::Point<int> (frame.getWidth() - 2 - 149, contentHeight - 45 + 33));
     const auto opened2 = editor.screenshot ("rr6-playback-panel");
     const auto panelColour = juce::Colour (0xffdde3e8);
-    const auto panelBox = [&]
-    {
+    const auto panelBox = [&] {
         const auto image = juce::ImageFileFormat::loadFrom (opened2);
         juce::Rectangle<int> box;
         for (int y = 0; y < image.getHeight(); ++y)

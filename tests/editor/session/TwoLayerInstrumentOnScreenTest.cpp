@@ -24,7 +24,7 @@ TEST (TwoLayerInstrumentOnScreen, AutoMapWithC3InspectSaveNewOpenRecent)
     for (auto name : { "Sax_C3_f", "Sax_C3_p", "Sax_G3_f", "Sax_G3_p", "Soft_C3" })
         ASSERT_TRUE (writeRampWav (desktop.getChildFile (juce::String (name) + ".wav"), 3000));
     const auto saved = home.getFile ("two-layers.sml");
-    ASSERT_TRUE (home.getFile ("Documents").createDirectory());    // where the save dialog starts
+    ASSERT_TRUE (home.getFile ("Documents").createDirectory()); // where the save dialog starts
 
     XEditor editor (display, home.get(), sessionShotsFolder (home.getFile ("shots")));
     ASSERT_TRUE (editor.start());
@@ -41,20 +41,17 @@ TEST (TwoLayerInstrumentOnScreen, AutoMapWithC3InspectSaveNewOpenRecent)
     // zone to show show no value (the Volume knob's value box holds no text).
     const juce::Rectangle<int> mapArea (at (256, 0), at (frame.getWidth() - 2, mapPanelHeight - 60));
     const juce::Rectangle<int> volumeValue (at (256 + 335, mapPanelHeight + 68), at (256 + 383, mapPanelHeight + 80));
-    auto hintPixels = [&] (const juce::File& shot)
-    {
+    auto hintPixels = [&] (const juce::File& shot) {
         const auto hint = juce::Colour (SampleMapGrid::emptyHintColour);
-        return countPixels (shot, mapArea, [&] (juce::Colour c)
-        {
+        return countPixels (shot, mapArea, [&] (juce::Colour c) {
             return std::abs (c.getRed() - hint.getRed()) < 10 && std::abs (c.getGreen() - hint.getGreen()) < 10
                 && std::abs (c.getBlue() - hint.getBlue()) < 10;
         });
     };
-    auto valueTextPixels = [&] (const juce::File& shot)
-    {
+    auto valueTextPixels = [&] (const juce::File& shot) {
         return countPixels (shot, volumeValue, [] (juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue() < 250; });
     };
-    editor.settle (1500);     // the first paint
+    editor.settle (1500); // the first paint
     const auto started = editor.screenshot ("t00-started");
     const int hintAtStart = hintPixels (started);
     EXPECT_GT (hintAtStart, 100) << "the empty map shows its hint";
@@ -124,11 +121,11 @@ TEST (TwoLayerInstrumentOnScreen, AutoMapWithC3InspectSaveNewOpenRecent)
     const auto dialog = editor.waitForWindow ("Save Instrument", 5000);
     ASSERT_FALSE (dialog.isEmpty());
     editor.xdotool ({ "windowfocus", "--sync", dialog });
-    editor.click ({ 650, 587 });                         // the dialog's file name box, the dialog centred
+    editor.click ({ 650, 587 }); // the dialog's file name box, the dialog centred
     editor.xdotool ({ "key", "ctrl+a" });
     editor.xdotool ({ "type", "--delay", "20", saved.getFullPathName() });
     editor.screenshot ("t05a-name-typed");
-    editor.click ({ 885, 626 });                         // its Save button
+    editor.click ({ 885, 626 }); // its Save button
     editor.windowGone ("Save Instrument");
     EXPECT_EQ (editor.waitForTitle ("two-layers.sml - ZelvoMap"), "two-layers.sml - ZelvoMap");
     editor.screenshot ("t05-saved");
@@ -165,10 +162,16 @@ TEST (TwoLayerInstrumentOnScreen, AutoMapWithC3InspectSaveNewOpenRecent)
     // soft C3 rooted on D3 and playing the sample dropped on the inspector.
     auto xml = juce::parseXML (saved);
     ASSERT_NE (xml, nullptr);
-    struct Expect { const char* sample; int lokey, hikey, lovel, hivel, root; };
+    struct Expect
+    {
+        const char* sample;
+        int lokey, hikey, lovel, hivel, root;
+    };
     const Expect expected[] = {
-        { "Sax_C3_f.wav", 0, 66, 64, 127, 60 },  { "Soft_C3.wav", 0, 66, 1, 63, 62 },
-        { "Sax_G3_f.wav", 67, 127, 64, 127, 67 }, { "Sax_G3_p.wav", 67, 127, 1, 63, 67 },
+        { "Sax_C3_f.wav", 0, 66, 64, 127, 60 },
+        { "Soft_C3.wav", 0, 66, 1, 63, 62 },
+        { "Sax_G3_f.wav", 67, 127, 64, 127, 67 },
+        { "Sax_G3_p.wav", 67, 127, 1, 63, 67 },
     };
     int found = 0;
     for (auto* r : xml->getChildWithTagNameIterator ("Region"))

@@ -80,8 +80,8 @@ namespace
     struct ScopedHome
     {
         juce::String previous { getenv ("HOME") };
-        explicit ScopedHome (const juce::File& home)  { setenv ("HOME", home.getFullPathName().toRawUTF8(), 1); }
-        ~ScopedHome()                                 { setenv ("HOME", previous.toRawUTF8(), 1); }
+        explicit ScopedHome (const juce::File& home) { setenv ("HOME", home.getFullPathName().toRawUTF8(), 1); }
+        ~ScopedHome() { setenv ("HOME", previous.toRawUTF8(), 1); }
     };
 
     /** The part of a zone the map's view shows, in screen coordinates. */
@@ -115,17 +115,19 @@ TEST (UserSession, ChooseDragAutoMapGroupShapeSaveReopenAndPlay)
     // Note names in the file names give auto-map the root keys (C4 = 60): each
     // zone reaches from its root to the key below the next root, the lowest one
     // down to 0, the highest up to 127.
-    struct Sample { const char* name; int root, low, high; };
-    const Sample table[] = { { "tone_C3", 48, 0, 51 },  { "tone_E3", 52, 52, 54 }, { "tone_G3", 55, 55, 59 },
-                             { "tone_C4", 60, 60, 63 }, { "tone_E4", 64, 64, 66 }, { "tone_G4", 67, 67, 127 } };
+    struct Sample
+    {
+        const char* name;
+        int root, low, high;
+    };
+    const Sample table[] = { { "tone_C3", 48, 0, 51 }, { "tone_E3", 52, 52, 54 }, { "tone_G3", 55, 55, 59 }, { "tone_C4", 60, 60, 63 }, { "tone_E4", 64, 64, 66 }, { "tone_G4", 67, 67, 127 } };
     juce::Array<juce::File> files;
     for (auto& t : table)
     {
         files.add (samples.getChildFile (juce::String (t.name) + ".wav"));
         ASSERT_TRUE (writeSineWav (files.getLast(), juce::MidiMessage::getMidiNoteInHertz (t.root), 48000.0, 48000, 2));
     }
-    auto placementOf = [&] (SampleZone& z) -> const Sample&
-    {
+    auto placementOf = [&] (SampleZone& z) -> const Sample& {
         return table[files.indexOf (z.getSampleFile())];
     };
     TempFolder temp;
@@ -157,8 +159,7 @@ TEST (UserSession, ChooseDragAutoMapGroupShapeSaveReopenAndPlay)
         auto inRowOrder = files;
         for (auto& f : files)
             ASSERT_FALSE (browser.getFileRowBounds (f).isEmpty()) << f.getFileName();
-        std::sort (inRowOrder.begin(), inRowOrder.end(), [&] (auto& a, auto& b)
-                   { return browser.getFileRowBounds (a).getY() < browser.getFileRowBounds (b).getY(); });
+        std::sort (inRowOrder.begin(), inRowOrder.end(), [&] (auto& a, auto& b) { return browser.getFileRowBounds (a).getY() < browser.getFileRowBounds (b).getY(); });
         mouse.click (browser, browser.getFileRowBounds (inRowOrder.getFirst()).getCentre());
         mouse.click (browser, browser.getFileRowBounds (inRowOrder.getLast()).getCentre(), juce::ModifierKeys::shiftModifier);
 

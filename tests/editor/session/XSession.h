@@ -30,10 +30,10 @@ namespace zelvotest
                 name = ":" + juce::String (number);
         }
 
-        ~XDisplay()  { server.kill(); }
+        ~XDisplay() { server.kill(); }
 
-        bool isRunning() const noexcept  { return name.isNotEmpty(); }
-        const juce::String& getName() const noexcept  { return name; }
+        bool isRunning() const noexcept { return name.isNotEmpty(); }
+        const juce::String& getName() const noexcept { return name; }
 
     private:
         juce::ChildProcess server;
@@ -52,9 +52,9 @@ namespace zelvotest
             home.getChildFile (".config").createDirectory();
         }
 
-        ~XEditor()  { program.kill(); }
+        ~XEditor() { program.kill(); }
 
-        juce::File configFolder() const  { return home.getChildFile (".config"); }
+        juce::File configFolder() const { return home.getChildFile (".config"); }
 
         juce::StringArray environment() const
         {
@@ -70,8 +70,8 @@ namespace zelvotest
             return program.start (args, 0) && ! (window = waitForWindow ("ZelvoMap")).isEmpty();
         }
 
-        bool isRunning() const  { return program.isRunning(); }
-        bool waitForExit (int ms)  { return program.waitForProcessToFinish (ms); }
+        bool isRunning() const { return program.isRunning(); }
+        bool waitForExit (int ms) { return program.waitForProcessToFinish (ms); }
 
         /** Runs xdotool with these arguments on the display; its output, trimmed. */
         juce::String xdotool (const juce::StringArray& args)
@@ -110,7 +110,7 @@ namespace zelvotest
         }
 
         /** The main window's name as the window system has it. */
-        juce::String title()  { return xdotool ({ "getwindowname", window }); }
+        juce::String title() { return xdotool ({ "getwindowname", window }); }
 
         /** The title once it reads as expected (it follows the document a moment later). */
         juce::String waitForTitle (const juce::String& expected, int timeoutMs = 3000)
@@ -176,7 +176,7 @@ namespace zelvotest
             return file;
         }
 
-        static void settle (int ms = 600)  { juce::Thread::sleep (ms); }
+        static void settle (int ms = 600) { juce::Thread::sleep (ms); }
 
         juce::String window;
 

@@ -52,7 +52,9 @@ TEST (AutoMapCommand, TwelveNamedNotesBecomeAdjacentZonesOverTheWholeKeyboard)
     EXPECT_EQ (index, 13);
 
     EXPECT_NE (runProcess ({ cli.getFullPathName(), "automap", temp.getFile ("missing.sml").getFullPathName(),
-                             out.getFullPathName() }, output), 0);
+                             out.getFullPathName() },
+                           output),
+               0);
     EXPECT_TRUE (output.contains ("missing.sml")) << output;
 }
 
@@ -83,7 +85,12 @@ TEST (AutoMapCommand, MiddleCChoiceAndChunksThatAllSayTheSameNote)
     auto in = temp.getFile ("in.sml");
     in.replaceWithText ("<Instrument>" + regions + "</Instrument>");
 
-    struct Case { juce::StringArray extra; int rc; int lowestRoot; };
+    struct Case
+    {
+        juce::StringArray extra;
+        int rc;
+        int lowestRoot;
+    };
     const Case cases[] = {
         { {}, 0, 48 },
         { { "--middle-c", "C4" }, 0, 48 },

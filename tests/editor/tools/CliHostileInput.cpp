@@ -28,7 +28,7 @@ namespace
         amplitude oscillator (+20 dB) stays near 10. */
     constexpr float peakBound = 32.0f;
 
-    juce::File cli()  { return programFolder().getChildFile ("zelvomap-cli"); }
+    juce::File cli() { return programFolder().getChildFile ("zelvomap-cli"); }
 
     void writeBytes (const juce::File& f, const std::vector<juce::uint8>& bytes)
     {
@@ -86,14 +86,14 @@ namespace
             ASSERT_TRUE (cli().existsAsFile());
             ASSERT_TRUE (writeSineWav (sine, 440.0, 44100.0, 44100));
             ASSERT_TRUE (config.getChildFile ("ZelvoMap").createDirectory().wasOk());
-            writeBytes (song, midiFile (0, 1, 480, oneNote ({ 0x83, 0x60 })));   // 480 ticks: half a second
+            writeBytes (song, midiFile (0, 1, 480, oneNote ({ 0x83, 0x60 }))); // 480 ticks: half a second
             good.replaceWithText (instrument ("lokey=\"0\" hikey=\"127\" pitch_keycenter=\"69\""));
         }
 
         juce::String instrument (const juce::String& attributes, const juce::File& sample = {})
         {
             return "<Instrument><Region sample=\"" + (sample == juce::File() ? sine : sample).getFullPathName()
-                   + "\" " + attributes + "/></Instrument>";
+                + "\" " + attributes + "/></Instrument>";
         }
 
         juce::File write (const juce::String& name, const juce::String& text)
@@ -146,16 +146,14 @@ TEST_F (HostileInput, EveryInputIsRefusedClearlyOrHandledWithoutCrashHangOrLefto
     for (int i = 0; i < 30000; ++i) deep << "<Instrument>";
     auto deepFile = write ("deep.sml", deep);
 
-    auto extreme = write ("extreme.sml", instrument (
-        "lokey=\"-5\" hikey=\"500\" lovel=\"0\" hivel=\"1000\" pitch_keycenter=\"-1000\" tune=\"1e308\" pitch_keytrack=\"2147483647\""
-        " pitch_veltrack=\"-2147483648\" bend_up=\"99999999\" volume=\"inf\" pan=\"inf\" offset=\"2147483647\""
-        " loop_start=\"-1\" loop_end=\"2147000000\" xfade=\"2147483647\" ampeg_sustain=\"1e30\" ampeg_attack=\"nan\""
-        " ampeg_release=\"-inf\" pitchlfo_freq=\"1e300\" pitchlfo_depth=\"1e300\" amplfo_freq=\"inf\" amplfo_depth=\"-1e300\""
-        " amplfo_shape=\"random\" pitchlfo_shape=\"rectangle\" lokey=\"60\""));
-    auto loud = write ("loud.sml", instrument (
-        "lokey=\"0\" hikey=\"127\" pitch_keycenter=\"69\" volume=\"inf\" pan=\"-inf\" tune=\"1e308\" ampeg_sustain=\"1e30\""
-        " amplfo_freq=\"inf\" amplfo_depth=\"1e300\" pitchlfo_freq=\"1e300\" pitchlfo_depth=\"-1e300\" ampeg_decay=\"-1\""
-        " loop_start=\"100\" loop_end=\"2147483647\" xfade=\"-5\""));
+    auto extreme = write ("extreme.sml", instrument ("lokey=\"-5\" hikey=\"500\" lovel=\"0\" hivel=\"1000\" pitch_keycenter=\"-1000\" tune=\"1e308\" pitch_keytrack=\"2147483647\""
+                                                     " pitch_veltrack=\"-2147483648\" bend_up=\"99999999\" volume=\"inf\" pan=\"inf\" offset=\"2147483647\""
+                                                     " loop_start=\"-1\" loop_end=\"2147000000\" xfade=\"2147483647\" ampeg_sustain=\"1e30\" ampeg_attack=\"nan\""
+                                                     " ampeg_release=\"-inf\" pitchlfo_freq=\"1e300\" pitchlfo_depth=\"1e300\" amplfo_freq=\"inf\" amplfo_depth=\"-1e300\""
+                                                     " amplfo_shape=\"random\" pitchlfo_shape=\"rectangle\" lokey=\"60\""));
+    auto loud = write ("loud.sml", instrument ("lokey=\"0\" hikey=\"127\" pitch_keycenter=\"69\" volume=\"inf\" pan=\"-inf\" tune=\"1e308\" ampeg_sustain=\"1e30\""
+                                               " amplfo_freq=\"inf\" amplfo_depth=\"1e300\" pitchlfo_freq=\"1e300\" pitchlfo_depth=\"-1e300\" ampeg_decay=\"-1\""
+                                               " loop_start=\"100\" loop_end=\"2147483647\" xfade=\"-5\""));
     auto offsetOnly = write ("offset.sml", instrument ("lokey=\"0\" hikey=\"127\" offset=\"2147000000\""));
     auto latin = temp.getFile ("latin.sml");
     {
@@ -171,14 +169,13 @@ TEST_F (HostileInput, EveryInputIsRefusedClearlyOrHandledWithoutCrashHangOrLefto
     writeBytes (damagedWav, { 'R', 'I', 'F', 'F', 0xff, 0xff, 0xff, 0xff, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 0xff, 0xff });
     auto damagedSample = write ("damagedsample.sml", instrument ("lokey=\"0\" hikey=\"127\"", damagedWav));
 
-    auto midi = [this] (const char* name, const std::vector<juce::uint8>& bytes)
-    {
+    auto midi = [this] (const char* name, const std::vector<juce::uint8>& bytes) {
         auto f = temp.getFile (name);
         EXPECT_TRUE (f.replaceWithData (bytes.data(), bytes.size()));
         return f.getFullPathName();
     };
     const auto division0 = midi ("division0.mid", midiFile (0, 1, 0, oneNote ({ 0x83, 0x60 })));
-    const auto smpte = midi ("smpte.mid", midiFile (0, 1, 0x9c05, oneNote ({ 0x10 })));     // -100 frames a second
+    const auto smpte = midi ("smpte.mid", midiFile (0, 1, 0x9c05, oneNote ({ 0x10 }))); // -100 frames a second
     const auto format7 = midi ("format7.mid", midiFile (7, 1, 480, oneNote ({ 0x10 })));
     const auto noTracks = midi ("notracks.mid", midiFile (0, 0, 480, oneNote ({ 0x10 })));
     const auto hugeDelta = midi ("huge.mid", midiFile (0, 1, 1, oneNote ({ 0xff, 0xff, 0xff, 0x7f })));
@@ -197,7 +194,7 @@ TEST_F (HostileInput, EveryInputIsRefusedClearlyOrHandledWithoutCrashHangOrLefto
         const char* name;
         juce::StringArray args;
         int exitCode;
-        const char* message;               // in the output; empty: nothing in particular
+        const char* message; // in the output; empty: nothing in particular
         std::function<void()> prepare = {};
     };
     const Case cases[] = {
@@ -216,12 +213,9 @@ TEST_F (HostileInput, EveryInputIsRefusedClearlyOrHandledWithoutCrashHangOrLefto
         { "FIFO sample", { "render", fifoSample.getFullPathName(), s, o, "--tail", "0" }, 0, "cannot read the sample" },
         { "FIFO master filters", { "render", g, s, o, "--tail", "0" }, 0, "", fifoConfig },
         { "deep master filters", { "render", g, s, o, "--tail", "0" }, 0, "", deepConfig },
-        { "FIFO master filters asked for", { "render", g, s, o, "--tail", "0", "--filters", masterFilters.getFullPathName() }, 1,
-          "it is a FIFO", fifoConfig },
-        { "deep master filters asked for", { "render", g, s, o, "--tail", "0", "--filters", masterFilters.getFullPathName() }, 1,
-          "nested deeper than 256 levels", deepConfig },
-        { "missing master filters asked for", { "render", g, s, o, "--tail", "0", "--filters", masterFilters.getFullPathName() }, 1,
-          "cannot read the master filters" },
+        { "FIFO master filters asked for", { "render", g, s, o, "--tail", "0", "--filters", masterFilters.getFullPathName() }, 1, "it is a FIFO", fifoConfig },
+        { "deep master filters asked for", { "render", g, s, o, "--tail", "0", "--filters", masterFilters.getFullPathName() }, 1, "nested deeper than 256 levels", deepConfig },
+        { "missing master filters asked for", { "render", g, s, o, "--tail", "0", "--filters", masterFilters.getFullPathName() }, 1, "cannot read the master filters" },
         { "folder as instrument", { "info", temp.get().getFullPathName() }, 1, "it is a folder" },
         { "device as instrument", { "info", "/dev/zero" }, 1, "it is a character device" },
         { "damaged sample", { "render", damagedSample.getFullPathName(), s, o, "--tail", "0" }, 0, "cannot read the sample" },
@@ -265,7 +259,8 @@ TEST_F (HostileInput, EveryInputIsRefusedClearlyOrHandledWithoutCrashHangOrLefto
         // Undefined behaviour in the framework's own code is shown, not failed on:
         // the readers of this project are held to it by their fuzzers.
         if (output.contains ("runtime error"))
-            std::cerr << "undefined behaviour reported for \"" << c.name << "\":\n" << output << "\n";
+            std::cerr << "undefined behaviour reported for \"" << c.name << "\":\n"
+                      << output << "\n";
         EXPECT_EQ (Listing (temp.get()).names, before.names) << "files left behind or removed";
 
         const bool rendered = c.exitCode == 0 && c.args[0] == "render";
@@ -311,7 +306,7 @@ TEST_F (HostileInput, AStoppedRenderLeavesNoTemporaryFile)
 {
     // One note held for hours: the render is stopped while it writes.
     auto longSong = temp.getFile ("long.mid");
-    writeBytes (longSong, midiFile (0, 1, 1, oneNote ({ 0x84, 0xd3, 0x60 })));   // 76,000 ticks of half a second
+    writeBytes (longSong, midiFile (0, 1, 1, oneNote ({ 0x84, 0xd3, 0x60 }))); // 76,000 ticks of half a second
     const auto out = temp.getFile ("out.wav");
 
     for (int signal : { SIGTERM, SIGINT })

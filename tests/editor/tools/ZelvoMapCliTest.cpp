@@ -22,11 +22,13 @@ namespace
             ASSERT_TRUE (cli.existsAsFile());
             ASSERT_TRUE (writeRampWav (wav, 500));
             sml.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Instrument>"
-                "<Group GROUP_NAME=\"Low\" GROUP_ID=\"0123456789abcdef0123456789abcdef\"/>"
-                "<Region sample=\"" + wav.getFullPathName() + "\" lokey=\"36\" hikey=\"47\" lovel=\"1\" hivel=\"64\""
-                " pitch_keycenter=\"40\" GROUP_ID=\"0123456789abcdef0123456789abcdef\" mine=\"1\"/>"
-                "<Region sample=\"" + temp.getFile ("gone.wav").getFullPathName() + "\" lokey=\"48\" hikey=\"50\"/>"
-                "</Instrument>");
+                                 "<Group GROUP_NAME=\"Low\" GROUP_ID=\"0123456789abcdef0123456789abcdef\"/>"
+                                 "<Region sample=\""
+                                 + wav.getFullPathName() + "\" lokey=\"36\" hikey=\"47\" lovel=\"1\" hivel=\"64\""
+                                                           " pitch_keycenter=\"40\" GROUP_ID=\"0123456789abcdef0123456789abcdef\" mine=\"1\"/>"
+                                                           "<Region sample=\""
+                                 + temp.getFile ("gone.wav").getFullPathName() + "\" lokey=\"48\" hikey=\"50\"/>"
+                                                                                 "</Instrument>");
         }
 
         int run (juce::StringArray args, juce::String& out)
@@ -45,12 +47,12 @@ TEST_F (CliTest, InfoListsGroupsAndZones)
     // The unreadable sample is named on standard error (collected here with the output).
     const auto gone = temp.getFile ("gone.wav").getFullPathName();
     EXPECT_TRUE (lines.contains ("zelvomap-cli: " + sml.getFileName() + ": cannot read the sample " + gone
-                                 + " (missing); its zones stay silent")) << out;
+                                 + " (missing); its zones stay silent"))
+        << out;
     lines.strings.removeIf ([] (const juce::String& l) { return l.startsWith ("zelvomap-cli:"); });
     ASSERT_EQ (lines.size(), 3) << out;
     EXPECT_EQ (lines[0], "group 0123456789abcdef0123456789abcdef Low");
-    EXPECT_EQ (lines[1], "zone keys 36-47 vel 1-64 root 40 group 0123456789abcdef0123456789abcdef sample ok "
-                         + wav.getFullPathName());
+    EXPECT_EQ (lines[1], "zone keys 36-47 vel 1-64 root 40 group 0123456789abcdef0123456789abcdef sample ok " + wav.getFullPathName());
     EXPECT_TRUE (lines[2].startsWith ("zone keys 48-50 vel 1-127 root 49 group - sample unreadable ")) << lines[2];
 }
 
@@ -77,7 +79,11 @@ TEST_F (CliTest, ErrorsAreClearAndTouchNothing)
     other.replaceWithText ("<Orchestra/>");
     const auto original = sml.loadFileAsString();
 
-    struct Case { juce::StringArray args; const char* expect; } cases[] = {
+    struct Case
+    {
+        juce::StringArray args;
+        const char* expect;
+    } cases[] = {
         { { "info", temp.getFile ("missing.sml").getFullPathName() }, "no such file" },
         { { "info", notXml.getFullPathName() }, "not an instrument" },
         { { "info", other.getFullPathName() }, "not \"Instrument\"" },
@@ -133,7 +139,12 @@ TEST_F (CliTest, CommandsWithoutAWindowNeverContactTheDisplay)
 TEST_F (CliTest, EditingCommandsRunWithoutADisplay)
 {
     auto placed = temp.getFile ("placed.sml"), sfz = temp.getFile ("out.sfz"), back = temp.getFile ("back.sml");
-    struct Case { juce::StringArray args; int code; juce::File written; } cases[] = {
+    struct Case
+    {
+        juce::StringArray args;
+        int code;
+        juce::File written;
+    } cases[] = {
         { { "automap", sml.getFullPathName(), placed.getFullPathName() }, 0, placed },
         { { "export-sfz", sml.getFullPathName(), sfz.getFullPathName() }, 0, sfz },
         { { "import-sfz", sfz.getFullPathName(), back.getFullPathName() }, 0, back },
@@ -145,7 +156,8 @@ TEST_F (CliTest, EditingCommandsRunWithoutADisplay)
         juce::StringArray all { "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", cli.getFullPathName() };
         all.addArray (c.args);
         juce::String out;
-        EXPECT_EQ (runProcess (all, out), c.code) << c.args.joinIntoString (" ") << "\n" << out;
+        EXPECT_EQ (runProcess (all, out), c.code) << c.args.joinIntoString (" ") << "\n"
+                                                  << out;
         if (c.written != juce::File())
             EXPECT_TRUE (c.written.existsAsFile()) << c.args.joinIntoString (" ");
         else

@@ -14,7 +14,7 @@ namespace
     class RandomEditor
     {
     public:
-        RandomEditor (unsigned seed) : random (seed)  { history.push_back (snapshotOf (model)); }
+        RandomEditor (unsigned seed) : random (seed) { history.push_back (snapshotOf (model)); }
 
         void step()
         {
@@ -43,8 +43,10 @@ namespace
             ASSERT_TRUE (model.undo());
             --position;
             ASSERT_EQ (snapshotOf (model), history[position]) << "undo of a step of kind " << kinds[position + 1]
-                                                               << " to step " << position << "\n" << describe (snapshotOf (model))
-                                                               << "\nexpected\n" << describe (history[position]);
+                                                              << " to step " << position << "\n"
+                                                              << describe (snapshotOf (model))
+                                                              << "\nexpected\n"
+                                                              << describe (history[position]);
         }
 
         void redo()
@@ -52,12 +54,12 @@ namespace
             ASSERT_TRUE (model.redo());
             ++position;
             ASSERT_EQ (snapshotOf (model), history[position]) << "redo of a step of kind " << kinds[position]
-                                                               << " to step " << position;
+                                                              << " to step " << position;
         }
 
-        size_t getPosition() const noexcept      { return position; }
-        size_t getNumSteps() const noexcept      { return history.size() - 1; }
-        InstrumentModel& getModel() noexcept     { return model; }
+        size_t getPosition() const noexcept { return position; }
+        size_t getNumSteps() const noexcept { return history.size() - 1; }
+        InstrumentModel& getModel() noexcept { return model; }
         int edits[10] {};
 
     private:
@@ -65,11 +67,11 @@ namespace
         SampleFolder samples;
         std::mt19937 random;
         std::vector<Snapshot> history;
-        std::vector<int> kinds { -1 };   // the kind of edit that led to each snapshot
+        std::vector<int> kinds { -1 }; // the kind of edit that led to each snapshot
         size_t position = 0;
         int nextGroup = 0;
 
-        int pick (int low, int high)  { return std::uniform_int_distribution<int> (low, high) (random); }
+        int pick (int low, int high) { return std::uniform_int_distribution<int> (low, high) (random); }
 
         juce::Array<juce::ValueTree> someZones (int most)
         {
@@ -106,10 +108,9 @@ namespace
                     model.dropFiles (files, pick (-5, 130));
                     break;
                 }
-                case 1:  model.moveZones (someZones (6), pick (-40, 40), pick (-60, 60)); break;
+                case 1: model.moveZones (someZones (6), pick (-40, 40), pick (-60, 60)); break;
                 case 2:
-                    model.resizeZone (someZones (1)[0], { pick (-10, 140), pick (-10, 140), pick (-10, 140),
-                                                          pick (-10, 140), pick (-10, 140) });
+                    model.resizeZone (someZones (1)[0], { pick (-10, 140), pick (-10, 140), pick (-10, 140), pick (-10, 140), pick (-10, 140) });
                     break;
                 case 3:
                     selectSome (5);
@@ -120,7 +121,7 @@ namespace
                     selectSome (8);
                     model.deleteSelection();
                     break;
-                case 5:  model.autoMap (someZones (6), pick (0, 1) ? 3 : 4); break;
+                case 5: model.autoMap (someZones (6), pick (0, 1) ? 3 : 4); break;
                 case 6:
                     if (model.getGroups().isEmpty() || pick (0, 2) == 0)
                     {
@@ -128,8 +129,7 @@ namespace
                         model.addGroup ("group" + n, "Group " + n);
                     }
                     else
-                        model.setGroup (someZones (6), pick (0, 3) == 0 ? juce::String()
-                                                                       : model.getGroups()[pick (0, model.getGroups().size() - 1)].id);
+                        model.setGroup (someZones (6), pick (0, 3) == 0 ? juce::String() : model.getGroups()[pick (0, model.getGroups().size() - 1)].id);
                     break;
                 case 7:
                 {
@@ -142,13 +142,15 @@ namespace
                 {
                     SfzInstrument sfz;
                     const auto text = "<group> lovel=" + juce::String (pick (0, 64)) + " group_label=Layer\n"
-                                      "<region> sample=Pad_C3_p.wav key=c" + juce::String (pick (0, 8)) + "\n"
-                                      "<region> sample=Bell_60.wav lokey=" + juce::String (pick (0, 127)) + " hikey=200\n";
+                                                                                       "<region> sample=Pad_C3_p.wav key=c"
+                        + juce::String (pick (0, 8)) + "\n"
+                                                       "<region> sample=Bell_60.wav lokey="
+                        + juce::String (pick (0, 127)) + " hikey=200\n";
                     ASSERT_TRUE (SfzReader::readText (text, samples.temp.get(), "random.sfz", sfz).wasOk());
                     model.importSfz (sfz);
                     break;
                 }
-                default:  break;
+                default: break;
             }
         }
 

@@ -20,12 +20,11 @@ namespace
         return f;
     }
 
-    const juce::String layered =
-        "<Group GROUP_NAME=\"Soft\" GROUP_ID=\"g1\"/><Group GROUP_NAME=\"Loud\" GROUP_ID=\"g2\"/>"
-        "<Region sample=\"/s/a.wav\" lokey=\"36\" hikey=\"47\" lovel=\"1\" hivel=\"64\" GROUP_ID=\"g1\" mine=\"x&amp;y\">"
-        "<filter type=\"lpf\"/></Region>"
-        "<Region sample=\"/s/b.wav\" lokey=\"36\" hikey=\"47\" lovel=\"65\" hivel=\"127\" pitch_keycenter=\"40\" GROUP_ID=\"g2\"/>"
-        "<Region sample=\"/s/c.wav\" lokey=\"200\" hikey=\"50\" lovel=\"1\" hivel=\"127\" volume=\"loud\"/>";
+    const juce::String layered = "<Group GROUP_NAME=\"Soft\" GROUP_ID=\"g1\"/><Group GROUP_NAME=\"Loud\" GROUP_ID=\"g2\"/>"
+                                 "<Region sample=\"/s/a.wav\" lokey=\"36\" hikey=\"47\" lovel=\"1\" hivel=\"64\" GROUP_ID=\"g1\" mine=\"x&amp;y\">"
+                                 "<filter type=\"lpf\"/></Region>"
+                                 "<Region sample=\"/s/b.wav\" lokey=\"36\" hikey=\"47\" lovel=\"65\" hivel=\"127\" pitch_keycenter=\"40\" GROUP_ID=\"g2\"/>"
+                                 "<Region sample=\"/s/c.wav\" lokey=\"200\" hikey=\"50\" lovel=\"1\" hivel=\"127\" volume=\"loud\"/>";
 }
 
 // What the model saves is what the document reader's own save gives for the
@@ -107,11 +106,16 @@ TEST (InstrumentModel, DroppedFilesBecomeNewZonesWithTheirOwnLoops)
 // A set of zones moves by one step, shrunk so that none leaves the map.
 TEST (InstrumentModel, MoveKeepsTheWholeSetOnTheMap)
 {
-    struct Case { int keys, velocities; std::pair<int, int> taken; Ranges first, second; } cases[] = {
+    struct Case
+    {
+        int keys, velocities;
+        std::pair<int, int> taken;
+        Ranges first, second;
+    } cases[] = {
         { 5, 0, { 5, 0 }, { 16, 15, 17, 1, 127 }, { 106, 105, 107, 20, 60 } },
-        { 100, 0, { 25, 0 }, { 36, 35, 37, 1, 127 }, { 126, 125, 127, 20, 60 } },      // the higher zone stops at 127
-        { -50, 0, { -10, 0 }, { 1, 0, 2, 1, 127 }, { 91, 90, 92, 20, 60 } },           // the lower one stops at 0
-        { 0, 10, { 0, 0 }, { 11, 10, 12, 1, 127 }, { 101, 100, 102, 20, 60 } },        // full velocity cannot move
+        { 100, 0, { 25, 0 }, { 36, 35, 37, 1, 127 }, { 126, 125, 127, 20, 60 } }, // the higher zone stops at 127
+        { -50, 0, { -10, 0 }, { 1, 0, 2, 1, 127 }, { 91, 90, 92, 20, 60 } }, // the lower one stops at 0
+        { 0, 10, { 0, 0 }, { 11, 10, 12, 1, 127 }, { 101, 100, 102, 20, 60 } }, // full velocity cannot move
     };
     for (auto& c : cases)
     {
@@ -127,7 +131,10 @@ TEST (InstrumentModel, MoveKeepsTheWholeSetOnTheMap)
 
 TEST (InstrumentModel, ResizeClampsAndOrdersEveryRange)
 {
-    struct Case { Ranges asked, kept; } cases[] = {
+    struct Case
+    {
+        Ranges asked, kept;
+    } cases[] = {
         { { 60, 50, 70, 10, 100 }, { 60, 50, 70, 10, 100 } },
         { { 60, 70, 50, 100, 10 }, { 60, 50, 70, 10, 100 } },
         { { 200, -5, 300, 0, 500 }, { 127, 0, 127, 1, 127 } },

@@ -10,7 +10,7 @@ namespace modeltest
     struct Snapshot
     {
         juce::StringArray zones, groups;
-        bool operator== (const Snapshot& o) const  { return zones == o.zones && groups == o.groups; }
+        bool operator== (const Snapshot& o) const { return zones == o.zones && groups == o.groups; }
     };
 
     inline Snapshot snapshotOf (const InstrumentModel& model)
@@ -44,7 +44,7 @@ namespace modeltest
                 zelvotest::writeRampWav (f, 64);
                 paths.add (f.getFullPathName());
             }
-            paths.add (temp.getFile ("gone_C5.wav").getFullPathName());   // never written: unreadable
+            paths.add (temp.getFile ("gone_C5.wav").getFullPathName()); // never written: unreadable
         }
     };
 }
