@@ -146,15 +146,81 @@ juce::Result InstrumentModel::load (const juce::File& file)
     if (result.failed())
         return result;
 
+    startLoad (document.getGroups(), document.getNotes());
+    appendLoaded (document.getRegions().getRawDataPointer(), document.getRegions().size());
+    loading = false;
+    notifyEdited();
+    notifySelection();
+    return juce::Result::ok();
+}
+
+void InstrumentModel::startLoad (const juce::Array<InstrumentFile::Group>& loadedGroups, const juce::StringArray& notes)
+{
     undoManager.clearUndoHistory();
+    gestureDepth = 0;
     selection.clear();
     clipboard.clear(); // its zones belonged to the instrument before
     zones.removeAllChildren (nullptr);
-    groups = document.getGroups();
-    for (auto* region : document.getRegions())
-        zones.appendChild (juce::ValueTree::fromXml (*region), nullptr);
-    loadNotes = document.getNotes();
-    return juce::Result::ok();
+    groups = loadedGroups;
+    loadNotes = notes;
+    loading = true;
+}
+
+void InstrumentModel::appendLoaded (const juce::XmlElement* const* regions, int count)
+{
+    for (int i = 0; i < count; ++i)
+        zones.appendChild (juce::ValueTree::fromXml (*regions[i]), nullptr);
+}
+
+void InstrumentModel::beginLoad (const juce::Array<InstrumentFile::Group>& loadedGroups, const juce::StringArray& notes)
+{
+    startLoad (loadedGroups, notes);
+    notifyEdited();
+    notifySelection();
+}
+
+void InstrumentModel::addLoadedRegions (const juce::XmlElement* const* regions, int count)
+{
+    jassert (loading);
+    appendLoaded (regions, count);
+    if (count > 0)
+        notifyEdited();
+}
+
+void InstrumentModel::finishLoad()
+{
+    loading = false;
+    notifyEdited();
+}
+
+void InstrumentModel::addListener (Listener* l)
+{
+    if (l != nullptr && std::find (listeners.begin(), listeners.end(), l) == listeners.end())
+        listeners.push_back (l);
+}
+
+void InstrumentModel::removeListener (Listener* l)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), l), listeners.end());
+}
+
+void InstrumentModel::callListeners (void (Listener::*callback)())
+{
+    // A listener may remove itself or another one while it is told.
+    const auto told = listeners;
+    for (auto* l : told)
+        if (std::find (listeners.begin(), listeners.end(), l) != listeners.end())
+            (l->*callback)();
+}
+
+void InstrumentModel::notifyEdited()
+{
+    callListeners (&Listener::instrumentEdited);
+}
+
+void InstrumentModel::notifySelection()
+{
+    callListeners (&Listener::selectionChanged);
 }
 
 std::unique_ptr<juce::XmlElement> InstrumentModel::createRegion (const juce::ValueTree& zone)
@@ -194,13 +260,33 @@ juce::Result InstrumentModel::save (const juce::File& file, const RegionRefreshe
 //==============================================================================
 void InstrumentModel::beginEdit (const juce::String& description)
 {
-    undoManager.beginNewTransaction (description);
+    // Inside a gesture only its first edit opens the step; the rest join it.
+    if (gestureDepth > 0 && std::exchange (gestureStarted, true))
+        return;
+    undoManager.beginNewTransaction (gestureDepth > 0 ? gestureDescription : description);
+}
+
+void InstrumentModel::beginGesture (const juce::String& description)
+{
+    if (gestureDepth++ == 0)
+    {
+        gestureStarted = false;
+        gestureDescription = description;
+    }
+}
+
+void InstrumentModel::endGesture()
+{
+    jassert (gestureDepth > 0);
+    gestureDepth = juce::jmax (0, gestureDepth - 1);
 }
 
 juce::Array<juce::ValueTree> InstrumentModel::appendZones (juce::Array<juce::ValueTree> added)
 {
     for (auto& zone : added)
         zones.appendChild (zone, &undoManager);
+    if (! added.isEmpty())
+        notifyEdited();
     return added;
 }
 
@@ -266,6 +352,7 @@ bool InstrumentModel::editZones (const juce::Array<juce::ValueTree>& edited, con
         return false;
     beginEdit (description);
     undoManager.perform (action.release());
+    notifyEdited();
     return true;
 }
 
@@ -310,9 +397,9 @@ void InstrumentModel::resizeZone (const juce::ValueTree& zone, Ranges r)
     editZones ({ zone }, "'move zone(s).'", [&] (int, juce::ValueTree& z) { writeRanges (z, r); });
 }
 
-void InstrumentModel::dropStaleSelection()
+bool InstrumentModel::dropStaleSelection()
 {
-    selection.removeIf ([this] (const juce::ValueTree& z) { return ! z.isAChildOf (zones); });
+    return selection.removeIf ([this] (const juce::ValueTree& z) { return ! z.isAChildOf (zones); }) > 0;
 }
 
 void InstrumentModel::deleteZones (const juce::Array<juce::ValueTree>& removed)
@@ -329,9 +416,14 @@ void InstrumentModel::deleteZones (const juce::Array<juce::ValueTree>& removed)
         any = true;
         zones.removeChild (zone, &undoManager);
     }
-    dropStaleSelection();
+    const bool deselected = dropStaleSelection();
     if (any)
+    {
         undoManager.perform (new SelectOnUndo (selection, doomed));
+        notifyEdited();
+    }
+    if (deselected)
+        notifySelection();
 }
 
 void InstrumentModel::addGroup (const juce::String& id, const juce::String& name)
@@ -341,6 +433,7 @@ void InstrumentModel::addGroup (const juce::String& id, const juce::String& name
             return;
     beginEdit ("'add group.'");
     addGroupWithin (id, name);
+    notifyEdited();
 }
 
 void InstrumentModel::addGroupWithin (const juce::String& id, const juce::String& name)
@@ -374,6 +467,31 @@ void InstrumentModel::setParameter (const juce::Array<juce::ValueTree>& edited, 
         else
             zone.setProperty (opcode, value, nullptr);
     });
+}
+
+void InstrumentModel::editParameters (const juce::Array<juce::ValueTree>& edited, const std::function<void (ZoneParameters&)>& edit,
+                                      const juce::String& description)
+{
+    editZones (edited, description, [&] (int i, juce::ValueTree& zone) {
+        auto region = createRegion (zone);
+        ZoneParameters p;
+        if (parameterSource)
+            p = parameterSource (edited.getReference (i));
+        else
+            p.readFrom (*region);
+        edit (p);
+        p.writeTo (*region);
+        // The attributes in the order a save writes them.
+        zone.removeAllProperties (nullptr);
+        zone.copyPropertiesFrom (juce::ValueTree::fromXml (*region), nullptr);
+        // An edit of the ranges keeps them on the map and in order, as every edit does.
+        writeRanges (zone, getRanges (zone));
+    });
+}
+
+void InstrumentModel::setSample (const juce::Array<juce::ValueTree>& edited, const juce::String& samplePath)
+{
+    editZones (edited, "'change sample.'", [&] (int, juce::ValueTree& zone) { zone.setProperty (sample, samplePath, nullptr); });
 }
 
 AutoMapper::Summary InstrumentModel::autoMap (const juce::Array<juce::ValueTree>& placed, int middleCOctave)
@@ -412,6 +530,7 @@ AutoMapper::Summary InstrumentModel::autoMap (const juce::Array<juce::ValueTree>
 juce::Array<juce::ValueTree> InstrumentModel::importSfz (SfzInstrument& instrument)
 {
     beginEdit ("'import SFZ file.'");
+    const int groupsBefore = groups.size();
     for (auto& g : instrument.groups)
         addGroupWithin (g.id, g.name);
 
@@ -421,6 +540,8 @@ juce::Array<juce::ValueTree> InstrumentModel::importSfz (SfzInstrument& instrume
         prepareImportedRegion (*region, instrument.report);
         added.add (juce::ValueTree::fromXml (*region));
     }
+    if (added.isEmpty() && groups.size() != groupsBefore)
+        notifyEdited();
     return appendZones (added);
 }
 
@@ -450,13 +571,17 @@ juce::Result InstrumentModel::exportSfz (const juce::File& sfzFile, const Region
 //==============================================================================
 void InstrumentModel::select (const juce::ValueTree& zone)
 {
-    if (zone.isAChildOf (zones))
-        selection.addIfNotAlreadyThere (zone);
+    if (zone.isAChildOf (zones) && selection.addIfNotAlreadyThere (zone))
+        notifySelection();
 }
 
 void InstrumentModel::deselect (const juce::ValueTree& zone)
 {
-    selection.removeFirstMatchingValue (zone);
+    if (selection.contains (zone))
+    {
+        selection.removeFirstMatchingValue (zone);
+        notifySelection();
+    }
 }
 
 void InstrumentModel::selectAll()
@@ -464,6 +589,15 @@ void InstrumentModel::selectAll()
     selection.clear();
     for (const auto& zone : zones)
         selection.add (zone);
+    notifySelection();
+}
+
+void InstrumentModel::deselectAll()
+{
+    if (selection.isEmpty())
+        return;
+    selection.clear();
+    notifySelection();
 }
 
 void InstrumentModel::copySelection()
@@ -483,19 +617,30 @@ juce::Array<juce::ValueTree> InstrumentModel::paste()
     beginEdit ("paste zone(s).");
     appendZones (copies);
     selection = copies;
+    notifySelection();
     return copies;
 }
 
 bool InstrumentModel::undo()
 {
-    const bool done = undoManager.undo();
-    dropStaleSelection();
-    return done;
+    return stepHistory (true);
 }
 
 bool InstrumentModel::redo()
 {
-    const bool done = undoManager.redo();
+    return stepHistory (false);
+}
+
+bool InstrumentModel::stepHistory (bool back)
+{
+    // A step taken in the middle of a gesture ends it.
+    gestureDepth = 0;
+    const auto selectedBefore = selection;
+    const bool done = back ? undoManager.undo() : undoManager.redo();
     dropStaleSelection();
+    if (done)
+        notifyEdited();
+    if (selection != selectedBefore)
+        notifySelection();
     return done;
 }
