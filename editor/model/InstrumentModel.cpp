@@ -169,7 +169,7 @@ void InstrumentModel::startLoad (const juce::Array<InstrumentFile::Group>& loade
 void InstrumentModel::appendLoaded (const juce::XmlElement* const* regions, int count)
 {
     for (int i = 0; i < count; ++i)
-        zones.appendChild (juce::ValueTree::fromXml (*regions[i]), nullptr);
+        zones.appendChild (recordOf (*regions[i]), nullptr);
 }
 
 void InstrumentModel::beginLoad (const juce::Array<InstrumentFile::Group>& loadedGroups, const juce::StringArray& notes)
@@ -293,8 +293,30 @@ juce::Array<juce::ValueTree> InstrumentModel::appendZones (juce::Array<juce::Val
 juce::ValueTree InstrumentModel::createZone (const juce::String& samplePath, const Ranges& r)
 {
     // What a new zone starts with is the editor's one default region.
-    return juce::ValueTree::fromXml (*createDefaultRegion (samplePath, r.lowKey, r.highKey,
-                                                           r.lowVelocity, r.highVelocity, r.rootKey));
+    return recordOf (*createDefaultRegion (samplePath, r.lowKey, r.highKey, r.lowVelocity, r.highVelocity, r.rootKey));
+}
+
+juce::var InstrumentModel::storedValue (const juce::String& text)
+{
+    // A region's values repeat across an instrument ("0", one sample's path for
+    // a thousand zones): a number written as a plain integer is kept as one, and
+    // any other text is shared with every equal text, so that a large instrument
+    // costs little per zone. Each gives back exactly the text it was read from,
+    // and two stored values are equal exactly when their texts are.
+    const int number = text.getIntValue();
+    if (text.isNotEmpty() && text.length() <= 10 && juce::String (number) == text)
+        return number;
+    return valuePool.getPooledString (text);
+}
+
+juce::ValueTree InstrumentModel::recordOf (const juce::XmlElement& region)
+{
+    juce::ValueTree record (region.getTagName());
+    for (int i = 0; i < region.getNumAttributes(); ++i)
+        record.setProperty (region.getAttributeName (i), storedValue (region.getAttributeValue (i)), nullptr);
+    for (auto* child : region.getChildIterator())
+        record.appendChild (juce::ValueTree::fromXml (*child), nullptr);
+    return record;
 }
 
 juce::Array<juce::ValueTree> InstrumentModel::dropFiles (const juce::StringArray& samplePaths, int key)
@@ -309,8 +331,8 @@ juce::Array<juce::ValueTree> InstrumentModel::dropFiles (const juce::StringArray
         const auto facts = SampleFileFacts::read (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
         if (facts.hasLoop())
         {
-            zone.setProperty ("loop_start", juce::String (facts.loopStart), nullptr);
-            zone.setProperty ("loop_end", juce::String (facts.loopEnd), nullptr);
+            zone.setProperty ("loop_start", storedValue (juce::String (facts.loopStart)), nullptr);
+            zone.setProperty ("loop_end", storedValue (juce::String (facts.loopEnd)), nullptr);
         }
         added.add (zone);
     }
@@ -325,7 +347,7 @@ juce::Array<juce::ValueTree> InstrumentModel::addRegions (const juce::Array<cons
 {
     juce::Array<juce::ValueTree> added;
     for (auto* region : regions)
-        added.add (juce::ValueTree::fromXml (*region));
+        added.add (recordOf (*region));
     if (added.isEmpty())
         return {};
     beginEdit (description);
@@ -453,7 +475,7 @@ bool InstrumentModel::setGroup (const juce::Array<juce::ValueTree>& filed, const
         if (id.isEmpty())
             zone.removeProperty (groupId, nullptr);
         else
-            zone.setProperty (groupId, id, nullptr);
+            zone.setProperty (groupId, storedValue (id), nullptr);
     });
     return true;
 }
@@ -465,7 +487,7 @@ void InstrumentModel::setParameter (const juce::Array<juce::ValueTree>& edited, 
         if (value.isEmpty())
             zone.removeProperty (opcode, nullptr);
         else
-            zone.setProperty (opcode, value, nullptr);
+            zone.setProperty (opcode, storedValue (value), nullptr);
     });
 }
 
@@ -483,7 +505,7 @@ void InstrumentModel::editParameters (const juce::Array<juce::ValueTree>& edited
         p.writeTo (*region);
         // The attributes in the order a save writes them.
         zone.removeAllProperties (nullptr);
-        zone.copyPropertiesFrom (juce::ValueTree::fromXml (*region), nullptr);
+        zone.copyPropertiesFrom (recordOf (*region), nullptr);
         // An edit of the ranges keeps them on the map and in order, as every edit does.
         writeRanges (zone, getRanges (zone));
     });
@@ -491,7 +513,7 @@ void InstrumentModel::editParameters (const juce::Array<juce::ValueTree>& edited
 
 void InstrumentModel::setSample (const juce::Array<juce::ValueTree>& edited, const juce::String& samplePath)
 {
-    editZones (edited, "'change sample.'", [&] (int, juce::ValueTree& zone) { zone.setProperty (sample, samplePath, nullptr); });
+    editZones (edited, "'change sample.'", [&] (int, juce::ValueTree& zone) { zone.setProperty (sample, storedValue (samplePath), nullptr); });
 }
 
 AutoMapper::Summary InstrumentModel::autoMap (const juce::Array<juce::ValueTree>& placed, int middleCOctave)
@@ -538,7 +560,7 @@ juce::Array<juce::ValueTree> InstrumentModel::importSfz (SfzInstrument& instrume
     for (auto* region : instrument.regions)
     {
         prepareImportedRegion (*region, instrument.report);
-        added.add (juce::ValueTree::fromXml (*region));
+        added.add (recordOf (*region));
     }
     if (added.isEmpty() && groups.size() != groupsBefore)
         notifyEdited();

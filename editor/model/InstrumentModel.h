@@ -203,7 +203,11 @@ private:
     class SelectOnUndo;
 
     /** A new zone's record: the sample, its place, every other value a default. */
-    static juce::ValueTree createZone (const juce::String& samplePath, const Ranges&);
+    juce::ValueTree createZone (const juce::String& samplePath, const Ranges&);
+    /** A region element as a zone's record, and a value as a record keeps it. */
+    juce::ValueTree recordOf (const juce::XmlElement& region);
+    juce::var storedValue (const juce::String& text);
+    juce::StringPool valuePool;
     class ZoneEditAction;
 
     /** Edits copies of the zones' properties and records the changes as one
