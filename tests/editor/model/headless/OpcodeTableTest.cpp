@@ -107,6 +107,17 @@ TEST (OpcodeTable, TheRecordWritesEveryRowInRefreshOrderAndNothingElse)
     recordOffDefaults().writeTo (written);
     EXPECT_EQ (attributeNames (written).joinIntoString (" "), expected.joinIntoString (" "));
 
+    // The order is the layout of every saved document: documents saved before
+    // must come back byte for byte.
+    EXPECT_EQ (expected.joinIntoString (" "),
+               "lokey hikey lovel hivel pitch_keycenter loop_start loop_end xfade tune delay offset volume pan "
+               "ampeg_vel2attack ampeg_attack ampeg_hold ampeg_decay ampeg_sustain ampeg_release amp_veltrack "
+               "pitchlfo_shape pitchlfo_delay pitchlfo_fade pitchlfo_freq pitchlfo_depth "
+               "amplfo_shape amplfo_delay amplfo_fade amplfo_freq amplfo_depth bend_up bend_down pitch_keytrack pitch_veltrack "
+               "seq_length seq_position lorand hirand transpose rt_decay end xfin_lovel xfin_hivel xfout_lovel xfout_hivel "
+               "xfin_lokey xfin_hikey xfout_lokey xfout_hikey cutoff resonance group off_by polyphony "
+               "sw_lokey sw_hikey sw_last sw_default amplitude trigger loop_mode fil_type xf_velcurve xf_keycurve level_law");
+
     // A new zone's element: every attribute has a row, in refresh order, at its
     // default, and reads back as the zone it was made for.
     auto fresh = createDefaultRegion ("/s/a.wav", 10, 20, 30, 40, 15);
