@@ -95,7 +95,7 @@ namespace
     Row integer (const char* name, double lowest, double highest, double fallback) { return ranged (name, Type::integer, lowest, highest, fallback); }
     Row key (const char* name, double lowest, double highest, double fallback) { return ranged (name, Type::key, lowest, highest, fallback); }
     Row number (const char* name, double lowest, double highest, double fallback) { return ranged (name, Type::number, lowest, highest, fallback); }
-    Row text (const char* name) { return ranged (name, Type::text, 0, 0, 0); }
+    Row text (const juce::String& name) { return ranged (name, Type::text, 0, 0, 0); }
     Row path (const char* name) { return ranged (name, Type::path, 0, 0, 0); }
     Row words (const char* name, juce::StringArray values, int fallback)
     {
@@ -113,7 +113,7 @@ namespace
     void addModulation (std::vector<Row>& rows, const juce::String& target, Modulates what)
     {
         for (auto* spelling : { "_onccN", "_ccN" })
-            rows.push_back (text ("").plays().partly (atDefaultValue).modulates (what).with ([&] (OpcodeSpec& s) { s.name = target + spelling; }));
+            rows.push_back (text (target + spelling).plays().partly (atDefaultValue).modulates (what));
     }
 
 // A row's reading and writing of one field of the zone record.

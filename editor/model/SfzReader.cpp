@@ -28,8 +28,15 @@ namespace
         {
             // A number-valued name with a number at its end is read as a
             // number whatever follows its stem ("amp_velcurve_x" too).
-            for (auto& row : OpcodeTable::rows())
-                if (row.type == OpcodeSpec::Type::number && row.endsInNumber() && opcode.startsWith (row.prefix()))
+            static const auto numberStems = [] {
+                juce::StringArray stems;
+                for (auto& row : OpcodeTable::rows())
+                    if (row.type == OpcodeSpec::Type::number && row.endsInNumber())
+                        stems.add (row.prefix());
+                return stems;
+            }();
+            for (auto& stem : numberStems)
+                if (opcode.startsWith (stem))
                     return ValueKind::number;
             return ValueKind::text;
         }
