@@ -92,8 +92,9 @@ struct OpcodeSpec
 };
 
 /** Every opcode the editor reads, writes, plays or keeps under <control>: one
-    row each, and the only place their names, kinds, ranges and defaults are
-    written. A new opcode is one more row. */
+    row each, and the one place their kinds, ranges and defaults are written.
+    Code that treats an opcode specially names it; everything else reads the
+    rows. A new opcode is one more row. */
 namespace OpcodeTable
 {
     /** Every row, in the order in which values are checked when a document loads. */
