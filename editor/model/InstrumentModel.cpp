@@ -154,6 +154,7 @@ juce::Result InstrumentModel::load (const juce::File& file)
     for (auto* region : document.getRegions())
         zones.appendChild (juce::ValueTree::fromXml (*region), nullptr);
     loadNotes = document.getNotes();
+    edited();
     return juce::Result::ok();
 }
 
@@ -231,7 +232,9 @@ juce::Array<juce::ValueTree> InstrumentModel::dropFiles (const juce::StringArray
     if (added.isEmpty())
         return {};
     beginEdit ("'add new sample(s).'");
-    return appendZones (added);
+    appendZones (added);
+    edited();
+    return added;
 }
 
 juce::Array<juce::ValueTree> InstrumentModel::addRegions (const juce::Array<const juce::XmlElement*>& regions,
@@ -243,7 +246,9 @@ juce::Array<juce::ValueTree> InstrumentModel::addRegions (const juce::Array<cons
     if (added.isEmpty())
         return {};
     beginEdit (description);
-    return appendZones (added);
+    appendZones (added);
+    edited();
+    return added;
 }
 
 bool InstrumentModel::editZones (const juce::Array<juce::ValueTree>& edited, const juce::String& description,
@@ -298,16 +303,18 @@ std::pair<int, int> InstrumentModel::moveZones (const juce::Array<juce::ValueTre
     if (keys == 0 && velocities == 0)
         return {};
 
-    editZones (moved, "'move zone(s).'", [&] (int, juce::ValueTree& zone) {
-        auto r = getRanges (zone);
-        writeRanges (zone, { r.rootKey + keys, r.lowKey + keys, r.highKey + keys, r.lowVelocity + velocities, r.highVelocity + velocities });
-    });
+    if (editZones (moved, "'move zone(s).'", [&] (int, juce::ValueTree& zone) {
+            auto r = getRanges (zone);
+            writeRanges (zone, { r.rootKey + keys, r.lowKey + keys, r.highKey + keys, r.lowVelocity + velocities, r.highVelocity + velocities });
+        }))
+        edited();
     return { keys, velocities };
 }
 
 void InstrumentModel::resizeZone (const juce::ValueTree& zone, Ranges r)
 {
-    editZones ({ zone }, "'move zone(s).'", [&] (int, juce::ValueTree& z) { writeRanges (z, r); });
+    if (editZones ({ zone }, "'move zone(s).'", [&] (int, juce::ValueTree& z) { writeRanges (z, r); }))
+        edited();
 }
 
 void InstrumentModel::dropStaleSelection()
@@ -331,7 +338,10 @@ void InstrumentModel::deleteZones (const juce::Array<juce::ValueTree>& removed)
     }
     dropStaleSelection();
     if (any)
+    {
         undoManager.perform (new SelectOnUndo (selection, doomed));
+        edited();
+    }
 }
 
 void InstrumentModel::addGroup (const juce::String& id, const juce::String& name)
@@ -341,6 +351,7 @@ void InstrumentModel::addGroup (const juce::String& id, const juce::String& name
             return;
     beginEdit ("'add group.'");
     addGroupWithin (id, name);
+    edited();
 }
 
 void InstrumentModel::addGroupWithin (const juce::String& id, const juce::String& name)
@@ -356,24 +367,26 @@ bool InstrumentModel::setGroup (const juce::Array<juce::ValueTree>& filed, const
     const bool known = id.isEmpty() || std::any_of (groups.begin(), groups.end(), [&] (const InstrumentFile::Group& g) { return g.id == id; });
     if (! known)
         return false;
-    editZones (filed, "'change group.'", [&] (int, juce::ValueTree& zone) {
-        if (id.isEmpty())
-            zone.removeProperty (groupId, nullptr);
-        else
-            zone.setProperty (groupId, id, nullptr);
-    });
+    if (editZones (filed, "'change group.'", [&] (int, juce::ValueTree& zone) {
+            if (id.isEmpty())
+                zone.removeProperty (groupId, nullptr);
+            else
+                zone.setProperty (groupId, id, nullptr);
+        }))
+        edited();
     return true;
 }
 
-void InstrumentModel::setParameter (const juce::Array<juce::ValueTree>& edited, const juce::Identifier& opcode,
+void InstrumentModel::setParameter (const juce::Array<juce::ValueTree>& zonesEdited, const juce::Identifier& opcode,
                                     const juce::String& value)
 {
-    editZones (edited, "'change parameter.'", [&] (int, juce::ValueTree& zone) {
-        if (value.isEmpty())
-            zone.removeProperty (opcode, nullptr);
-        else
-            zone.setProperty (opcode, value, nullptr);
-    });
+    if (editZones (zonesEdited, "'change parameter.'", [&] (int, juce::ValueTree& zone) {
+            if (value.isEmpty())
+                zone.removeProperty (opcode, nullptr);
+            else
+                zone.setProperty (opcode, value, nullptr);
+        }))
+        edited();
 }
 
 AutoMapper::Summary InstrumentModel::autoMap (const juce::Array<juce::ValueTree>& placed, int middleCOctave)
@@ -402,16 +415,18 @@ AutoMapper::Summary InstrumentModel::autoMap (const juce::Array<juce::ValueTree>
             where.push_back (*placements[i]);
         }
     }
-    editZones (moved, "auto-map zone(s).", [&] (int i, juce::ValueTree& zone) {
-        const auto& p = where[(size_t) i];
-        writeRanges (zone, { p.rootKey, p.lowKey, p.highKey, p.lowVelocity, p.highVelocity });
-    });
+    if (editZones (moved, "auto-map zone(s).", [&] (int i, juce::ValueTree& zone) {
+            const auto& p = where[(size_t) i];
+            writeRanges (zone, { p.rootKey, p.lowKey, p.highKey, p.lowVelocity, p.highVelocity });
+        }))
+        edited();
     return summary;
 }
 
 juce::Array<juce::ValueTree> InstrumentModel::importSfz (SfzInstrument& instrument)
 {
     beginEdit ("'import SFZ file.'");
+    const int groupsBefore = groups.size();
     for (auto& g : instrument.groups)
         addGroupWithin (g.id, g.name);
 
@@ -421,7 +436,10 @@ juce::Array<juce::ValueTree> InstrumentModel::importSfz (SfzInstrument& instrume
         prepareImportedRegion (*region, instrument.report);
         added.add (juce::ValueTree::fromXml (*region));
     }
-    return appendZones (added);
+    appendZones (added);
+    if (! added.isEmpty() || groups.size() != groupsBefore)
+        edited();
+    return added;
 }
 
 void InstrumentModel::prepareImportedRegion (juce::XmlElement& region, SfzImportReport& report)
@@ -483,6 +501,7 @@ juce::Array<juce::ValueTree> InstrumentModel::paste()
     beginEdit ("paste zone(s).");
     appendZones (copies);
     selection = copies;
+    edited();
     return copies;
 }
 
@@ -490,6 +509,8 @@ bool InstrumentModel::undo()
 {
     const bool done = undoManager.undo();
     dropStaleSelection();
+    if (done)
+        edited();
     return done;
 }
 
@@ -497,5 +518,16 @@ bool InstrumentModel::redo()
 {
     const bool done = undoManager.redo();
     dropStaleSelection();
+    if (done)
+        edited();
     return done;
+}
+
+void InstrumentModel::edited()
+{
+    // A listener may remove itself (or another) while told.
+    const auto told = listeners;
+    for (auto* l : told)
+        if (listeners.contains (l))
+            l->instrumentEdited();
 }

@@ -130,6 +130,22 @@ public:
 
     juce::AudioFormatManager& getFormats() noexcept { return formats; }
 
+    //==============================================================================
+    /** The zones' records as one tree, for views that follow them (its
+        children are the zones, in order). Edit through the operations above. */
+    juce::ValueTree getZoneTree() const noexcept { return zones; }
+
+    /** Told once when an operation has changed the instrument, after the whole
+        operation (one edit of many zones is one call), and after each undo and
+        redo that did something. */
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void instrumentEdited() = 0;
+    };
+    void addListener (Listener* l) { listeners.addIfNotAlreadyThere (l); }
+    void removeListener (Listener* l) { listeners.removeFirstMatchingValue (l); }
+
 private:
     juce::ValueTree zones { "Zones" };
 
@@ -159,6 +175,9 @@ private:
     static void writeRanges (juce::ValueTree& zone, const Ranges&);
     void dropStaleSelection();
     juce::Array<juce::ValueTree> appendZones (juce::Array<juce::ValueTree>);
+
+    juce::Array<Listener*> listeners;
+    void edited();
 
     JUCE_DECLARE_NON_COPYABLE (InstrumentModel)
 };
