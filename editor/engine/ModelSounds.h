@@ -24,7 +24,8 @@ public:
     ModelSounds (InstrumentModel& model, SamplerEngine* engine);
     ~ModelSounds() override;
 
-    /** The sound of a zone record; null when its sample cannot be read (a silent zone). */
+    /** The sound of a zone record; null when its sample cannot be read (a silent zone).
+        This and what follows answer as of the last publish. */
     StreamingSamplerSound* getSound (const juce::ValueTree& zone) const;
     /** The sound of the zone at this index of the model. */
     StreamingSamplerSound* getSound (int zoneIndex) const;

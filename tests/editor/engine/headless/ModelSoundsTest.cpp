@@ -3,7 +3,6 @@
 #include "TestFixtures.h"
 
 #include <chrono>
-#include <map>
 
 using namespace zelvotest;
 
@@ -128,15 +127,18 @@ TEST (ModelSounds, EachEditRebuildsOnlyTheZonesItChanged)
     {
         const char* what;
         std::function<void (Fixture&)> edit;
-        int sets;                      // sets handed over by the edit
-        std::vector<int> rebuilt;      // zones (indices after the edit) with new sound objects
+        int sets; // sets handed over by the edit
+        std::vector<int> rebuilt; // zones (indices after the edit) with new sound objects
         int numZones;
     };
     const Step steps[] = {
         { "move the soft layer", [] (Fixture& x) { x.model.moveZones ({ x.zone (0) }, 2, 0); }, 1, { 0 }, 8 },
         { "resize the loud layer", [] (Fixture& x) { x.model.resizeZone (x.zone (1), { 60, 50, 70, 90, 100 }); }, 1, { 1 }, 8 },
         { "a knob on two round robins",
-          [] (Fixture& x) { x.model.setParameter ({ x.zone (3), x.zone (5) }, "ampeg_attack", "0.25"); }, 1, { 3, 5 }, 8 },
+          [] (Fixture& x) { x.model.setParameter ({ x.zone (3), x.zone (5) }, "ampeg_attack", "0.25"); },
+          1,
+          { 3, 5 },
+          8 },
         { "delete the first round robin", [] (Fixture& x) { x.model.deleteZones ({ x.zone (3) }); }, 1, {}, 7 },
         { "undo the delete", [] (Fixture& x) { x.model.undo(); }, 1, { 3 }, 8 },
         { "redo the delete", [] (Fixture& x) { x.model.redo(); }, 1, {}, 7 },
@@ -146,7 +148,10 @@ TEST (ModelSounds, EachEditRebuildsOnlyTheZonesItChanged)
         { "a move that cannot go anywhere", [] (Fixture& x) { x.model.moveZones ({ x.zone (1) }, 0, 0); }, 0, {}, 8 },
         { "file a layer under the group", [] (Fixture& x) { x.model.setGroup ({ x.zone (0) }, "g1"); }, 1, { 0 }, 8 },
         { "drop a readable and a missing sample",
-          [] (Fixture& x) { x.model.dropFiles ({ x.files.rr1.getFullPathName(), x.files.gone.getFullPathName() }, 80); }, 1, { 8 }, 10 },
+          [] (Fixture& x) { x.model.dropFiles ({ x.files.rr1.getFullPathName(), x.files.gone.getFullPathName() }, 80); },
+          1,
+          { 8 },
+          10 },
         { "copy and paste both layers",
           [] (Fixture& x) {
               x.model.deselectAll();
@@ -155,15 +160,19 @@ TEST (ModelSounds, EachEditRebuildsOnlyTheZonesItChanged)
               x.model.copySelection();
               x.model.paste();
           },
-          1, { 10, 11 }, 12 },
+          1,
+          { 10, 11 },
+          12 },
         { "change the sample of a silent zone to one that plays",
-          [] (Fixture& x) { x.model.setParameter ({ x.zone (2) }, "sample", x.files.rr2.getFullPathName()); }, 1, { 2 }, 12 },
+          [] (Fixture& x) { x.model.setParameter ({ x.zone (2) }, "sample", x.files.rr2.getFullPathName()); },
+          1,
+          { 2 },
+          12 },
     };
 
     for (auto& step : steps)
     {
         SCOPED_TRACE (step.what);
-        std::map<juce::String, const StreamingSamplerSound*> before;
         const auto objectsBefore = f.soundObjects();
         const int setsBefore = f.sounds.getNumSetsPublished();
 
