@@ -50,6 +50,13 @@ namespace
         }
     };
 
+    /** Counts the model's notices of operations. */
+    struct EditCounter : InstrumentModel::Listener
+    {
+        int edits = 0;
+        void instrumentEdited() override { ++edits; }
+    };
+
     /** The model with its sounds and an engine that plays them. */
     struct Fixture
     {
@@ -57,6 +64,10 @@ namespace
         InstrumentModel model;
         SamplerEngine engine;
         ModelSounds sounds { model, &engine };
+        EditCounter counter;
+
+        Fixture() { model.addListener (&counter); }
+        ~Fixture() { model.removeListener (&counter); }
 
         juce::ValueTree zone (int i) const { return model.getZone (i); }
 
@@ -174,12 +185,14 @@ TEST (ModelSounds, EachEditRebuildsOnlyTheZonesItChanged)
     {
         SCOPED_TRACE (step.what);
         const auto objectsBefore = f.soundObjects();
-        const int setsBefore = f.sounds.getNumSetsPublished();
+        const int setsBefore = f.sounds.getNumSetsPublished(), editsBefore = f.counter.edits;
 
         step.edit (f);
 
         ASSERT_EQ (f.model.getNumZones(), step.numZones);
         EXPECT_EQ (f.sounds.getNumSetsPublished() - setsBefore, step.sets);
+        // One notice per operation that changed anything, however many zones it touched.
+        EXPECT_EQ (f.counter.edits - editsBefore, std::string (step.what) == "a move that cannot go anywhere" ? 0 : 1);
         expectEngineFollowsModel (f);
 
         // Which zones got new sound objects: compared by zone, not by index,
@@ -310,4 +323,59 @@ TEST (ModelSounds, RefresherWritesWhatTheSoundsPlay)
     EXPECT_EQ (stale->getChildElement (2)->getIntAttribute ("offset"), 7);
     f.model.getZoneTree().getChild (1).setProperty ("offset", "5000", nullptr);
     EXPECT_EQ (InstrumentXml::toText (*f.model.createDocument (f.sounds.getRefresher())), expected);
+}
+
+// Edits of every kind at random, with undo and redo among them: after each,
+// every zone's sound plays what a sound made afresh from its record plays, the
+// engine holds exactly the sounding zones' sounds in order, and no operation
+// hands the engine more than one set.
+TEST (ModelSounds, SoundsMatchTheRecordsAfterRandomEditsUndoAndRedo)
+{
+    Fixture f;
+    ASSERT_TRUE (f.model.load (f.files.standard()).wasOk());
+    const juce::StringArray samples { f.files.soft.getFullPathName(), f.files.rr2.getFullPathName(), f.files.gone.getFullPathName() };
+    juce::Random random (20261213);
+    auto anyZone = [&] { return f.zone (random.nextInt (f.model.getNumZones())); };
+
+    for (int step = 0; step < 600; ++step)
+    {
+        const int sets = f.sounds.getNumSetsPublished();
+        const int kind = f.model.getNumZones() == 0 ? 0 : random.nextInt (9);
+        switch (kind)
+        {
+            case 0: f.model.dropFiles ({ samples[random.nextInt (samples.size())] }, random.nextInt (126)); break;
+            case 1: f.model.moveZones ({ anyZone(), anyZone() }, random.nextInt (9) - 4, random.nextInt (9) - 4); break;
+            case 2: f.model.resizeZone (anyZone(), { random.nextInt (128), random.nextInt (128), random.nextInt (128), random.nextInt (128), random.nextInt (128) }); break;
+            case 3: f.model.setParameter ({ anyZone() }, "offset", random.nextBool() ? juce::String (random.nextInt (1000)) : juce::String()); break;
+            case 4: f.model.setParameter ({ anyZone() }, "sample", samples[random.nextInt (samples.size())]); break;
+            case 5: f.model.deleteZones ({ anyZone() }); break;
+            case 6: f.model.undo(); break;
+            case 7: f.model.redo(); break;
+            default:
+                f.model.deselectAll();
+                f.model.select (anyZone());
+                f.model.copySelection();
+                f.model.paste();
+                break;
+        }
+        ASSERT_LE (f.sounds.getNumSetsPublished() - sets, 1) << "step " << step << " kind " << kind;
+
+        const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+        for (int i = 0; i < f.model.getNumZones(); ++i)
+        {
+            auto region = InstrumentModel::createRegion (f.zone (i));
+            auto fresh = ModelSounds::createSound (*region);
+            auto* kept = f.sounds.getSound (i);
+            ASSERT_EQ (fresh == nullptr, kept == nullptr) << "step " << step << " zone " << i;
+            if (fresh == nullptr)
+                continue;
+            juce::XmlElement a (*region), b (*region);
+            fresh->getParameters().writeTo (a);
+            kept->getParameters().writeTo (b);
+            ASSERT_EQ (b.toString (format), a.toString (format)) << "step " << step << " zone " << i;
+        }
+        expectEngineFollowsModel (f);
+        if (HasFatalFailure() || HasFailure())
+            break;
+    }
 }
