@@ -62,7 +62,7 @@ namespace
     }
 }
 
-ModelSounds::ModelSounds (InstrumentModel& m, SamplerEngine* e) : model (m), engine (e), zoneTree (m.getZoneTree())
+ModelSounds::ModelSounds (InstrumentModel& m, SamplerEngine* e) : model (m), engine (e), zoneTree (m.getZonesTree())
 {
     zoneTree.addListener (this);
     model.addListener (this);

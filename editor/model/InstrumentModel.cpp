@@ -146,16 +146,81 @@ juce::Result InstrumentModel::load (const juce::File& file)
     if (result.failed())
         return result;
 
+    startLoad (document.getGroups(), document.getNotes());
+    appendLoaded (document.getRegions().getRawDataPointer(), document.getRegions().size());
+    loading = false;
+    notifyEdited();
+    notifySelection();
+    return juce::Result::ok();
+}
+
+void InstrumentModel::startLoad (const juce::Array<InstrumentFile::Group>& loadedGroups, const juce::StringArray& notes)
+{
     undoManager.clearUndoHistory();
+    gestureDepth = 0;
     selection.clear();
     clipboard.clear(); // its zones belonged to the instrument before
     zones.removeAllChildren (nullptr);
-    groups = document.getGroups();
-    for (auto* region : document.getRegions())
-        zones.appendChild (juce::ValueTree::fromXml (*region), nullptr);
-    loadNotes = document.getNotes();
-    edited();
-    return juce::Result::ok();
+    groups = loadedGroups;
+    loadNotes = notes;
+    loading = true;
+}
+
+void InstrumentModel::appendLoaded (const juce::XmlElement* const* regions, int count)
+{
+    for (int i = 0; i < count; ++i)
+        zones.appendChild (recordOf (*regions[i]), nullptr);
+}
+
+void InstrumentModel::beginLoad (const juce::Array<InstrumentFile::Group>& loadedGroups, const juce::StringArray& notes)
+{
+    startLoad (loadedGroups, notes);
+    notifyEdited();
+    notifySelection();
+}
+
+void InstrumentModel::addLoadedRegions (const juce::XmlElement* const* regions, int count)
+{
+    jassert (loading);
+    appendLoaded (regions, count);
+    if (count > 0)
+        notifyEdited();
+}
+
+void InstrumentModel::finishLoad()
+{
+    loading = false;
+    notifyEdited();
+}
+
+void InstrumentModel::addListener (Listener* l)
+{
+    if (l != nullptr && std::find (listeners.begin(), listeners.end(), l) == listeners.end())
+        listeners.push_back (l);
+}
+
+void InstrumentModel::removeListener (Listener* l)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), l), listeners.end());
+}
+
+void InstrumentModel::callListeners (void (Listener::*callback)())
+{
+    // A listener may remove itself or another one while it is told.
+    const auto told = listeners;
+    for (auto* l : told)
+        if (std::find (listeners.begin(), listeners.end(), l) != listeners.end())
+            (l->*callback)();
+}
+
+void InstrumentModel::notifyEdited()
+{
+    callListeners (&Listener::instrumentEdited);
+}
+
+void InstrumentModel::notifySelection()
+{
+    callListeners (&Listener::selectionChanged);
 }
 
 std::unique_ptr<juce::XmlElement> InstrumentModel::createRegion (const juce::ValueTree& zone)
@@ -195,21 +260,63 @@ juce::Result InstrumentModel::save (const juce::File& file, const RegionRefreshe
 //==============================================================================
 void InstrumentModel::beginEdit (const juce::String& description)
 {
-    undoManager.beginNewTransaction (description);
+    // Inside a gesture only its first edit opens the step; the rest join it.
+    if (gestureDepth > 0 && std::exchange (gestureStarted, true))
+        return;
+    undoManager.beginNewTransaction (gestureDepth > 0 ? gestureDescription : description);
+}
+
+void InstrumentModel::beginGesture (const juce::String& description)
+{
+    if (gestureDepth++ == 0)
+    {
+        gestureStarted = false;
+        gestureDescription = description;
+    }
+}
+
+void InstrumentModel::endGesture()
+{
+    jassert (gestureDepth > 0);
+    gestureDepth = juce::jmax (0, gestureDepth - 1);
 }
 
 juce::Array<juce::ValueTree> InstrumentModel::appendZones (juce::Array<juce::ValueTree> added)
 {
     for (auto& zone : added)
         zones.appendChild (zone, &undoManager);
+    if (! added.isEmpty())
+        notifyEdited();
     return added;
 }
 
 juce::ValueTree InstrumentModel::createZone (const juce::String& samplePath, const Ranges& r)
 {
     // What a new zone starts with is the editor's one default region.
-    return juce::ValueTree::fromXml (*createDefaultRegion (samplePath, r.lowKey, r.highKey,
-                                                           r.lowVelocity, r.highVelocity, r.rootKey));
+    return recordOf (*createDefaultRegion (samplePath, r.lowKey, r.highKey, r.lowVelocity, r.highVelocity, r.rootKey));
+}
+
+juce::var InstrumentModel::storedValue (const juce::String& text)
+{
+    // A region's values repeat across an instrument ("0", one sample's path for
+    // a thousand zones): a number written as a plain integer is kept as one, and
+    // any other text is shared with every equal text, so that a large instrument
+    // costs little per zone. Each gives back exactly the text it was read from,
+    // and two stored values are equal exactly when their texts are.
+    const int number = text.getIntValue();
+    if (text.isNotEmpty() && text.length() <= 10 && juce::String (number) == text)
+        return number;
+    return valuePool.getPooledString (text);
+}
+
+juce::ValueTree InstrumentModel::recordOf (const juce::XmlElement& region)
+{
+    juce::ValueTree record (region.getTagName());
+    for (int i = 0; i < region.getNumAttributes(); ++i)
+        record.setProperty (region.getAttributeName (i), storedValue (region.getAttributeValue (i)), nullptr);
+    for (auto* child : region.getChildIterator())
+        record.appendChild (juce::ValueTree::fromXml (*child), nullptr);
+    return record;
 }
 
 juce::Array<juce::ValueTree> InstrumentModel::dropFiles (const juce::StringArray& samplePaths, int key)
@@ -224,17 +331,15 @@ juce::Array<juce::ValueTree> InstrumentModel::dropFiles (const juce::StringArray
         const auto facts = SampleFileFacts::read (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
         if (facts.hasLoop())
         {
-            zone.setProperty ("loop_start", juce::String (facts.loopStart), nullptr);
-            zone.setProperty ("loop_end", juce::String (facts.loopEnd), nullptr);
+            zone.setProperty ("loop_start", storedValue (juce::String (facts.loopStart)), nullptr);
+            zone.setProperty ("loop_end", storedValue (juce::String (facts.loopEnd)), nullptr);
         }
         added.add (zone);
     }
     if (added.isEmpty())
         return {};
     beginEdit ("'add new sample(s).'");
-    appendZones (added);
-    edited();
-    return added;
+    return appendZones (added);
 }
 
 juce::Array<juce::ValueTree> InstrumentModel::addRegions (const juce::Array<const juce::XmlElement*>& regions,
@@ -242,13 +347,11 @@ juce::Array<juce::ValueTree> InstrumentModel::addRegions (const juce::Array<cons
 {
     juce::Array<juce::ValueTree> added;
     for (auto* region : regions)
-        added.add (juce::ValueTree::fromXml (*region));
+        added.add (recordOf (*region));
     if (added.isEmpty())
         return {};
     beginEdit (description);
-    appendZones (added);
-    edited();
-    return added;
+    return appendZones (added);
 }
 
 bool InstrumentModel::editZones (const juce::Array<juce::ValueTree>& edited, const juce::String& description,
@@ -271,6 +374,7 @@ bool InstrumentModel::editZones (const juce::Array<juce::ValueTree>& edited, con
         return false;
     beginEdit (description);
     undoManager.perform (action.release());
+    notifyEdited();
     return true;
 }
 
@@ -303,23 +407,21 @@ std::pair<int, int> InstrumentModel::moveZones (const juce::Array<juce::ValueTre
     if (keys == 0 && velocities == 0)
         return {};
 
-    if (editZones (moved, "'move zone(s).'", [&] (int, juce::ValueTree& zone) {
-            auto r = getRanges (zone);
-            writeRanges (zone, { r.rootKey + keys, r.lowKey + keys, r.highKey + keys, r.lowVelocity + velocities, r.highVelocity + velocities });
-        }))
-        edited();
+    editZones (moved, "'move zone(s).'", [&] (int, juce::ValueTree& zone) {
+        auto r = getRanges (zone);
+        writeRanges (zone, { r.rootKey + keys, r.lowKey + keys, r.highKey + keys, r.lowVelocity + velocities, r.highVelocity + velocities });
+    });
     return { keys, velocities };
 }
 
 void InstrumentModel::resizeZone (const juce::ValueTree& zone, Ranges r)
 {
-    if (editZones ({ zone }, "'move zone(s).'", [&] (int, juce::ValueTree& z) { writeRanges (z, r); }))
-        edited();
+    editZones ({ zone }, "'move zone(s).'", [&] (int, juce::ValueTree& z) { writeRanges (z, r); });
 }
 
-void InstrumentModel::dropStaleSelection()
+bool InstrumentModel::dropStaleSelection()
 {
-    selection.removeIf ([this] (const juce::ValueTree& z) { return ! z.isAChildOf (zones); });
+    return selection.removeIf ([this] (const juce::ValueTree& z) { return ! z.isAChildOf (zones); }) > 0;
 }
 
 void InstrumentModel::deleteZones (const juce::Array<juce::ValueTree>& removed)
@@ -336,12 +438,14 @@ void InstrumentModel::deleteZones (const juce::Array<juce::ValueTree>& removed)
         any = true;
         zones.removeChild (zone, &undoManager);
     }
-    dropStaleSelection();
+    const bool deselected = dropStaleSelection();
     if (any)
     {
         undoManager.perform (new SelectOnUndo (selection, doomed));
-        edited();
+        notifyEdited();
     }
+    if (deselected)
+        notifySelection();
 }
 
 void InstrumentModel::addGroup (const juce::String& id, const juce::String& name)
@@ -351,7 +455,7 @@ void InstrumentModel::addGroup (const juce::String& id, const juce::String& name
             return;
     beginEdit ("'add group.'");
     addGroupWithin (id, name);
-    edited();
+    notifyEdited();
 }
 
 void InstrumentModel::addGroupWithin (const juce::String& id, const juce::String& name)
@@ -367,26 +471,49 @@ bool InstrumentModel::setGroup (const juce::Array<juce::ValueTree>& filed, const
     const bool known = id.isEmpty() || std::any_of (groups.begin(), groups.end(), [&] (const InstrumentFile::Group& g) { return g.id == id; });
     if (! known)
         return false;
-    if (editZones (filed, "'change group.'", [&] (int, juce::ValueTree& zone) {
-            if (id.isEmpty())
-                zone.removeProperty (groupId, nullptr);
-            else
-                zone.setProperty (groupId, id, nullptr);
-        }))
-        edited();
+    editZones (filed, "'change group.'", [&] (int, juce::ValueTree& zone) {
+        if (id.isEmpty())
+            zone.removeProperty (groupId, nullptr);
+        else
+            zone.setProperty (groupId, storedValue (id), nullptr);
+    });
     return true;
 }
 
-void InstrumentModel::setParameter (const juce::Array<juce::ValueTree>& zonesEdited, const juce::Identifier& opcode,
+void InstrumentModel::setParameter (const juce::Array<juce::ValueTree>& edited, const juce::Identifier& opcode,
                                     const juce::String& value)
 {
-    if (editZones (zonesEdited, "'change parameter.'", [&] (int, juce::ValueTree& zone) {
-            if (value.isEmpty())
-                zone.removeProperty (opcode, nullptr);
-            else
-                zone.setProperty (opcode, value, nullptr);
-        }))
-        edited();
+    editZones (edited, "'change parameter.'", [&] (int, juce::ValueTree& zone) {
+        if (value.isEmpty())
+            zone.removeProperty (opcode, nullptr);
+        else
+            zone.setProperty (opcode, storedValue (value), nullptr);
+    });
+}
+
+void InstrumentModel::editParameters (const juce::Array<juce::ValueTree>& edited, const std::function<void (ZoneParameters&)>& edit,
+                                      const juce::String& description)
+{
+    editZones (edited, description, [&] (int i, juce::ValueTree& zone) {
+        auto region = createRegion (zone);
+        ZoneParameters p;
+        if (parameterSource)
+            p = parameterSource (edited.getReference (i));
+        else
+            p.readFrom (*region);
+        edit (p);
+        p.writeTo (*region);
+        // The attributes in the order a save writes them.
+        zone.removeAllProperties (nullptr);
+        zone.copyPropertiesFrom (recordOf (*region), nullptr);
+        // An edit of the ranges keeps them on the map and in order, as every edit does.
+        writeRanges (zone, getRanges (zone));
+    });
+}
+
+void InstrumentModel::setSample (const juce::Array<juce::ValueTree>& edited, const juce::String& samplePath)
+{
+    editZones (edited, "'change sample.'", [&] (int, juce::ValueTree& zone) { zone.setProperty (sample, storedValue (samplePath), nullptr); });
 }
 
 AutoMapper::Summary InstrumentModel::autoMap (const juce::Array<juce::ValueTree>& placed, int middleCOctave)
@@ -415,11 +542,10 @@ AutoMapper::Summary InstrumentModel::autoMap (const juce::Array<juce::ValueTree>
             where.push_back (*placements[i]);
         }
     }
-    if (editZones (moved, "auto-map zone(s).", [&] (int i, juce::ValueTree& zone) {
-            const auto& p = where[(size_t) i];
-            writeRanges (zone, { p.rootKey, p.lowKey, p.highKey, p.lowVelocity, p.highVelocity });
-        }))
-        edited();
+    editZones (moved, "auto-map zone(s).", [&] (int i, juce::ValueTree& zone) {
+        const auto& p = where[(size_t) i];
+        writeRanges (zone, { p.rootKey, p.lowKey, p.highKey, p.lowVelocity, p.highVelocity });
+    });
     return summary;
 }
 
@@ -434,12 +560,11 @@ juce::Array<juce::ValueTree> InstrumentModel::importSfz (SfzInstrument& instrume
     for (auto* region : instrument.regions)
     {
         prepareImportedRegion (*region, instrument.report);
-        added.add (juce::ValueTree::fromXml (*region));
+        added.add (recordOf (*region));
     }
-    appendZones (added);
-    if (! added.isEmpty() || groups.size() != groupsBefore)
-        edited();
-    return added;
+    if (added.isEmpty() && groups.size() != groupsBefore)
+        notifyEdited();
+    return appendZones (added);
 }
 
 void InstrumentModel::prepareImportedRegion (juce::XmlElement& region, SfzImportReport& report)
@@ -468,13 +593,17 @@ juce::Result InstrumentModel::exportSfz (const juce::File& sfzFile, const Region
 //==============================================================================
 void InstrumentModel::select (const juce::ValueTree& zone)
 {
-    if (zone.isAChildOf (zones))
-        selection.addIfNotAlreadyThere (zone);
+    if (zone.isAChildOf (zones) && selection.addIfNotAlreadyThere (zone))
+        notifySelection();
 }
 
 void InstrumentModel::deselect (const juce::ValueTree& zone)
 {
-    selection.removeFirstMatchingValue (zone);
+    if (selection.contains (zone))
+    {
+        selection.removeFirstMatchingValue (zone);
+        notifySelection();
+    }
 }
 
 void InstrumentModel::selectAll()
@@ -482,6 +611,15 @@ void InstrumentModel::selectAll()
     selection.clear();
     for (const auto& zone : zones)
         selection.add (zone);
+    notifySelection();
+}
+
+void InstrumentModel::deselectAll()
+{
+    if (selection.isEmpty())
+        return;
+    selection.clear();
+    notifySelection();
 }
 
 void InstrumentModel::copySelection()
@@ -501,33 +639,30 @@ juce::Array<juce::ValueTree> InstrumentModel::paste()
     beginEdit ("paste zone(s).");
     appendZones (copies);
     selection = copies;
-    edited();
+    notifySelection();
     return copies;
 }
 
 bool InstrumentModel::undo()
 {
-    const bool done = undoManager.undo();
-    dropStaleSelection();
-    if (done)
-        edited();
-    return done;
+    return stepHistory (true);
 }
 
 bool InstrumentModel::redo()
 {
-    const bool done = undoManager.redo();
-    dropStaleSelection();
-    if (done)
-        edited();
-    return done;
+    return stepHistory (false);
 }
 
-void InstrumentModel::edited()
+bool InstrumentModel::stepHistory (bool back)
 {
-    // A listener may remove itself (or another) while told.
-    const auto told = listeners;
-    for (auto* l : told)
-        if (listeners.contains (l))
-            l->instrumentEdited();
+    // A step taken in the middle of a gesture ends it.
+    gestureDepth = 0;
+    const auto selectedBefore = selection;
+    const bool done = back ? undoManager.undo() : undoManager.redo();
+    dropStaleSelection();
+    if (done)
+        notifyEdited();
+    if (selection != selectedBefore)
+        notifySelection();
+    return done;
 }

@@ -5,8 +5,10 @@
 #include "SfzImportReport.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <functional>
+#include <vector>
 
 struct SfzInstrument;
+struct ZoneParameters;
 
 /** The instrument as the user builds it, without any window: its groups, its
     zones, the selection, the clipboard and the undo history.
@@ -48,6 +50,15 @@ public:
     /** Reads an instrument document; on failure the model is as it was. A load
         starts a new history and an empty selection. */
     juce::Result load (const juce::File& file);
+
+    /** A load in slices, for a window that keeps painting while a large
+        instrument comes in: the read document's groups and notes first, then
+        its regions a slice at a time, then the end. None of it is undoable;
+        the history, the selection and the clipboard start afresh. */
+    void beginLoad (const juce::Array<InstrumentFile::Group>& groups, const juce::StringArray& notes);
+    void addLoadedRegions (const juce::XmlElement* const* regions, int count);
+    void finishLoad();
+    bool isLoading() const noexcept { return loading; }
     /** The notes of the last load: values read differently from the text. */
     const juce::StringArray& getLoadNotes() const noexcept { return loadNotes; }
 
@@ -97,6 +108,27 @@ public:
     /** Sets an opcode of zones (a knob's edit); an empty value removes it. */
     void setParameter (const juce::Array<juce::ValueTree>&, const juce::Identifier& opcode, const juce::String& value);
 
+    /** Edits zones' sound parameters as a knob or the inspector does: each zone's
+        parameters as its sound plays them (the parameter source, or its record),
+        edited, then written back into its record as a save writes them. */
+    void editParameters (const juce::Array<juce::ValueTree>&, const std::function<void (ZoneParameters&)>& edit,
+                         const juce::String& description = "'change parameter.'");
+
+    /** Where editParameters takes a zone's current parameters: set by whatever
+        makes the zones' sounds (a sound may play more than its record says, such
+        as the root key its sample names). Without one they are read from the record. */
+    using ParameterSource = std::function<ZoneParameters (const juce::ValueTree& zone)>;
+    void setParameterSource (ParameterSource source) { parameterSource = std::move (source); }
+
+    /** Points zones at another sample file; their ranges and parameters stay. */
+    void setSample (const juce::Array<juce::ValueTree>&, const juce::String& samplePath);
+
+    /** Between these, every edit joins one undo step: a drag of a knob or of
+        several zones is undone as a whole. A gesture begun inside another joins it. */
+    void beginGesture (const juce::String& description);
+    void endGesture();
+    bool isInGesture() const noexcept { return gestureDepth > 0; }
+
     /** Places zones by their samples; one undo step when any zone moves. */
     AutoMapper::Summary autoMap (const juce::Array<juce::ValueTree>&, int middleCOctave = AutoMapper::defaultMiddleCOctave);
 
@@ -108,11 +140,27 @@ public:
     juce::Result exportSfz (const juce::File& sfzFile, const RegionRefresher& refresh = {}) const;
 
     //==============================================================================
+    /** What views of the instrument are told. */
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        /** Once after each operation that changed the instrument, after undo and
+            redo, and at the end of a load. */
+        virtual void instrumentEdited() {}
+        /** After the selection changed. */
+        virtual void selectionChanged() {}
+    };
+    void addListener (Listener*);
+    void removeListener (Listener*);
+
+    /** The zones' records, for views that follow them property by property. */
+    juce::ValueTree& getZonesTree() noexcept { return zones; }
+
     const juce::Array<juce::ValueTree>& getSelection() const noexcept { return selection; }
     void select (const juce::ValueTree&);
     void deselect (const juce::ValueTree&);
     void selectAll();
-    void deselectAll() { selection.clear(); }
+    void deselectAll();
     bool isSelected (const juce::ValueTree& zone) const { return selection.contains (zone); }
 
     /** Notes the selected zones; paste adds a new zone on each of them as it is
@@ -130,22 +178,6 @@ public:
 
     juce::AudioFormatManager& getFormats() noexcept { return formats; }
 
-    //==============================================================================
-    /** The zones' records as one tree, for views that follow them (its
-        children are the zones, in order). Edit through the operations above. */
-    juce::ValueTree getZoneTree() const noexcept { return zones; }
-
-    /** Told once when an operation has changed the instrument, after the whole
-        operation (one edit of many zones is one call), and after each undo and
-        redo that did something. */
-    struct Listener
-    {
-        virtual ~Listener() = default;
-        virtual void instrumentEdited() = 0;
-    };
-    void addListener (Listener* l) { listeners.addIfNotAlreadyThere (l); }
-    void removeListener (Listener* l) { listeners.removeFirstMatchingValue (l); }
-
 private:
     juce::ValueTree zones { "Zones" };
 
@@ -157,12 +189,25 @@ private:
     juce::StringArray loadNotes;
     juce::UndoManager undoManager;
     juce::AudioFormatManager formats;
+    std::vector<Listener*> listeners;
+    void callListeners (void (Listener::*callback)());
+    ParameterSource parameterSource;
+    int gestureDepth = 0;
+    bool gestureStarted = false, loading = false;
+    juce::String gestureDescription;
+
+    void notifyEdited();
+    void notifySelection();
 
     class GroupAction;
     class SelectOnUndo;
 
     /** A new zone's record: the sample, its place, every other value a default. */
-    static juce::ValueTree createZone (const juce::String& samplePath, const Ranges&);
+    juce::ValueTree createZone (const juce::String& samplePath, const Ranges&);
+    /** A region element as a zone's record, and a value as a record keeps it. */
+    juce::ValueTree recordOf (const juce::XmlElement& region);
+    juce::var storedValue (const juce::String& text);
+    juce::StringPool valuePool;
     class ZoneEditAction;
 
     /** Edits copies of the zones' properties and records the changes as one
@@ -173,11 +218,12 @@ private:
     void beginEdit (const juce::String& description);
     void addGroupWithin (const juce::String& id, const juce::String& name);
     static void writeRanges (juce::ValueTree& zone, const Ranges&);
-    void dropStaleSelection();
+    /** True when it dropped any. */
+    bool dropStaleSelection();
+    bool stepHistory (bool back);
+    void startLoad (const juce::Array<InstrumentFile::Group>&, const juce::StringArray& notes);
+    void appendLoaded (const juce::XmlElement* const* regions, int count);
     juce::Array<juce::ValueTree> appendZones (juce::Array<juce::ValueTree>);
-
-    juce::Array<Listener*> listeners;
-    void edited();
 
     JUCE_DECLARE_NON_COPYABLE (InstrumentModel)
 };

@@ -318,10 +318,10 @@ TEST (ModelSounds, RefresherWritesWhatTheSoundsPlay)
             EXPECT_EQ (region->toString (format), document->getChildElement (i + 1)->toString (format));
         }
     }
-    f.model.getZoneTree().getChild (1).setProperty ("offset", "7", nullptr); // behind the model's back: no publish
+    f.model.getZonesTree().getChild (1).setProperty ("offset", "7", nullptr); // behind the model's back: no publish
     auto stale = f.model.createDocument (f.sounds.getRefresher());
     EXPECT_EQ (stale->getChildElement (2)->getIntAttribute ("offset"), 7);
-    f.model.getZoneTree().getChild (1).setProperty ("offset", "5000", nullptr);
+    f.model.getZonesTree().getChild (1).setProperty ("offset", "5000", nullptr);
     EXPECT_EQ (InstrumentXml::toText (*f.model.createDocument (f.sounds.getRefresher())), expected);
 }
 

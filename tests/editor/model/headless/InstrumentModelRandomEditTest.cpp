@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "ModelFixtures.h"
 #include "model/SfzReader.h"
+#include "model/ZoneParameters.h"
 
 #include <random>
 
@@ -19,10 +20,10 @@ namespace
         void step()
         {
             model.getUndoManager().beginNewTransaction();
-            const int kind = pick (0, 11);
-            if (kind == 10)
+            const int kind = pick (0, numEditKinds + 1);
+            if (kind == numEditKinds)
                 return position > 0 ? undo() : void();
-            if (kind == 11)
+            if (kind == numEditKinds + 1)
                 return position + 1 < history.size() ? redo() : void();
             edit (kind);
             checkInvariants();
@@ -60,7 +61,8 @@ namespace
         size_t getPosition() const noexcept { return position; }
         size_t getNumSteps() const noexcept { return history.size() - 1; }
         InstrumentModel& getModel() noexcept { return model; }
-        int edits[10] {};
+        static constexpr int numEditKinds = 11;
+        int edits[numEditKinds] {};
 
     private:
         InstrumentModel model { 1 << 30, 100000 };
@@ -150,6 +152,30 @@ namespace
                     model.importSfz (sfz);
                     break;
                 }
+                case 9:
+                {
+                    // A knob's drag: several edits, one step.
+                    const auto zones = someZones (6);
+                    model.beginGesture ("'change parameter.'");
+                    for (int i = pick (1, 4); --i >= 0;)
+                    {
+                        const double value = pick (0, 1000) / 100.0;
+                        const int which = pick (0, 2);
+                        model.editParameters (zones, [&] (ZoneParameters& p) {
+                            if (which == 0)
+                                p.ampAttack = value;
+                            else if (which == 1)
+                                p.volume = value - 5.0;
+                            else
+                                p.lowKey = (int) (value * 10.0);
+                        });
+                    }
+                    model.endGesture();
+                    break;
+                }
+                case 10:
+                    model.setSample (someZones (3), samples.paths[pick (0, samples.paths.size() - 1)]);
+                    break;
                 default: break;
             }
         }
@@ -179,7 +205,7 @@ TEST (InstrumentModelRandomEdits, EveryStepUndoesAndRedoesRecordForRecord)
         for (int i = 0; i < 2500 && ! ::testing::Test::HasFatalFailure(); ++i)
             editor.step();
         ASSERT_FALSE (::testing::Test::HasFatalFailure());
-        for (int kind = 0; kind < 10; ++kind)
+        for (int kind = 0; kind < RandomEditor::numEditKinds; ++kind)
             EXPECT_GT (editor.edits[kind], 20) << "edit kind " << kind << " was hardly tried";
         EXPECT_GT (editor.getNumSteps(), 500u);
 

@@ -2,6 +2,7 @@
 #include "ModelFixtures.h"
 #include "model/SfzReader.h"
 #include "model/SfzWriter.h"
+#include "model/ZoneParameters.h"
 
 using namespace modeltest;
 using Ranges = InstrumentModel::Ranges;
@@ -286,4 +287,134 @@ TEST (InstrumentModel, SfzExportWritesTheSavedDocument)
     ASSERT_TRUE (model.exportSfz (out).wasOk());
     EXPECT_EQ (out.loadFileAsString(), SfzWriter::createText (*model.createDocument(), out));
     EXPECT_TRUE (out.loadFileAsString().contains ("group_label=Soft")) << out.loadFileAsString();
+}
+
+namespace
+{
+    /** Counts what a view of the model is told. */
+    struct CountingView : InstrumentModel::Listener
+    {
+        explicit CountingView (InstrumentModel& m) : model (m) { model.addListener (this); }
+        ~CountingView() override { model.removeListener (this); }
+        void instrumentEdited() override { ++edits; }
+        void selectionChanged() override { ++selections; }
+        std::pair<int, int> take() { return { std::exchange (edits, 0), std::exchange (selections, 0) }; }
+
+        InstrumentModel& model;
+        int edits = 0, selections = 0;
+    };
+}
+
+// A view redraws and the engine takes new sounds once per operation, however
+// many records the operation touches; a no-op tells nobody.
+TEST (InstrumentModel, ViewsAreToldOncePerOperation)
+{
+    zelvotest::TempFolder temp;
+    InstrumentModel model;
+    CountingView view (model);
+    using Told = std::pair<int, int>;
+
+    ASSERT_TRUE (model.load (writeDocument (temp, layered)).wasOk());
+    EXPECT_EQ (view.take(), Told (1, 1)) << "load";
+    const juce::Array<juce::ValueTree> all { model.getZone (0), model.getZone (1), model.getZone (2) };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> operation;
+        Told told;
+    };
+    const Case cases[] = {
+        { "move of three zones", [&] { model.moveZones (all, 2, 0); }, { 1, 0 } },
+        { "move off the map", [&] { model.moveZones (all, -127, 0); }, { 1, 0 } },
+        { "move by nothing", [&] { model.moveZones (all, 0, 0); }, { 0, 0 } },
+        { "parameter of three zones", [&] { model.setParameter (all, "volume", "-3"); }, { 1, 0 } },
+        { "the same parameter again", [&] { model.setParameter (all, "volume", "-3"); }, { 0, 0 } },
+        { "a knob's drag", [&] {
+              model.beginGesture ("'change parameter.'");
+              for (double a : { 0.1, 0.2, 0.3 })
+                  model.editParameters (all, [a] (ZoneParameters& p) { p.ampAttack = a; });
+              model.endGesture(); }, { 3, 0 } },
+        { "select one", [&] { model.select (all[0]); }, { 0, 1 } },
+        { "select it again", [&] { model.select (all[0]); }, { 0, 0 } },
+        { "delete the selection", [&] { model.deleteSelection(); }, { 1, 1 } },
+        { "undo of the delete", [&] { model.undo(); }, { 1, 1 } },
+        { "redo of the delete", [&] { model.redo(); }, { 1, 1 } },
+        { "undo with the selection unchanged", [&] { model.undo(); model.deselectAll(); view.take(); model.undo(); }, { 1, 0 } },
+        { "deselect nothing", [&] { model.deselectAll(); }, { 0, 0 } },
+        { "paste", [&] { model.select (all[1]); model.copySelection(); view.take(); model.paste(); }, { 1, 1 } },
+    };
+    for (auto& c : cases)
+    {
+        c.operation();
+        EXPECT_EQ (view.take(), c.told) << c.what;
+    }
+}
+
+// A parameter edit goes through the zone's parameter record: the value lands in
+// the opcode the record is saved with, ranges stay in order, and a drag of many
+// steps is one undo step back to the value before it.
+TEST (InstrumentModel, ParameterEditsWriteTheSavedOpcodesAndADragIsOneStep)
+{
+    InstrumentModel model;
+    auto zone = model.dropFiles ({ "/s/a.wav" }, 40)[0];
+    const auto before = snapshotOf (model);
+
+    model.beginGesture ("'change parameter.'");
+    for (double attack : { 0.05, 0.5, 1.25 })
+        model.editParameters ({ zone }, [attack] (ZoneParameters& p) { p.ampAttack = attack; });
+    model.endGesture();
+    EXPECT_EQ (zone["ampeg_attack"].toString(), "1.25");
+
+    model.editParameters ({ zone }, [] (ZoneParameters& p) { p.lowKey = 100; });
+    EXPECT_EQ (InstrumentModel::getRanges (zone), (Ranges { 41, 42, 100, 1, 127 })) << "low and high put in order";
+
+    model.setSample ({ zone }, "/s/b.wav");
+    EXPECT_EQ (zone["sample"].toString(), "/s/b.wav");
+
+    ASSERT_TRUE (model.undo());
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (zone["ampeg_attack"].toString(), "1.25");
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (snapshotOf (model), before) << "the whole drag in one step";
+
+    // Where sounds are made, the edit starts from what the sound plays.
+    model.setParameterSource ([] (const juce::ValueTree&) {
+        ZoneParameters played;
+        played.rootKey = 72;
+        played.lowKey = 60;
+        played.highKey = 80;
+        return played;
+    });
+    model.editParameters ({ zone }, [] (ZoneParameters& p) { p.pan = 25.0; });
+    EXPECT_EQ (InstrumentModel::getRanges (zone).rootKey, 72);
+    EXPECT_EQ (zone["pan"].toString(), "25");
+}
+
+// A load in slices makes the same records as a load in one piece, starts a new
+// history, and tells views of each slice.
+TEST (InstrumentModel, ALoadInSlicesEqualsALoadInOnePiece)
+{
+    zelvotest::TempFolder temp;
+    const auto file = writeDocument (temp, layered);
+    InstrumentModel whole, sliced;
+    ASSERT_TRUE (whole.load (file).wasOk());
+
+    sliced.dropFiles ({ "/s/old.wav" }, 10);
+    sliced.select (sliced.getZone (0));
+    CountingView view (sliced);
+    InstrumentFile document;
+    ASSERT_TRUE (document.readInstrument (file).wasOk());
+    sliced.beginLoad (document.getGroups(), document.getNotes());
+    EXPECT_TRUE (sliced.isLoading());
+    const auto& regions = document.getRegions();
+    sliced.addLoadedRegions (regions.getRawDataPointer(), 2);
+    sliced.addLoadedRegions (regions.getRawDataPointer() + 2, regions.size() - 2);
+    sliced.finishLoad();
+
+    EXPECT_FALSE (sliced.isLoading());
+    EXPECT_EQ (snapshotOf (sliced), snapshotOf (whole));
+    EXPECT_EQ (sliced.getLoadNotes(), whole.getLoadNotes());
+    EXPECT_EQ (view.take(), (std::pair<int, int> (4, 1))) << "the start, two slices and the end; the old selection went";
+    EXPECT_FALSE (sliced.undo()) << "a load is not undoable";
 }

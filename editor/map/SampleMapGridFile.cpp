@@ -1,10 +1,10 @@
 #include "SampleMapGridFile.h"
-#include "InstrumentModel.h"
+#include "../model/InstrumentModel.h"
 #include "InstrumentMap.h"
-#include "InstrumentTreeModel.h"
-#include "AtomicFile.h"
-#include "InstrumentXml.h"
-#include "InstrumentFile.h"
+#include "../model/InstrumentTreeModel.h"
+#include "../model/AtomicFile.h"
+#include "../model/InstrumentXml.h"
+#include "../model/InstrumentFile.h"
 
 const char* const SampleMapGridFile::saveErrorText = InstrumentModel::saveErrorText;
 const char* const SampleMapGridFile::noGridErrorText = "Error loading file, MapGrid not found!";
