@@ -254,7 +254,8 @@ TEST(SystemCommands, RunProgramWaitsForTheExitCodeOrLetsTheScriptGoOn)
     EXPECT_EQ(r.process.out, "visible\n") << "a hidden program's output goes nowhere";
     EXPECT_TRUE(fileExists(t / "ignored.txt")) << "no result variable: the program still runs";
     // The program started without waiting ran on after the script wrote "go".
-    for (int i = 0; i < 600 && !fileExists(t / "finished"); ++i) usleep(50000);
+    // The shell makes the file before it writes the line: wait for the line.
+    for (int i = 0; i < 600 && readLines(t / "finished").empty(); ++i) usleep(50000);
     EXPECT_EQ(readLines(t / "finished"), std::vector<std::string>{"ran"});
 }
 
