@@ -138,6 +138,13 @@ InstrumentModel::Ranges InstrumentModel::getRanges (const juce::ValueTree& zone)
     return { root, low, high, zone.getProperty (lovel, 1), zone.getProperty (hivel, 127) };
 }
 
+const void* InstrumentModel::identityOf (const juce::ValueTree& zone) noexcept
+{
+    // A tree handle is a pointer to the record it shares, first of its members;
+    // the framework offers no other stable key for a tree.
+    return *reinterpret_cast<const void* const*> (&zone);
+}
+
 //==============================================================================
 juce::Result InstrumentModel::load (const juce::File& file)
 {

@@ -35,6 +35,10 @@ public:
     int getNumZones() const noexcept { return zones.getNumChildren(); }
     juce::ValueTree getZone (int index) const { return zones.getChild (index); }
     int indexOf (const juce::ValueTree& zone) const { return zones.indexOf (zone); }
+    /** A key that tells zones apart for as long as their records live: two
+        handles of one record give the same key, an undone delete brings back
+        the key it had. Views and sounds keep their per-zone state under it. */
+    static const void* identityOf (const juce::ValueTree& zone) noexcept;
 
     const juce::Array<InstrumentFile::Group>& getGroups() const noexcept { return groups; }
 
