@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "KnobSpec.h"
-#include "ParameterUndoableAction.h"
 
 class SampleMapGrid;
 class SampleZone;
@@ -79,13 +78,11 @@ private:
 
     // The gesture in progress: the knob and every zone's field value before it.
     int gestureKnob = -1;
-    juce::Array<ParameterUndoableAction::Change> gestureChanges;
 
     int indexOf (juce::Slider*) const noexcept;
     SampleZone* shownZone() const;
-    juce::Array<ParameterUndoableAction::Change> snapshot (int knob) const;
+    juce::String describe (int knob) const;
     void writeToSelection (int knob);
-    void recordGesture (int knob, juce::Array<ParameterUndoableAction::Change>);
     void paintCaptions (juce::Graphics&);
     juce::Rectangle<int> captionArea (int knob) const;
 

@@ -27,9 +27,35 @@ void ModelSounds::valueTreePropertyChanged (juce::ValueTree& tree, const juce::I
     changed = true;
 }
 
+StreamingSamplerSound::Ptr ModelSounds::makeSound (const juce::ValueTree& zone)
+{
+    // As a zone on the map builds its sound: only an absolute path names a file.
+    const auto path = zone.getProperty ("sample").toString();
+    const auto region = InstrumentModel::createRegion (zone);
+    StreamingSamplerSound::Ptr sound = new StreamingSamplerSound (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File(), *region);
+    return sound->getLength() > 0 ? sound : nullptr;
+}
+
+StreamingSamplerSound* ModelSounds::prepare (const juce::ValueTree& zone)
+{
+    auto& entry = entries[InstrumentModel::identityOf (zone)];
+    if (entry.stale)
+    {
+        entry.sound = makeSound (zone);
+        entry.stale = false;
+    }
+    return entry.sound.get();
+}
+
+void ModelSounds::release()
+{
+    if (holds > 0 && --holds == 0)
+        publish();
+}
+
 void ModelSounds::publish()
 {
-    if (! changed)
+    if (! changed || holds > 0)
         return;
     changed = false;
 
@@ -49,11 +75,7 @@ void ModelSounds::publish()
         }
         else
         {
-            // As a zone on the map builds its sound: only an absolute path names a file.
-            const auto path = zone.getProperty ("sample").toString();
-            const auto region = InstrumentModel::createRegion (zone);
-            StreamingSamplerSound::Ptr sound = new StreamingSamplerSound (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File(), *region);
-            entry.sound = sound->getLength() > 0 ? sound : nullptr;
+            entry.sound = makeSound (zone);
             entry.stale = false;
         }
         if (entry.sound != nullptr)

@@ -20,6 +20,14 @@ public:
         since the last publish, hands the engine every sounding zone's sound, in
         model order. */
     void publish();
+    /** Makes the zone's sound now if its record changed (without handing the
+        engine a new set): a load asks each new zone what it plays. */
+    StreamingSamplerSound* prepare (const juce::ValueTree& zone);
+    /** Between these, publishing waits: a load of many slices hands the engine
+        one set at the end. */
+    void hold() { ++holds; }
+    void release();
+
     /** For saves: writes into the region element what the zone's sound plays,
         false for a zone without a sound. */
     InstrumentModel::RegionRefresher getRefresher() const;
@@ -36,6 +44,8 @@ private:
     };
     std::unordered_map<const void*, Entry> entries;
     bool changed = true;
+    int holds = 0;
+    static StreamingSamplerSound::Ptr makeSound (const juce::ValueTree& zone);
 
     void instrumentEdited() override { publish(); }
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;

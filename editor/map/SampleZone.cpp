@@ -22,7 +22,7 @@ SampleZone::~SampleZone()
 
 bool SampleZone::isInInstrument() const
 {
-    return map != nullptr && map->getModel().indexOf (record) >= 0;
+    return map != nullptr && record.getParent() == map->getModel().getZonesTree();
 }
 
 juce::String SampleZone::getIdText() const

@@ -49,6 +49,9 @@ public:
         bool operator== (const Ranges& o) const noexcept;
     };
     static Ranges getRanges (const juce::ValueTree& zone);
+    /** Writes ranges into a record (each value clamped, low and high in order),
+        outside the history: for records that are not the instrument's. */
+    static void writeRanges (juce::ValueTree& zone, const Ranges&);
 
     //==============================================================================
     /** Reads an instrument document; on failure the model is as it was. A load
@@ -159,6 +162,7 @@ public:
 
     /** The zones' records, for views that follow them property by property. */
     juce::ValueTree& getZonesTree() noexcept { return zones; }
+    const juce::ValueTree& getZonesTree() const noexcept { return zones; }
 
     const juce::Array<juce::ValueTree>& getSelection() const noexcept { return selection; }
     void select (const juce::ValueTree&);
@@ -221,7 +225,6 @@ private:
 
     void beginEdit (const juce::String& description);
     void addGroupWithin (const juce::String& id, const juce::String& name);
-    static void writeRanges (juce::ValueTree& zone, const Ranges&);
     /** True when it dropped any. */
     bool dropStaleSelection();
     bool stepHistory (bool back);

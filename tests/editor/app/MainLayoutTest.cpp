@@ -54,7 +54,7 @@ TEST_F (EditorWindow, AutoMapIsOneUndoStepOfTheEditMenu)
     {
         auto f = temp.getFile (name);
         ASSERT_TRUE (writeRampWav (f, 300));
-        auto* z = grid.addZone (std::make_unique<SampleZone> (&grid, f.getFullPathName(), 10, 12, 1, 127));
+        auto* z = grid.addZoneForSample (f.getFullPathName(), 10, 12, 1, 127);
         grid.updateZoneBounds (z);
         grid.addToSelection (z);
         zones.add (z);

@@ -409,7 +409,7 @@ TEST (RootKeyMarker, FollowsTheOneSelectedZoneAndMovesItsRoot)
         host.dragTo (kb, P (key * 9 + 2, 10));
         EXPECT_EQ (a->getRootKey(), key);
     }
-    EXPECT_EQ (a->getStoredRootOffset(), 6);
+    EXPECT_EQ (a->getRootOffset(), 6);
     host.release (kb, P (66 * 9 + 2, 10));
     // The press and the first key crossed sound; the keys crossed after them do not.
     ASSERT_GE (notes.velocities.size(), 3);

@@ -95,7 +95,7 @@ namespace
 
         SampleZone* add (const juce::File& f, int lo, int hi)
         {
-            auto* z = grid.addZone (std::make_unique<SampleZone> (&grid, f.getFullPathName(), lo, hi, 1, 127));
+            auto* z = grid.addZoneForSample (f.getFullPathName(), lo, hi, 1, 127);
             grid.updateZoneBounds (z);
             return z;
         }

@@ -118,7 +118,7 @@ TEST_F (Unreadable, ASilentZoneIsDrawnHatched)
 {
     MapHost host;
     auto* sounding = host.add (20, 31, 1, 127);
-    auto* silent = host.grid().addZone (std::make_unique<SampleZone> (&host.grid(), empty.getFullPathName(), 40, 51, 1, 127));
+    auto* silent = host.grid().addZoneForSample (empty.getFullPathName(), 40, 51, 1, 127);
     host.grid().updateZoneBounds (silent);
     ASSERT_NE (sounding->getSound(), nullptr);
     ASSERT_EQ (silent->getSound(), nullptr);

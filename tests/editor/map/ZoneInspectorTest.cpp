@@ -5,7 +5,6 @@
 #include "MapHost.h"
 #include "map/MapGeometry.h"
 #include "map/DragDescription.h"
-#include "map/ZoneAssignmentUndoableAction.h"
 
 using namespace zelvotest;
 
@@ -338,7 +337,7 @@ TEST_F (InspectorWithTree, ADropOfABrowserFileOnTheSampleFieldSetsTheSample)
     ASSERT_TRUE (field->isInterestedInDragSource (fromBrowser));
     field->itemDropped (fromBrowser);
     EXPECT_EQ (a->getSampleFile(), dropped);
-    EXPECT_EQ (g.getUndoManager().getUndoDescription(), ZoneAssignmentUndoableAction::sampleDescription);
+    EXPECT_EQ (g.getUndoManager().getUndoDescription(), "'change sample.'");
 
     const juce::DragAndDropTarget::SourceDetails fromTree ("SampleTreeViewItem", nullptr, {});
     EXPECT_FALSE (field->isInterestedInDragSource (fromTree));
