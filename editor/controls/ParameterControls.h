@@ -50,3 +50,6 @@ struct AmpLFOControl : SamplerSoundControlComponent
 /** The ten controls as the editor shows them, in the order of their windows,
     each with its title and size. */
 std::vector<std::unique_ptr<SamplerSoundControlComponent>> createParameterControls (SampleMapGrid&);
+
+/** Every knob of the ten controls. */
+std::vector<KnobSpec> parameterKnobs();

@@ -87,6 +87,13 @@ void InstrumentFile::noteSampleLimits (int regionIndex, const ZoneParameters& pl
 {
     ZoneParameters asWritten;
     asWritten.readFrom (*regions[regionIndex - 1]);
+    for (auto& note : describeSampleLimits (regionIndex, asWritten, played))
+        addNote (note);
+}
+
+juce::StringArray InstrumentFile::describeSampleLimits (int regionIndex, const ZoneParameters& asWritten,
+                                                        const ZoneParameters& played)
+{
     const struct
     {
         const char* name;
@@ -96,13 +103,20 @@ void InstrumentFile::noteSampleLimits (int regionIndex, const ZoneParameters& pl
         { "loop_start", asWritten.loopStart.get(), played.loopStart.get() },
         { "loop_end", asWritten.loopEnd.get(), played.loopEnd.get() }
     };
+    juce::StringArray notes;
     for (auto& v : values)
         if (v.written != v.plays)
-            addNote (describeRegion (regionIndex) + v.name + " " + juce::String (v.written)
-                     + " lies beyond the end of the sample: " + juce::String (v.plays) + " used");
+            notes.add (describeRegion (regionIndex) + v.name + " " + juce::String (v.written)
+                       + " lies beyond the end of the sample: " + juce::String (v.plays) + " used");
+    return notes;
 }
 
 void InstrumentFile::addNote (const juce::String& note)
+{
+    appendNote (notes, note);
+}
+
+void InstrumentFile::appendNote (juce::StringArray& notes, const juce::String& note)
 {
     // A hostile file can change every value of every region; the first ones say
     // enough.

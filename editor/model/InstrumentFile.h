@@ -33,6 +33,11 @@ public:
     /** Where a region's sound changed its loop or offset to fit its sample, a note
         for it (region counted from 1 in document order). */
     void noteSampleLimits (int regionIndex, const ZoneParameters& played);
+    /** Those notes for a region read as written and played as played. */
+    static juce::StringArray describeSampleLimits (int regionIndex, const ZoneParameters& written,
+                                                   const ZoneParameters& played);
+    /** Adds a note to a load's notes, the first maxNotes of them one by one. */
+    static void appendNote (juce::StringArray& notes, const juce::String& note);
 
     /** A region as it is saved: its element and the group it belongs to. */
     struct SavedRegion

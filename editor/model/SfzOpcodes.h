@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "OpcodeTable.h"
 
-/** What the editor makes of each SFZ opcode: the one table that says which
+/** What the editor makes of each SFZ opcode, as the opcode table says: which
     opcodes it plays, and which opcodes belong under <control>.
 
     Names are written as the format writes them, with "N" standing for a number
@@ -10,19 +10,8 @@
 */
 namespace SfzOpcodes
 {
-    /** An opcode the editor plays. Where only some of its values play, they are
-        named: playedValues lists the only ones that play, unplayedValues the
-        ones that do not (blank-separated; null: no restriction). */
-    struct Played
-    {
-        const char* name;
-        const char* playedValues = nullptr;
-        const char* unplayedValues = nullptr;
-        /** What is missing where the opcode plays only in part (null: nothing),
-            for the values in partlyValues (null: every value). */
-        const char* partly = nullptr;
-        const char* partlyValues = nullptr;
-    };
+    /** The table row of an opcode the editor plays. */
+    using Played = OpcodeSpec;
 
     /** The opcode's name with each run of digits written as N: the name the
         tables use ("set_cc64" is "set_ccN", "eq1_freq" is "eqN_freq"). */

@@ -23,27 +23,32 @@ namespace
 
     ValueKind kindOf (const juce::String& opcode)
     {
-        static const juce::StringArray keys { "lokey", "hikey", "key", "pitch_keycenter",
-                                              "sw_lokey", "sw_hikey", "sw_last", "sw_default",
-                                              "xfin_lokey", "xfin_hikey", "xfout_lokey", "xfout_hikey" };
-        static const juce::StringArray integers { "lovel", "hivel", "loop_start", "loop_end", "xfade", "offset",
-                                                  "tune", "pitch_keytrack", "pitch_veltrack", "bend_up", "bend_down",
-                                                  "seq_length", "seq_position", "transpose", "end",
-                                                  "xfin_lovel", "xfin_hivel", "xfout_lovel", "xfout_hivel",
-                                                  "group", "off_by", "polyphony", "octave_offset", "note_offset" };
-        static const juce::StringArray numbers { "delay", "volume", "pan", "ampeg_vel2attack", "ampeg_delay",
-                                                 "ampeg_attack", "ampeg_hold", "ampeg_decay", "ampeg_sustain",
-                                                 "ampeg_release", "amp_veltrack",
-                                                 "pitchlfo_delay", "pitchlfo_fade", "pitchlfo_freq", "pitchlfo_depth",
-                                                 "amplfo_delay", "amplfo_fade", "amplfo_freq", "amplfo_depth",
-                                                 "lorand", "hirand", "rt_decay", "cutoff", "resonance", "amplitude" };
-        if (keys.contains (opcode)) return ValueKind::key;
-        if (integers.contains (opcode)) return ValueKind::integer;
-        if (numbers.contains (opcode)) return ValueKind::number;
-        if (opcode.startsWith ("amp_velcurve_") || opcode.startsWith ("set_cc") || opcode.startsWith ("set_hdcc")
-            || opcode == "group_volume" || opcode == "master_volume" || opcode == "global_volume")
-            return ValueKind::number;
-        if (opcode == "sample" || opcode == "default_path") return ValueKind::path;
+        const auto* spec = OpcodeTable::findPattern (opcode);
+        if (spec == nullptr)
+        {
+            // A number-valued name with a number at its end is read as a
+            // number whatever follows its stem ("amp_velcurve_x" too).
+            static const auto numberStems = [] {
+                juce::StringArray stems;
+                for (auto& row : OpcodeTable::rows())
+                    if (row.type == OpcodeSpec::Type::number && row.endsInNumber())
+                        stems.add (row.prefix());
+                return stems;
+            }();
+            for (auto& stem : numberStems)
+                if (opcode.startsWith (stem))
+                    return ValueKind::number;
+            return ValueKind::text;
+        }
+        switch (spec->type)
+        {
+            case OpcodeSpec::Type::key: return ValueKind::key;
+            case OpcodeSpec::Type::integer: return ValueKind::integer;
+            case OpcodeSpec::Type::number: return ValueKind::number;
+            case OpcodeSpec::Type::path: return ValueKind::path;
+            case OpcodeSpec::Type::word:
+            case OpcodeSpec::Type::text: break;
+        }
         return ValueKind::text;
     }
 
@@ -930,10 +935,10 @@ namespace
             // The offsets move every incoming note: a region meant for key k
             // answers key k - shift, and plays there what it plays at k.
             if (noteShift != 0)
-                for (auto* name : { "lokey", "hikey", "pitch_keycenter", "sw_lokey", "sw_hikey", "sw_last", "sw_default",
-                                    "xfin_lokey", "xfin_hikey", "xfout_lokey", "xfout_hikey" })
-                    if (element->hasAttribute (name) && element->getIntAttribute (name) >= 0)
-                        element->setAttribute (name, juce::jlimit (0, 127, element->getIntAttribute (name) - noteShift));
+                for (auto& spec : OpcodeTable::rows())
+                    if (spec.type == OpcodeSpec::Type::key && element->hasAttribute (spec.name)
+                        && element->getIntAttribute (spec.name) >= 0)
+                        element->setAttribute (spec.name, juce::jlimit (0, 127, element->getIntAttribute (spec.name) - noteShift));
 
             // Loop points loop here unless a mode says otherwise: a continuous
             // loop mode beside them says nothing more.

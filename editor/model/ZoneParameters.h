@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OpcodeTable.h"
 #include <juce_core/juce_core.h>
 #include <array>
 #include <atomic>
@@ -164,6 +165,9 @@ struct ZoneParameters
     {
         double amplitudeFactor = 1.0, volume = 0, pan = 0;
         double delay = 0, attack = 0, hold = 0, decay = 0, sustain = 0, release = 0; // seconds; sustain in percent
+
+        /** The offset a modulation moves. */
+        double* of (OpcodeSpec::Modulates) noexcept;
     };
     ControllerOffsets controllers;
 
@@ -195,7 +199,6 @@ struct ZoneParameters
 private:
     void readVelocityCurve (const juce::XmlElement&);
     void readControllers (const juce::XmlElement&);
-    void writeSfzFields (juce::XmlElement&) const;
 
 public:
     /** The frame after the loop's last. The editor's loop_end is that frame;

@@ -1,7 +1,6 @@
 #include "MapCommands.h"
 #include "CliCommon.h"
-#include "HeadlessInstrument.h"
-#include "model/InstrumentModel.h"
+#include "CommandInstrument.h"
 #include "model/SfzImportReport.h"
 
 #include <iostream>
@@ -16,26 +15,20 @@ namespace
     /** Places every zone by its sample, as the editor's Auto-map does, and saves. */
     int automap (const juce::File& in, const juce::File& out, int middleCOctave)
     {
-        {
-            HeadlessInstrument check; // reports a file that is not an instrument, and what its load changed
-            auto result = check.load (in);
-            if (result.failed())
-                return fail (result.getErrorMessage());
-        }
+        InstrumentModel model;
+        ModelSounds sounds (model, nullptr);
+        auto loaded = loadCommandInstrument (model, sounds, in);
+        if (loaded.failed())
+            return fail (loaded.getErrorMessage());
         if (out.isDirectory() || ! out.getParentDirectory().isDirectory())
             return fail ("cannot write " + out.getFullPathName() + ": " + (out.isDirectory() ? "it is a folder" : "its folder does not exist"));
-
-        InstrumentModel model;
-        auto loaded = model.load (in);
-        if (loaded.failed())
-            return fail ("cannot load " + in.getFullPathName() + ": " + loaded.getErrorMessage());
 
         juce::Array<juce::ValueTree> zones;
         for (int i = 0; i < model.getNumZones(); ++i)
             zones.add (model.getZone (i));
         const auto summary = model.autoMap (zones, middleCOctave);
 
-        if (model.save (out, HeadlessInstrument::refreshRegion).failed())
+        if (model.save (out, sounds.getRefresher()).failed())
             return fail (cannotWrite (out));
         std::cout << summary.describe() << "\n";
         return 0;
@@ -44,6 +37,7 @@ namespace
     int importSfz (const juce::File& in, const juce::File& out)
     {
         InstrumentModel model;
+        ModelSounds sounds (model, nullptr);
         SfzImportReport report;
         auto result = model.importSfzFile (in, &report);
         if (result.failed())
@@ -51,7 +45,7 @@ namespace
         if (! report.isEmpty())
             std::cerr << report.createText() << "\n";
 
-        if (model.save (out, HeadlessInstrument::refreshRegion).failed())
+        if (model.save (out, sounds.getRefresher()).failed())
             return fail (cannotWrite (out));
         return 0;
     }
@@ -65,11 +59,12 @@ namespace
             return fail (in.getFullPathName() + " is not an instrument document");
 
         InstrumentModel model;
+        ModelSounds sounds (model, nullptr);
         auto loaded = model.load (in);
         if (loaded.failed())
             return fail ("cannot load " + in.getFullPathName() + ": " + loaded.getErrorMessage());
 
-        auto written = model.exportSfz (out, HeadlessInstrument::refreshRegion);
+        auto written = model.exportSfz (out, sounds.getRefresher());
         if (written.failed())
             return fail (written.getErrorMessage());
         return 0;

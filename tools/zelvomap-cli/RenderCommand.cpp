@@ -1,5 +1,5 @@
 #include "RenderCommand.h"
-#include "HeadlessInstrument.h"
+#include "CommandInstrument.h"
 #include "CliCommon.h"
 #include "SongReader.h"
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -271,8 +271,12 @@ int runRenderCommand (const juce::StringArray& args)
         return renderFail ("the song lasts " + juce::String (length, 1) + " s with its tail, longer than the limit of "
                            + formatNumber (settings.maxLength.value) + " s (--max-length to change it); nothing written");
 
-    HeadlessInstrument instrument;
-    auto loaded = instrument.load (instrumentFile);
+    // The sounds go to the engine as the load makes them, as the editor's do.
+    InstrumentModel model;
+    SamplerEngine engine;
+    engine.useLoadersStartedOnDemand();
+    ModelSounds sounds (model, &engine);
+    auto loaded = loadCommandInstrument (model, sounds, instrumentFile);
     if (loaded.failed())
         return renderFail (loaded.getErrorMessage());
     // Master filters only when asked for: a render depends on nothing but its arguments.
@@ -288,10 +292,7 @@ int runRenderCommand (const juce::StringArray& args)
         masterFilters = std::move (read.root);
     }
 
-    SamplerEngine engine;
-    engine.useLoadersStartedOnDemand();
     engine.setMasterFilters (masterFilters.get());
-    instrument.addSoundsTo (engine); // the load has named the samples it could not read
 
     const int blockSize = (int) settings.block.value;
     engine.prepareToPlay (blockSize, rate);

@@ -10,7 +10,7 @@
 // (auto-map and the SFZ exchange) run on the instrument model, as the editor's
 // own commands do, without a window or a message loop.
 
-#include "HeadlessInstrument.h"
+#include "CommandInstrument.h"
 #include "CliCommon.h"
 #include "MapCommands.h"
 #include "RenderCommand.h"
@@ -24,31 +24,38 @@ namespace
 {
     int info (const juce::File& file)
     {
-        HeadlessInstrument instrument;
-        auto result = instrument.load (file);
+        InstrumentModel model;
+        ModelSounds sounds (model, nullptr);
+        auto result = loadCommandInstrument (model, sounds, file);
         if (result.failed())
             return fail (result.getErrorMessage());
 
-        for (auto& g : instrument.getGroups())
+        for (auto& g : model.getGroups())
             std::cout << "group " << g.id << " " << g.name << "\n";
 
-        for (auto& z : instrument.getZones())
+        for (int i = 0; i < model.getNumZones(); ++i)
         {
-            const auto& r = z.ranges;
+            const auto zone = model.getZone (i);
+            const auto region = InstrumentModel::createRegion (zone);
+            // The keys and velocities as a sound reads them from the record.
+            ZoneParameters r;
+            r.readFrom (*region);
+            const auto groupId = region->getStringAttribute ("GROUP_ID");
             std::cout << "zone keys " << r.lowKey.get() << "-" << r.highKey.get()
                       << " vel " << r.lowVelocity.get() << "-" << r.highVelocity.get()
                       << " root " << r.rootKey.get()
-                      << " group " << (z.groupId.isEmpty() ? juce::String ("-") : z.groupId)
-                      << " sample " << (z.sound != nullptr ? "ok" : "unreadable")
-                      << " " << z.samplePath << "\n";
+                      << " group " << (groupId.isEmpty() ? juce::String ("-") : groupId)
+                      << " sample " << (sounds.getSound (i) != nullptr ? "ok" : "unreadable")
+                      << " " << region->getStringAttribute ("sample") << "\n";
         }
         return 0;
     }
 
     int resave (const juce::File& in, const juce::File& out)
     {
-        HeadlessInstrument instrument;
-        auto result = instrument.load (in);
+        InstrumentModel model;
+        ModelSounds sounds (model, nullptr);
+        auto result = loadCommandInstrument (model, sounds, in);
         if (result.failed())
             return fail (result.getErrorMessage());
 
@@ -57,7 +64,7 @@ namespace
         if (! AtomicFile::resolveLinks (out).getParentDirectory().isDirectory())
             return fail ("cannot write " + out.getFullPathName() + ": its folder does not exist");
 
-        auto saved = AtomicFile::replaceContents (out, InstrumentXml::toText (*instrument.createInstrumentXml()));
+        auto saved = AtomicFile::replaceContents (out, InstrumentXml::toText (*model.createDocument (sounds.getRefresher())));
         if (saved.failed())
             return fail ("cannot write " + out.getFullPathName() + ": " + saved.getErrorMessage());
         return 0;

@@ -69,6 +69,9 @@ TEST_F (CliTest, ResaveKeepsEverything)
     EXPECT_EQ (r->getStringAttribute ("pitch_keycenter"), "40");
     EXPECT_EQ (r->getStringAttribute ("GROUP_ID"), "0123456789abcdef0123456789abcdef");
     EXPECT_EQ (root->getChildElement (2)->getStringAttribute ("hikey"), "50");
+    // A silent zone is saved with all its ranges, as the editor saves one.
+    EXPECT_EQ (root->getChildElement (2)->getStringAttribute ("lovel"), "1");
+    EXPECT_EQ (root->getChildElement (2)->getStringAttribute ("hivel"), "127");
 }
 
 TEST_F (CliTest, ErrorsAreClearAndTouchNothing)
@@ -188,6 +191,10 @@ TEST_F (CliTest, CommandsLinkNoGuiOrDeviceLibraries)
     // component or window-system code may be linked in either.
     ASSERT_EQ (runProcess ({ "nm", "-C", cli.getFullPathName() }, out), 0);
     EXPECT_TRUE (out.contains ("InstrumentModel::autoMap")) << "the symbols are there to look at";
-    for (auto* code : { "juce::Component::", "juce::XWindowSystem", "juce::LookAndFeel" })
+    // Nor any of the editor's views: the commands take the instrument from the
+    // model and its sounds from the engine's library.
+    for (auto* code : { "juce::Component::", "juce::XWindowSystem", "juce::LookAndFeel", "SampleMapGrid::", "SampleZone::",
+                        "SampleMapGridFile::" })
         EXPECT_FALSE (out.contains (code)) << code;
+    EXPECT_TRUE (out.contains ("ModelSounds::publish")) << "the sounds come from the model";
 }
