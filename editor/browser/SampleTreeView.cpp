@@ -283,7 +283,8 @@ bool SampleTreeView::fileZone (SampleZone& zone, const juce::String& groupId)
         return false;
 
     item->getParentItem()->removeSubItem (item->getIndexInParent(), false);
-    zone.setGroup (groupId);
+    // The tree's own undo step records the change: the record takes it outside the history.
+    zone.writeGroup (groupId);
     if (group != nullptr)
     {
         group->addSubItem (item);
@@ -409,7 +410,7 @@ void SampleTreeView::clearGroups()
             if (auto* item = itemAs<TreeViewSampleItem> (group->getSubItem (0)))
             {
                 group->removeSubItem (0, false);
-                item->zone.setGroup ({});
+                item->zone.writeGroup ({});
                 rootItem.addSubItem (item);
             }
             else
@@ -447,7 +448,7 @@ void SampleTreeView::zoneAdded (SampleZone* zone)
             group->groupVisible = true;
             return;
         }
-        zone->setGroup ({});
+        zone->writeGroup ({});
     }
 
     auto* item = new TreeViewSampleItem (*this, *zone);
@@ -624,6 +625,18 @@ void SampleTreeView::fileSelectedSamples (const juce::String& groupId, const juc
     if (auto* group = groupItems.find (groupId))
         group->selectAlone();
     updateSelectionControls();
+}
+
+bool SampleTreeView::fileZonesUndoably (const juce::Array<SampleZone*>& zones, const juce::String& groupId)
+{
+    if (grid == nullptr || (groupId.isNotEmpty() && groupItems.find (groupId) == nullptr))
+        return false;
+    auto& undo = grid->getUndoManager();
+    undo.beginNewTransaction();
+    undo.perform (new GroupingUndoableAction (*this, zones, groupId, {}),
+                  groupId.isNotEmpty() ? GroupingUndoableAction::groupDescription
+                                       : GroupingUndoableAction::ungroupDescription);
+    return true;
 }
 
 void SampleTreeView::toggleVisibility()

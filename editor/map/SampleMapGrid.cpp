@@ -30,6 +30,14 @@ SampleMapGrid::SampleMapGrid (SamplerEngine& e, juce::MidiKeyboardState& state, 
     addChangeListener (this);
     model.addListener (this);
     model.getZonesTree().addListener (this);
+    // An edit of a zone's parameters starts from what its sound plays.
+    model.setParameterSource ([this] (const juce::ValueTree& zone) {
+        if (auto* sound = sounds.getSound (zone))
+            return sound->getParameters();
+        ZoneParameters p;
+        p.readFrom (*InstrumentModel::createRegion (zone));
+        return p;
+    });
     for (auto& v : noteVelocities)
         v = 0.0f;
     setWantsKeyboardFocus (true);
@@ -107,9 +115,8 @@ const ZoneParameters* SampleMapGrid::addRegion (const juce::XmlElement& region)
     // The document has brought the region's values into range already.
     const juce::XmlElement* one[] { &region };
     model.addLoadedRegions (one, 1);
+    listNewZones();
     auto* sound = sounds.prepare (model.getZone (model.getNumZones() - 1));
-    if (sound == nullptr && collectingUnreadable)
-        unreadable.add (region.getStringAttribute ("sample"));
     return sound != nullptr ? &sound->getParameters() : nullptr;
 }
 
@@ -120,6 +127,7 @@ void SampleMapGrid::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
         return;
     auto* zone = addZone (std::make_unique<SampleZone> (this, record));
     views[InstrumentModel::identityOf (record)] = zone;
+    newZones.add (zone);
     // Map order is model order: a zone brought back by an undo goes where it was.
     const int index = parent.indexOf (record);
     if (index >= 0 && index < getNumZones() - 1)
@@ -140,15 +148,30 @@ void SampleMapGrid::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 
 void SampleMapGrid::valueTreePropertyChanged (juce::ValueTree& record, const juce::Identifier& property)
 {
-    auto* zone = viewOf (record);
-    if (zone == nullptr)
-        return;
-    zone->recordChanged();
-    if (property == juce::Identifier ("sample") && tree != nullptr && zone->getSound() != nullptr)
-        tree->zoneSampleChanged (zone);
-    if (zone == primaryZone.getComponent() || isSelected (zone))
-        updateRootKeyMarker (zone);
-    document.changed();
+    // An edit rewrites many properties of a zone at once: the zone shows them
+    // when the operation is done.
+    if (auto* zone = viewOf (record))
+    {
+        changedZones.addIfNotAlreadyThere (zone);
+        if (property == juce::Identifier ("sample"))
+            resampledZones.addIfNotAlreadyThere (zone);
+    }
+}
+
+void SampleMapGrid::showChangedZones()
+{
+    const auto changed = std::exchange (changedZones, {});
+    const auto resampled = std::exchange (resampledZones, {});
+    for (auto& zone : changed)
+    {
+        if (zone == nullptr)
+            continue;
+        zone->recordChanged();
+        if (resampled.contains (zone) && tree != nullptr && listedZones.count (zone) > 0)
+            tree->zoneSampleChanged (zone);
+        if (isSelected (zone))
+            updateRootKeyMarker (zone);
+    }
 }
 
 void SampleMapGrid::selectionChanged()
@@ -170,6 +193,7 @@ void SampleMapGrid::selectionChanged()
 
 void SampleMapGrid::regionsLoaded()
 {
+    documentLoading = false;
     deselectAll();
     finishUnreadableReport();
 }
@@ -206,19 +230,29 @@ void SampleMapGrid::zoneAdded (int, SampleZone* zone)
     zone->addMouseListener (this, false);
     zone->getFrame().addMouseListener (this, false);
     borderComponents.add (&zone->getFrame());
+}
 
-    // A preview of a drop is no zone of the instrument yet.
-    if (! zone->isInInstrument())
-        return;
-    // A zone whose sample cannot be read stays on the map, silent, and the tree does not list it.
-    if (sounds.prepare (zone->getRecord()) == nullptr)
+void SampleMapGrid::listNewZones()
+{
+    // Once an operation is done every new zone has its sound, or is silent: a
+    // zone whose sample cannot be read stays on the map, and the tree does not list it.
+    for (auto& zone : newZones)
     {
-        if (collectingUnreadable)
-            unreadable.add (zone->getName());
-        return;
+        if (zone == nullptr)
+            continue;
+        if (sounds.prepare (zone->getRecord()) == nullptr)
+        {
+            if (collectingUnreadable)
+                unreadable.add (zone->getName());
+        }
+        else if (tree != nullptr && listedZones.insert (zone.getComponent()).second)
+        {
+            tree->zoneAdded (zone);
+            if (isSelected (zone))
+                tree->selectItemOfZone (zone);
+        }
     }
-    if (tree != nullptr)
-        tree->zoneAdded (zone);
+    newZones.clear();
 }
 
 void SampleMapGrid::zoneRemoved (SampleZone* zone)
@@ -240,13 +274,14 @@ void SampleMapGrid::zoneRemoved (SampleZone* zone)
             break;
         }
 
-    if (zone->getSound() != nullptr && tree != nullptr)
+    newZones.removeAllInstancesOf (zone);
+    if (listedZones.erase (zone) > 0 && tree != nullptr)
         tree->zoneRemoved (zone);
 }
 
 void SampleMapGrid::changeSample (SampleZone& zone, const juce::String& samplePath)
 {
-    const bool wasListed = zone.getSound() != nullptr;
+    const bool wasListed = listedZones.count (&zone) > 0;
     zone.setSample (samplePath);
     const bool listed = sounds.prepare (zone.getRecord()) != nullptr;
     if (! listed && collectingUnreadable)
@@ -257,10 +292,12 @@ void SampleMapGrid::changeSample (SampleZone& zone, const juce::String& samplePa
         return;
     if (wasListed && ! listed)
     {
+        listedZones.erase (&zone);
         tree->zoneRemoved (&zone);
     }
     else if (listed && ! wasListed)
     {
+        listedZones.insert (&zone);
         tree->zoneAdded (&zone);
         if (isSelected (&zone))
             tree->selectItemOfZone (&zone);
@@ -321,6 +358,7 @@ void SampleMapGrid::clearMap()
 {
     // An empty instrument with no history: no undo step may reach back into
     // the previous document.
+    const juce::ScopedValueSetter<bool> loading (documentLoading, true);
     model.beginLoad ({}, {});
     model.finishLoad();
     deselectAll();
@@ -332,9 +370,7 @@ void SampleMapGrid::clearMap()
 //==============================================================================
 void SampleMapGrid::copy()
 {
-    model.deselectAll();
-    for (auto& record : recordsOf (getItemArray()))
-        model.select (record);
+    // The instrument's selection is the map's (itemSelected and itemDeselected keep them alike).
     model.copySelection();
 }
 

@@ -14,6 +14,7 @@
 #include "../engine/ModelSounds.h"
 #include "../model/InstrumentModel.h"
 #include <unordered_map>
+#include <unordered_set>
 #include "../model/UnreadableSamples.h"
 #include "../model/AutoMapper.h"
 
@@ -64,12 +65,16 @@ public:
     std::unique_ptr<juce::XmlElement> createRegionCopy (int index) override;
     void clearRegions() override { clearMap(); }
     const ZoneParameters* addRegion (const juce::XmlElement& region) override;
-    void regionsLoading() override { beginUnreadableReport(); }
+    void regionsLoading() override
+    {
+        documentLoading = true;
+        beginUnreadableReport();
+    }
     void regionsLoaded() override;
     void beginRegionBatch() override { sounds.hold(); }
     void endRegionBatch() override { sounds.release(); }
 
-    juce::UndoManager& getUndoManager() noexcept { return model.getUndoManager(); }
+    InstrumentModel::History& getUndoManager() noexcept { return model.getHistory(); }
 
     /** Adds a zone for a sample file with these ranges (the root key in the
         middle of the keys), as one undo step, and returns the zone drawing it. */
@@ -220,7 +225,23 @@ private:
 
     SampleZone* viewOf (const juce::ValueTree& record) const;
     void selectionChanged() override;
-    void instrumentEdited() override {}
+    void instrumentEdited() override
+    {
+        showChangedZones();
+        listNewZones();
+        // Every edit of the instrument changes the document; what a load or a
+        // new document adds does not.
+        if (! documentLoading)
+            document.changed();
+    }
+    bool documentLoading = false;
+    juce::Array<juce::Component::SafePointer<SampleZone>> changedZones, resampledZones;
+    void showChangedZones();
+    /** Zones made since the last operation ended, listed once their sounds are known. */
+    juce::Array<juce::Component::SafePointer<SampleZone>> newZones;
+    /** The zones the instrument tree lists (those that sound). */
+    std::unordered_set<const SampleZone*> listedZones;
+    void listNewZones();
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void valueTreePropertyChanged (juce::ValueTree& record, const juce::Identifier& property) override;

@@ -38,8 +38,10 @@ juce::File SampleZone::getSampleFile() const
 
 void SampleZone::setRanges (int lowKey, int highKey, int lowVelocity, int highVelocity)
 {
+    // A zone moved takes its root key along; a zone resized keeps it.
     const auto now = getRanges();
-    const InstrumentModel::Ranges next { lowKey + now.rootKey - now.lowKey, lowKey, highKey, lowVelocity, highVelocity };
+    const bool moved = highKey - lowKey == now.highKey - now.lowKey;
+    const InstrumentModel::Ranges next { moved ? lowKey + now.rootKey - now.lowKey : now.rootKey, lowKey, highKey, lowVelocity, highVelocity };
     if (next == now)
         return;
     if (isInInstrument())
@@ -71,6 +73,14 @@ void SampleZone::setGroup (const juce::String& id)
 {
     if (isInInstrument())
         map->getModel().setGroup ({ record }, id);
+}
+
+void SampleZone::writeGroup (const juce::String& id)
+{
+    if (id.isEmpty())
+        record.removeProperty ("GROUP_ID", nullptr);
+    else
+        record.setProperty ("GROUP_ID", id, nullptr);
 }
 
 StreamingSamplerSound* SampleZone::getSound() const

@@ -40,7 +40,8 @@ public:
     /** The key the map and the tree know the zone by while its record lives. */
     juce::String getIdText() const;
 
-    /** Gives the zone new ranges; the root key keeps its offset from the low key. */
+    /** Gives the zone new ranges: moved, the root key keeps its offset from the
+        low key; resized, it stays where it is. */
     void setRanges (int lowKey, int highKey, int lowVelocity, int highVelocity);
     void setRootKey (int);
 
@@ -76,6 +77,9 @@ public:
     juce::String getGroupId() const { return record.getProperty ("GROUP_ID").toString(); }
     /** Files the zone under a group of the instrument (empty: none). */
     void setGroup (const juce::String& groupIdentifier);
+    /** Writes the group into the record outside the history, for an undo step
+        that records the change itself (the instrument tree's). */
+    void writeGroup (const juce::String& groupIdentifier);
 
     /** Gives the zone the ranges of its rectangle on the map; during a press this
         joins the press's one undo step. */

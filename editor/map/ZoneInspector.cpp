@@ -357,10 +357,9 @@ void ZoneInspector::setGroup (const juce::String& groupId)
         changes = changes || z->getGroupId() != groupId;
     if (changes)
     {
-        grid.getModel().beginGesture ("'change group.'");
-        for (auto* z : selected)
-            grid.changeGroup (*z, groupId);
-        grid.getModel().endGesture();
+        auto* tree = grid.getInstrumentTree();
+        if (tree == nullptr || ! tree->fileZonesUndoably (selected, groupId))
+            grid.getModel().setGroup (grid.getModel().getSelection(), groupId);
     }
     refresh();
 }

@@ -181,6 +181,29 @@ public:
 
     //==============================================================================
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+
+    /** The history as commands and views use it: its undo and redo are the
+        model's, so that every view and the sounds follow them. */
+    class History
+    {
+    public:
+        explicit History (InstrumentModel& m) noexcept : model (m) {}
+        bool undo() { return model.undo(); }
+        bool redo() { return model.redo(); }
+        bool canUndo() const { return model.undoManager.canUndo(); }
+        bool canRedo() const { return model.undoManager.canRedo(); }
+        juce::String getUndoDescription() const { return model.undoManager.getUndoDescription(); }
+        juce::String getRedoDescription() const { return model.undoManager.getRedoDescription(); }
+        juce::StringArray getUndoDescriptions() const { return model.undoManager.getUndoDescriptions(); }
+        int getNumActionsInCurrentTransaction() const { return model.undoManager.getNumActionsInCurrentTransaction(); }
+        void beginNewTransaction (const juce::String& name = {}) { model.undoManager.beginNewTransaction (name); }
+        bool perform (juce::UndoableAction* action, const juce::String& name = {}) { return model.undoManager.perform (action, name); }
+        void clearUndoHistory() { model.undoManager.clearUndoHistory(); }
+
+    private:
+        InstrumentModel& model;
+    };
+    History& getHistory() noexcept { return history; }
     bool undo();
     bool redo();
 
@@ -196,6 +219,7 @@ private:
     juce::Array<juce::ValueTree> selection, clipboard;
     juce::StringArray loadNotes;
     juce::UndoManager undoManager;
+    History history { *this };
     juce::AudioFormatManager formats;
     std::vector<Listener*> listeners;
     void callListeners (void (Listener::*callback)());

@@ -70,10 +70,10 @@ TEST_F (EditorWindow, AutoMapIsOneUndoStepOfTheEditMenu)
     EXPECT_EQ (range (zones[2]), "11:10-12") << "no root found: the zone stays";
     EXPECT_EQ (zones[0]->getBounds(), grid.getZone (0)->getBounds());
 
-    grid.getUndoManager().undo();
+    grid.undo();
     pumpMessages();
     EXPECT_EQ (range (zones[0]), "11:10-12");
     EXPECT_EQ (range (zones[1]), "11:10-12");
-    grid.getUndoManager().redo();
+    grid.redo();
     EXPECT_EQ (range (zones[1]), "60:0-63");
 }

@@ -102,12 +102,12 @@ TEST (SampleMapGrid, DropPreviewsPlaceThreeKeysPerFileAndDropIsOneUndoStep)
     EXPECT_EQ (g.getUndoManager().getUndoDescription(), "'add new sample(s).'");
     EXPECT_EQ (g.getUndoManager().getNumActionsInCurrentTransaction(), 1);
 
-    g.getUndoManager().undo();
+    g.undo();
     EXPECT_EQ (g.getNumZones(), 0);
-    g.getUndoManager().redo();
+    g.redo();
     EXPECT_EQ (juce::Array<SampleZone*> (g.getZones().begin(), g.getZones().size()), droppedZones); // the very same zones come back
     EXPECT_EQ (host.synth.getNumSounds(), 3);
-    g.getUndoManager().undo();
+    g.undo();
     EXPECT_EQ (g.getNumZones(), 0);
 }
 
@@ -131,7 +131,7 @@ TEST (SampleMapGrid, FilesFromTheDesktopDropLikeBrowserFilesAndOtherTypesAreIgno
     EXPECT_EQ (ranges (g.getZone (0)), (Ranges { 61, 63, 1, 127 }));
     EXPECT_EQ (g.getZone (1)->getName(), aiff.getFullPathName());
     EXPECT_EQ (g.getUndoManager().getUndoDescription(), "'add new sample(s).'");
-    g.getUndoManager().undo();
+    g.undo();
     EXPECT_EQ (g.getNumZones(), 0);
 
     // A path with a comma survives the browser's description when quoted.
@@ -251,7 +251,7 @@ TEST (ZoneResizing, SeveralSelectedZonesFollowTheResizedOneUnlessTheyWouldTurnOv
 
     // Right edge one key left: the others lose a key at their high end, except the
     // one-key zone... which is two keys wide now, so shrink it back first.
-    host.grid().getUndoManager().undo();
+    host.grid().undo();
     EXPECT_EQ (ranges (a), (Ranges { 60, 64, 1, 127 }));
     EXPECT_EQ (ranges (b), (Ranges { 70, 74, 1, 127 }));
     EXPECT_EQ (ranges (c), (Ranges { 80, 80, 1, 127 }));
@@ -513,13 +513,13 @@ TEST (UndoableActions, CopyPasteAndDeleteWithTheirCommands)
     g.addToSelection (c);
     p.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::editDelete));
     EXPECT_EQ (g.getNumZones(), 0);
-    EXPECT_EQ (g.getNumRemovedZones(), 3);
+    EXPECT_EQ (g.getModel().getNumZones(), 0);
     EXPECT_EQ (undo.getUndoDescription(), "delete zone(s).");
     undo.undo();
     undo.redo();
     undo.undo();
     EXPECT_EQ (g.getNumZones(), 3);
-    EXPECT_EQ (g.getNumRemovedZones(), 0);
+    EXPECT_EQ (g.getModel().getNumZones(), 3);
     EXPECT_EQ (g.getNumSelected(), 3);
     EXPECT_EQ (host.synth.getNumSounds(), 3);
 
@@ -544,7 +544,7 @@ TEST (UndoableActions, HistoryKeepsThreeHundredSteps)
     int steps = 0;
     while (g.getUndoManager().canUndo())
     {
-        g.getUndoManager().undo();
+        g.undo();
         ++steps;
     }
     EXPECT_EQ (steps, 300);

@@ -97,8 +97,8 @@ TEST_F (Unreadable, ADropNamesThemToo)
     expectReportNamesTheFour (grid.getLastUnreadableReport());
 
     // Undo and redo bring the same zones back without a new report.
-    grid.getUndoManager().undo();
-    grid.getUndoManager().redo();
+    grid.undo();
+    grid.redo();
     EXPECT_EQ (grid.getNumZones(), 5);
 }
 

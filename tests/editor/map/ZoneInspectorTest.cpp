@@ -306,14 +306,14 @@ TEST_F (InspectorWithTree, AnUnreadableSampleIsReportedAndItsUndoMakesTheZoneSou
     EXPECT_EQ (playedFiles(), juce::StringArray ({ "s.wav" }));
     EXPECT_EQ (g.findZone (a->getIdText()), nullptr);
 
-    ASSERT_TRUE (g.getUndoManager().undo());
+    ASSERT_TRUE (g.undo());
     ASSERT_NE (a->getSound(), nullptr);
     EXPECT_EQ (g.findZone (a->getIdText()), a);
     EXPECT_EQ (treeRows().size(), 2);
     EXPECT_EQ (playedFiles(), juce::StringArray ({ "s.wav", "s.wav" }));
 
     // A silent zone can still be filed under a group, and the file keeps it.
-    ASSERT_TRUE (g.getUndoManager().redo());
+    ASSERT_TRUE (g.redo());
     inspector.setGroup (loudId);
     EXPECT_EQ (a->getGroupId(), loudId);
     EXPECT_EQ (groupShown(), "Loud");
