@@ -331,9 +331,10 @@ namespace
             if (createdTarget)
                 view.findOrCreateGroup (target, targetName);
 
+            // A silent zone is not listed, but it is filed all the same.
             for (auto& z : zones)
-                if (z != nullptr)
-                    view.fileZone (*z, target);
+                if (z != nullptr && ! view.fileZone (*z, target))
+                    z->writeGroup (target);
 
             removed.clear();
             for (auto& id : previousGroups)
@@ -350,7 +351,8 @@ namespace
                                         removed.getReference (i).index);
             for (int i = 0; i < zones.size(); ++i)
                 if (auto* z = zones.getReference (i).getComponent())
-                    view.fileZone (*z, previousGroups[i]);
+                    if (! view.fileZone (*z, previousGroups[i]))
+                        z->writeGroup (previousGroups[i]);
             if (createdTarget)
                 view.removeEmptyGroup (target);
             selectFiled();

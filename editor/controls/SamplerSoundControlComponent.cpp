@@ -59,11 +59,13 @@ SamplerSoundControlComponent::SamplerSoundControlComponent (const juce::String& 
     showValues (false);
 
     grid.addChangeListener (this);
+    grid.getModel().addListener (this);
 }
 
 SamplerSoundControlComponent::~SamplerSoundControlComponent()
 {
     grid.removeChangeListener (this);
+    grid.getModel().removeListener (this);
 }
 
 juce::String SamplerSoundControlComponent::shapeText (int code)

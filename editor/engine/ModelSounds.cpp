@@ -152,6 +152,15 @@ StreamingSamplerSound* ModelSounds::prepare (const juce::ValueTree& zone)
     return found->second->getSound().get();
 }
 
+void ModelSounds::setExtraSounds (std::vector<StreamingSamplerSound::Ptr> extra)
+{
+    if (extra == extraSounds)
+        return;
+    extraSounds = std::move (extra);
+    changedSincePublish = true;
+    publish();
+}
+
 void ModelSounds::release()
 {
     if (holds > 0 && --holds == 0)
@@ -172,10 +181,11 @@ void ModelSounds::publish()
     changedSincePublish = false;
 
     std::vector<StreamingSamplerSound::Ptr> sounds;
-    sounds.reserve (zoneSounds.size());
+    sounds.reserve (zoneSounds.size() + extraSounds.size());
     for (auto& z : zoneSounds)
         if (z->getSound() != nullptr)
             sounds.push_back (z->getSound());
+    sounds.insert (sounds.end(), extraSounds.begin(), extraSounds.end());
 
     // An edit of silent zones alone leaves the engine's set as it is.
     if (sounds == lastPublished)

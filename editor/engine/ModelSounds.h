@@ -50,6 +50,10 @@ public:
     void hold() noexcept { ++holds; }
     void release();
 
+    /** Sounds played beside the zones' and handed over with them, last: the
+        previews of a drop that sound while they hover over the map. */
+    void setExtraSounds (std::vector<StreamingSamplerSound::Ptr>);
+
     /** Sample paths of zones whose sound could not be made, in model order. */
     juce::StringArray getUnreadableSamples() const;
 
@@ -81,6 +85,7 @@ private:
     std::unordered_map<const void*, ZoneSound*> byIdentity;
     bool changedSincePublish = false;
     int holds = 0;
+    std::vector<StreamingSamplerSound::Ptr> extraSounds;
     int setsPublished = 0, soundsBuilt = 0;
 
     void instrumentEdited() override { publish(); }

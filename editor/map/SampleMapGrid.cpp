@@ -67,20 +67,23 @@ SampleMapGrid::~SampleMapGrid()
 
 SampleZone* SampleMapGrid::findZone (const juce::String& idText) const
 {
-    for (auto& [identity, zone] : views)
+    // Only zones that sound are looked up, as the tree lists only them.
+    for (auto* zone : listedZones)
         if (zone->getIdText() == idText)
-            return zone;
+            return const_cast<SampleZone*> (zone);
     return nullptr;
 }
 
 SampleZone* SampleMapGrid::addZoneForSample (const juce::String& path, int lo, int hi, int loVel, int hiVel,
                                              const juce::String& groupId)
 {
-    const auto region = createDefaultRegion (path, lo, hi, loVel, hiVel, (lo + hi) / 2);
+    const auto region = createDefaultRegion (path, lo, hi, loVel, hiVel, middleRootKey (AZone::clampKey (lo), AZone::clampKey (hi)));
     if (groupId.isNotEmpty())
         region->setAttribute ("GROUP_ID", groupId);
-    const auto added = model.addRegions ({ region.get() }, "'add new sample(s).'");
-    return added.isEmpty() ? nullptr : viewOf (added.getFirst());
+    // Outside the history, as a load adds its zones.
+    const juce::XmlElement* one[] { region.get() };
+    model.addLoadedRegions (one, 1);
+    return viewOf (model.getZone (model.getNumZones() - 1));
 }
 
 SampleZone* SampleMapGrid::viewOf (const juce::ValueTree& record) const
@@ -104,9 +107,21 @@ std::unique_ptr<juce::XmlElement> SampleMapGrid::createRegionCopy (int index)
         return {};
     const auto zone = model.getZone (index);
     auto region = InstrumentModel::createRegion (zone);
-    // What the zone plays is what is saved.
+    // What the zone plays is what is saved; a silent zone saves its ranges as
+    // the record holds them, every other value as it was read.
     if (auto* sound = sounds.getSound (zone))
+    {
         sound->getParameters().writeTo (*region);
+    }
+    else
+    {
+        const auto r = InstrumentModel::getRanges (zone);
+        region->setAttribute ("lokey", r.lowKey);
+        region->setAttribute ("hikey", r.highKey);
+        region->setAttribute ("lovel", r.lowVelocity);
+        region->setAttribute ("hivel", r.highVelocity);
+        region->setAttribute ("pitch_keycenter", r.rootKey);
+    }
     return region;
 }
 
@@ -167,10 +182,29 @@ void SampleMapGrid::showChangedZones()
         if (zone == nullptr)
             continue;
         zone->recordChanged();
-        if (resampled.contains (zone) && tree != nullptr && listedZones.count (zone) > 0)
-            tree->zoneSampleChanged (zone);
         if (isSelected (zone))
             updateRootKeyMarker (zone);
+        if (tree == nullptr)
+            continue;
+        // Only zones that sound are in the tree: a new sample may silence a zone or make it sound.
+        const bool listed = sounds.prepare (zone->getRecord()) != nullptr;
+        const bool wasListed = listedZones.count (zone) > 0;
+        if (wasListed && ! listed)
+        {
+            listedZones.erase (zone);
+            tree->zoneRemoved (zone);
+        }
+        else if (listed && ! wasListed)
+        {
+            listedZones.insert (zone);
+            tree->zoneAdded (zone);
+            if (isSelected (zone))
+                tree->selectItemOfZone (zone);
+        }
+        else if (listed && resampled.contains (zone))
+        {
+            tree->zoneSampleChanged (zone);
+        }
     }
 }
 
@@ -281,27 +315,10 @@ void SampleMapGrid::zoneRemoved (SampleZone* zone)
 
 void SampleMapGrid::changeSample (SampleZone& zone, const juce::String& samplePath)
 {
-    const bool wasListed = listedZones.count (&zone) > 0;
+    // The tree follows when the operation is done (showChangedZones).
     zone.setSample (samplePath);
-    const bool listed = sounds.prepare (zone.getRecord()) != nullptr;
-    if (! listed && collectingUnreadable)
+    if (collectingUnreadable && sounds.prepare (zone.getRecord()) == nullptr)
         unreadable.add (samplePath);
-
-    // Only zones that sound are in the tree (as in zoneAdded).
-    if (tree == nullptr)
-        return;
-    if (wasListed && ! listed)
-    {
-        listedZones.erase (&zone);
-        tree->zoneRemoved (&zone);
-    }
-    else if (listed && ! wasListed)
-    {
-        listedZones.insert (&zone);
-        tree->zoneAdded (&zone);
-        if (isSelected (&zone))
-            tree->selectItemOfZone (&zone);
-    }
 }
 
 void SampleMapGrid::changeGroup (SampleZone& zone, const juce::String& groupId)
@@ -920,6 +937,16 @@ void SampleMapGrid::beginPreview (const juce::StringArray& paths, int x)
         previews.add (z);
         updateZoneBounds (z);
     }
+    soundPreviews();
+}
+
+void SampleMapGrid::soundPreviews()
+{
+    std::vector<StreamingSamplerSound::Ptr> hovering;
+    for (auto* p : previews)
+        if (auto sound = ModelSounds::createSound (*p->createRegion()))
+            hovering.push_back (sound);
+    sounds.setExtraSounds (std::move (hovering));
 }
 
 void SampleMapGrid::movePreview (int x)
@@ -931,13 +958,17 @@ void SampleMapGrid::movePreview (int x)
         z->setRanges (k + 3 * i, k + 3 * i + 2, z->getLowVelocity(), z->getHighVelocity());
         updateZoneBounds (z);
     }
+    soundPreviews();
 }
 
 void SampleMapGrid::endPreview()
 {
     for (auto* z : previews)
         takeZone (z);
+    const bool sounded = ! previews.isEmpty();
     previews.clear();
+    if (sounded)
+        sounds.setExtraSounds ({});
 }
 
 void SampleMapGrid::dropPreview()

@@ -77,7 +77,8 @@ public:
     InstrumentModel::History& getUndoManager() noexcept { return model.getHistory(); }
 
     /** Adds a zone for a sample file with these ranges (the root key in the
-        middle of the keys), as one undo step, and returns the zone drawing it. */
+        middle of the keys), outside the history as a load does, and returns
+        the zone drawing it. */
     SampleZone* addZoneForSample (const juce::String& samplePath, int lowKey, int highKey, int lowVelocity, int highVelocity,
                                   const juce::String& groupId = {});
 
@@ -301,6 +302,8 @@ private:
 
     int keyAt (int x) const;
     void beginPreview (const juce::StringArray& paths, int x);
+    /** The previews sound while they hover, as they lie. */
+    void soundPreviews();
     void movePreview (int x);
     void endPreview();
     void dropPreview();

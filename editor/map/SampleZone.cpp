@@ -56,9 +56,15 @@ void SampleZone::setRootKey (int rootKey)
     auto next = getRanges();
     next.rootKey = rootKey;
     if (isInInstrument())
+    {
+        // The root marker's drag is no undo step.
+        const InstrumentModel::Unrecorded unrecorded (map->getModel());
         map->getModel().resizeZone (record, next);
+    }
     else
+    {
         InstrumentModel::writeRanges (record, next);
+    }
 }
 
 void SampleZone::setSample (const juce::String& path)
@@ -71,16 +77,22 @@ void SampleZone::setSample (const juce::String& path)
 
 void SampleZone::setGroup (const juce::String& id)
 {
-    if (isInInstrument())
-        map->getModel().setGroup ({ record }, id);
+    // A group the instrument tree keeps but the model does not know yet is
+    // written as it is (the tree's own step records its changes).
+    if (! isInInstrument() || ! map->getModel().setGroup ({ record }, id))
+        writeGroup (id);
 }
 
 void SampleZone::writeGroup (const juce::String& id)
 {
+    if (getGroupId() == id)
+        return;
     if (id.isEmpty())
         record.removeProperty ("GROUP_ID", nullptr);
     else
         record.setProperty ("GROUP_ID", id, nullptr);
+    if (map != nullptr && isInInstrument())
+        map->getDocument().changed();
 }
 
 StreamingSamplerSound* SampleZone::getSound() const
@@ -91,7 +103,10 @@ StreamingSamplerSound* SampleZone::getSound() const
 void SampleZone::editParameters (const std::function<void (ZoneParameters&)>& edit)
 {
     if (getSound() != nullptr && isInInstrument())
+    {
+        const InstrumentModel::Unrecorded unrecorded (map->getModel());
         map->getModel().editParameters ({ record }, edit);
+    }
 }
 
 void SampleZone::recordChanged()

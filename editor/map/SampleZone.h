@@ -43,6 +43,7 @@ public:
     /** Gives the zone new ranges: moved, the root key keeps its offset from the
         low key; resized, it stays where it is. */
     void setRanges (int lowKey, int highKey, int lowVelocity, int highVelocity);
+    /** Moves the root key outside the history, as the root marker's drag does. */
     void setRootKey (int);
 
     juce::File getSampleFile() const;
@@ -54,7 +55,8 @@ public:
     std::unique_ptr<juce::XmlElement> createRegion() const { return InstrumentModel::createRegion (record); }
     /** The sound made of the record; null for a zone whose sample cannot be read. */
     StreamingSamplerSound* getSound() const;
-    /** Edits the zone's sound parameters (one undo step, or part of the gesture under way). */
+    /** Edits the zone's sound parameters outside the history (the knobs and
+        panels edit through the model, as undo steps). */
     void editParameters (const std::function<void (ZoneParameters&)>& edit);
 
     /** The record changed: the zone shows it. */

@@ -136,6 +136,18 @@ public:
     void endGesture();
     bool isInGesture() const noexcept { return gestureDepth > 0; }
 
+    /** While one lives, edits and additions change the instrument without
+        becoming undo steps: what a load does, or a fixture sets up. */
+    struct Unrecorded
+    {
+        explicit Unrecorded (InstrumentModel& m) noexcept : model (m), was (m.recording) { model.recording = false; }
+        ~Unrecorded() { model.recording = was; }
+        Unrecorded (const Unrecorded&) = delete;
+        Unrecorded& operator= (const Unrecorded&) = delete;
+        InstrumentModel& model;
+        const bool was;
+    };
+
     /** Places zones by their samples; one undo step when any zone moves. */
     AutoMapper::Summary autoMap (const juce::Array<juce::ValueTree>&, int middleCOctave = AutoMapper::defaultMiddleCOctave);
 
@@ -225,7 +237,7 @@ private:
     void callListeners (void (Listener::*callback)());
     ParameterSource parameterSource;
     int gestureDepth = 0;
-    bool gestureStarted = false, loading = false;
+    bool gestureStarted = false, loading = false, recording = true;
     juce::String gestureDescription;
 
     void notifyEdited();
@@ -241,6 +253,8 @@ private:
     juce::var storedValue (const juce::String& text);
     juce::StringPool valuePool;
     class ZoneEditAction;
+    class AddZonesAction;
+    class RemoveZonesAction;
 
     /** Edits copies of the zones' properties and records the changes as one
         step (none when nothing changed); edit gets the index in the list. */

@@ -100,7 +100,7 @@ TEST (SampleMapGrid, DropPreviewsPlaceThreeKeysPerFileAndDropIsOneUndoStep)
     ASSERT_EQ (g.getNumZones(), 3);
     juce::Array<SampleZone*> droppedZones (g.getZones().begin(), g.getZones().size());
     EXPECT_EQ (g.getUndoManager().getUndoDescription(), "'add new sample(s).'");
-    EXPECT_EQ (g.getUndoManager().getNumActionsInCurrentTransaction(), 1);
+    EXPECT_EQ (g.getUndoManager().getUndoDescriptions().size(), 1) << "the drop is one step";
 
     g.undo();
     EXPECT_EQ (g.getNumZones(), 0);
@@ -551,7 +551,7 @@ TEST (UndoableActions, HistoryKeepsThreeHundredSteps)
     EXPECT_EQ (g.getNumZones(), 21); // the first 20 pastes are beyond the history
 }
 
-TEST (UndoableActions, StepsWhoseZonesAreGoneFailWithoutTouchingThem)
+TEST (UndoableActions, StepsFindTheirZonesAgainAfterUndoAndRedo)
 {
     MapHost host;
     auto& g = host.grid();
@@ -562,21 +562,24 @@ TEST (UndoableActions, StepsWhoseZonesAreGoneFailWithoutTouchingThem)
     g.paste();
     auto* copy = g.getSelectedItem (0);
     host.drag (*copy, MapHost::body (*copy), MapHost::body (*copy) + P (90, 0));
+    const auto moved = ranges (copy);
     undo.undo(); // the move
     undo.undo(); // the paste: the copy is deleted
-    undo.redo(); // a fresh copy
-    undo.redo(); // the move refers to the deleted copy: fails, history cleared
+    EXPECT_EQ (g.getNumZones(), 1);
+    undo.redo(); // the copy comes back...
+    undo.redo(); // ...and the move finds it
+    ASSERT_EQ (g.getNumZones(), 2);
+    EXPECT_EQ (ranges (g.getZone (1)), moved);
     EXPECT_FALSE (undo.canRedo());
-    EXPECT_FALSE (undo.canUndo());
-    EXPECT_EQ (g.getNumZones(), 2);
+    EXPECT_TRUE (undo.canUndo());
 
-    // New clears the map but not the history; an undo that reaches a deleted zone fails.
+    // A new instrument starts a new history: no undo reaches into the old one.
     g.selectOnly (a);
     g.deleteSelected();
     undo.undo();
     host.drag (*a, MapHost::body (*a), MapHost::body (*a) + P (9, 0));
     g.clearMap();
-    undo.undo();
+    EXPECT_FALSE (undo.undo());
     EXPECT_FALSE (undo.canUndo());
     EXPECT_EQ (g.getNumZones(), 0);
 }
