@@ -133,7 +133,7 @@ namespace
                     map.grid->addToSelection (map.grid->getZone (i));
                 map.grid->deleteSelected();
                 const auto t1 = juce::Time::getMillisecondCounterHiRes();
-                map.grid->getUndoManager().undo();
+                map.grid->undo();
                 const double undoMs = juce::Time::getMillisecondCounterHiRes() - t1;
                 f.undoDeleteMs = f.undoDeleteMs < 0.0 ? undoMs : juce::jmin (f.undoDeleteMs, undoMs);
                 if (map.grid->getNumZones() != expectedZones)

@@ -67,10 +67,8 @@ int main()
             const auto t = juce::Time::getMillisecondCounterHiRes();
             dragStep (host, *pressed, from + juce::Point<int> ((i % 2 == 0) ? 9 : 0, 0));
             eventMs += juce::Time::getMillisecondCounterHiRes() - t;
-            // Deliver the zones' change messages (ranges into their sounds) now,
-            // without the window's painting, which is measured on its own below.
-            for (auto* z : grid.getItemArray())
-                z->getChangeBroadcaster().dispatchPendingMessages();
+            // Deliver the document's change message now, without the window's
+            // painting, which is measured on its own below.
             grid.getDocument().dispatchPendingMessages();
         });
         host.release (*pressed, from);

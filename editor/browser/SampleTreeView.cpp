@@ -283,7 +283,8 @@ bool SampleTreeView::fileZone (SampleZone& zone, const juce::String& groupId)
         return false;
 
     item->getParentItem()->removeSubItem (item->getIndexInParent(), false);
-    zone.setGroup (groupId);
+    // The tree's own undo step records the change: the record takes it outside the history.
+    zone.writeGroup (groupId);
     if (group != nullptr)
     {
         group->addSubItem (item);
@@ -330,9 +331,10 @@ namespace
             if (createdTarget)
                 view.findOrCreateGroup (target, targetName);
 
+            // A silent zone is not listed, but it is filed all the same.
             for (auto& z : zones)
-                if (z != nullptr)
-                    view.fileZone (*z, target);
+                if (z != nullptr && ! view.fileZone (*z, target))
+                    z->writeGroup (target);
 
             removed.clear();
             for (auto& id : previousGroups)
@@ -349,7 +351,8 @@ namespace
                                         removed.getReference (i).index);
             for (int i = 0; i < zones.size(); ++i)
                 if (auto* z = zones.getReference (i).getComponent())
-                    view.fileZone (*z, previousGroups[i]);
+                    if (! view.fileZone (*z, previousGroups[i]))
+                        z->writeGroup (previousGroups[i]);
             if (createdTarget)
                 view.removeEmptyGroup (target);
             selectFiled();
@@ -409,7 +412,7 @@ void SampleTreeView::clearGroups()
             if (auto* item = itemAs<TreeViewSampleItem> (group->getSubItem (0)))
             {
                 group->removeSubItem (0, false);
-                item->zone.setGroup ({});
+                item->zone.writeGroup ({});
                 rootItem.addSubItem (item);
             }
             else
@@ -447,7 +450,7 @@ void SampleTreeView::zoneAdded (SampleZone* zone)
             group->groupVisible = true;
             return;
         }
-        zone->setGroup ({});
+        zone->writeGroup ({});
     }
 
     auto* item = new TreeViewSampleItem (*this, *zone);
@@ -624,6 +627,18 @@ void SampleTreeView::fileSelectedSamples (const juce::String& groupId, const juc
     if (auto* group = groupItems.find (groupId))
         group->selectAlone();
     updateSelectionControls();
+}
+
+bool SampleTreeView::fileZonesUndoably (const juce::Array<SampleZone*>& zones, const juce::String& groupId)
+{
+    if (grid == nullptr || (groupId.isNotEmpty() && groupItems.find (groupId) == nullptr))
+        return false;
+    auto& undo = grid->getUndoManager();
+    undo.beginNewTransaction();
+    undo.perform (new GroupingUndoableAction (*this, zones, groupId, {}),
+                  groupId.isNotEmpty() ? GroupingUndoableAction::groupDescription
+                                       : GroupingUndoableAction::ungroupDescription);
+    return true;
 }
 
 void SampleTreeView::toggleVisibility()

@@ -153,6 +153,7 @@ public:
     /** Files the zone's item under the group (the root for an empty identifier)
         and sets the zone's group. */
     bool fileZone (SampleZone&, const juce::String& groupId) override;
+    bool fileZonesUndoably (const juce::Array<SampleZone*>&, const juce::String& groupId) override;
     void zoneSampleChanged (SampleZone*) override { tree.repaint(); }
     /** Removes a group; it must hold no zones. */
     void removeEmptyGroup (const juce::String& groupId);

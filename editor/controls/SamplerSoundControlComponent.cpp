@@ -59,11 +59,13 @@ SamplerSoundControlComponent::SamplerSoundControlComponent (const juce::String& 
     showValues (false);
 
     grid.addChangeListener (this);
+    grid.getModel().addListener (this);
 }
 
 SamplerSoundControlComponent::~SamplerSoundControlComponent()
 {
     grid.removeChangeListener (this);
+    grid.getModel().removeListener (this);
 }
 
 juce::String SamplerSoundControlComponent::shapeText (int code)
@@ -147,66 +149,40 @@ void SamplerSoundControlComponent::showValues (bool show)
 }
 
 //==============================================================================
-juce::Array<ParameterUndoableAction::Change> SamplerSoundControlComponent::snapshot (int knob) const
+juce::String SamplerSoundControlComponent::describe (int knob) const
 {
-    juce::Array<ParameterUndoableAction::Change> changes;
-    for (auto* zone : grid.getItemArray())
-        if (zone != nullptr && zone->getSound() != nullptr)
-        {
-            const double field = specs[(size_t) knob].readField (zone->getSound()->getParameters());
-            changes.add ({ zone, field, field });
-        }
-    return changes;
+    return "'set " + juce::String (specs[(size_t) knob].opcode) + ".'";
 }
 
 void SamplerSoundControlComponent::writeToSelection (int knob)
 {
     const auto& spec = specs[(size_t) knob];
     const double field = spec.fromKnob (sliders[(size_t) knob]->getValue());
-    auto& zones = grid.getItemArray();
-    const SampleMapGrid::SoundBatch batch (grid);
-    for (int i = 0; i < zones.size(); ++i)
-        if (auto* zone = zones[i])
-            zone->editParameters ([&] (ZoneParameters& p) { spec.writeField (p, field); });
+    // Every selected zone that sounds takes the knob's value, as one operation.
+    juce::Array<juce::ValueTree> records;
+    for (auto* zone : grid.getItemArray())
+        if (zone != nullptr && zone->getSound() != nullptr && zone->isInInstrument())
+            records.add (zone->getRecord());
+    grid.getModel().editParameters (records, [&] (ZoneParameters& p) { spec.writeField (p, field); }, describe (knob));
 
     if (spec.isShape() && shapeLabel != nullptr)
         shapeLabel->setText (shapeText ((int) field), juce::dontSendNotification);
 }
 
-void SamplerSoundControlComponent::recordGesture (int knob, juce::Array<ParameterUndoableAction::Change> changes)
-{
-    const auto& spec = specs[(size_t) knob];
-    bool anyChange = false;
-    for (auto& c : changes)
-        if (auto* zone = c.zone.getComponent())
-            if (auto* sound = zone->getSound())
-            {
-                c.after = spec.readField (sound->getParameters());
-                anyChange = anyChange || c.after != c.before;
-            }
-    if (! anyChange)
-        return;
-
-    auto& undo = grid.getUndoManager();
-    undo.beginNewTransaction (ParameterUndoableAction::descriptionFor (spec));
-    undo.perform (new ParameterUndoableAction (grid, spec, std::move (changes)), ParameterUndoableAction::descriptionFor (spec));
-    undo.beginNewTransaction();
-}
-
 void SamplerSoundControlComponent::sliderDragStarted (juce::Slider* s)
 {
+    // A drag from press to release is one undo step however many values it passes.
     gestureKnob = indexOf (s);
     if (gestureKnob >= 0)
-        gestureChanges = snapshot (gestureKnob);
+        grid.getModel().beginGesture (describe (gestureKnob));
 }
 
 void SamplerSoundControlComponent::sliderDragEnded (juce::Slider* s)
 {
-    const int knob = indexOf (s);
-    if (knob >= 0 && knob == gestureKnob)
-        recordGesture (knob, std::move (gestureChanges));
+    if (gestureKnob >= 0)
+        grid.getModel().endGesture();
+    juce::ignoreUnused (s);
     gestureKnob = -1;
-    gestureChanges.clear();
 }
 
 void SamplerSoundControlComponent::sliderValueChanged (juce::Slider* s)
@@ -214,17 +190,9 @@ void SamplerSoundControlComponent::sliderValueChanged (juce::Slider* s)
     const int knob = indexOf (s);
     if (knob < 0 || grid.getNumSelected() == 0)
         return;
-
-    if (knob == gestureKnob)
-    {
-        writeToSelection (knob); // recorded when the gesture ends
-        return;
-    }
-
-    // A typed value or a wheel step: a gesture of its own.
-    auto before = snapshot (knob);
+    // Inside a drag the edit joins the drag's step; a typed value or a wheel
+    // step is a step of its own.
     writeToSelection (knob);
-    recordGesture (knob, std::move (before));
 }
 
 //==============================================================================

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "KnobSpec.h"
-#include "ParameterUndoableAction.h"
+#include "../model/InstrumentModel.h"
 
 class SampleMapGrid;
 class SampleZone;
@@ -20,7 +20,8 @@ class SampleZone;
 */
 class SamplerSoundControlComponent : public juce::Component,
                                      public juce::ChangeListener,
-                                     public juce::Slider::Listener
+                                     public juce::Slider::Listener,
+                                     private InstrumentModel::Listener
 {
 public:
     enum class Layout
@@ -79,13 +80,18 @@ private:
 
     // The gesture in progress: the knob and every zone's field value before it.
     int gestureKnob = -1;
-    juce::Array<ParameterUndoableAction::Change> gestureChanges;
 
     int indexOf (juce::Slider*) const noexcept;
     SampleZone* shownZone() const;
-    juce::Array<ParameterUndoableAction::Change> snapshot (int knob) const;
+    juce::String describe (int knob) const;
+    /** An undo, a redo or another view's edit: the knobs show what now holds,
+        except during the knobs' own drag. */
+    void instrumentEdited() override
+    {
+        if (gestureKnob < 0)
+            updateFromSelection();
+    }
     void writeToSelection (int knob);
-    void recordGesture (int knob, juce::Array<ParameterUndoableAction::Change>);
     void paintCaptions (juce::Graphics&);
     juce::Rectangle<int> captionArea (int knob) const;
 

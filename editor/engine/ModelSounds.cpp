@@ -90,15 +90,20 @@ StreamingSamplerSound::Ptr ModelSounds::createSound (const juce::XmlElement& reg
 void ModelSounds::followAllZones()
 {
     zoneSounds.clear();
+    byIdentity.clear();
     zoneSounds.reserve ((size_t) zoneTree.getNumChildren());
     for (int i = 0; i < zoneTree.getNumChildren(); ++i)
+    {
         zoneSounds.push_back (std::make_unique<ZoneSound> (*this, zoneTree.getChild (i)));
+        byIdentity[InstrumentModel::identityOf (zoneTree.getChild (i))] = zoneSounds.back().get();
+    }
     changedSincePublish = true;
 }
 
 void ModelSounds::addZoneSound (const juce::ValueTree& zone, int index)
 {
-    zoneSounds.insert (zoneSounds.begin() + index, std::make_unique<ZoneSound> (*this, zone));
+    auto added = zoneSounds.insert (zoneSounds.begin() + index, std::make_unique<ZoneSound> (*this, zone));
+    byIdentity[InstrumentModel::identityOf (zone)] = added->get();
     changedSincePublish = true;
 }
 
@@ -112,10 +117,11 @@ void ModelSounds::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&
     addZoneSound (child, index);
 }
 
-void ModelSounds::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int index)
+void ModelSounds::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
 {
     if (parent != zoneTree)
         return;
+    byIdentity.erase (InstrumentModel::identityOf (child));
     zoneSounds.erase (zoneSounds.begin() + index);
     changedSincePublish = true;
 }
@@ -136,8 +142,35 @@ void ModelSounds::valueTreeRedirected (juce::ValueTree&)
 }
 
 //==============================================================================
+StreamingSamplerSound* ModelSounds::prepare (const juce::ValueTree& zone)
+{
+    auto found = byIdentity.find (InstrumentModel::identityOf (zone));
+    if (found == byIdentity.end())
+        return nullptr;
+    if (found->second->update())
+        ++soundsBuilt;
+    return found->second->getSound().get();
+}
+
+void ModelSounds::setExtraSounds (std::vector<StreamingSamplerSound::Ptr> extra)
+{
+    if (extra == extraSounds)
+        return;
+    extraSounds = std::move (extra);
+    changedSincePublish = true;
+    publish();
+}
+
+void ModelSounds::release()
+{
+    if (holds > 0 && --holds == 0)
+        publish();
+}
+
 void ModelSounds::publish()
 {
+    if (holds > 0)
+        return;
     jassert ((int) zoneSounds.size() == zoneTree.getNumChildren());
     for (auto& z : zoneSounds)
         if (z->update())
@@ -148,10 +181,11 @@ void ModelSounds::publish()
     changedSincePublish = false;
 
     std::vector<StreamingSamplerSound::Ptr> sounds;
-    sounds.reserve (zoneSounds.size());
+    sounds.reserve (zoneSounds.size() + extraSounds.size());
     for (auto& z : zoneSounds)
         if (z->getSound() != nullptr)
             sounds.push_back (z->getSound());
+    sounds.insert (sounds.end(), extraSounds.begin(), extraSounds.end());
 
     // An edit of silent zones alone leaves the engine's set as it is.
     if (sounds == lastPublished)
@@ -166,8 +200,8 @@ void ModelSounds::publish()
 
 const ModelSounds::ZoneSound* ModelSounds::findZoneSound (const juce::ValueTree& zone) const
 {
-    const int index = zoneTree.indexOf (zone);
-    return index >= 0 && index < (int) zoneSounds.size() ? zoneSounds[(size_t) index].get() : nullptr;
+    auto found = byIdentity.find (InstrumentModel::identityOf (zone));
+    return found != byIdentity.end() ? found->second : nullptr;
 }
 
 StreamingSamplerSound* ModelSounds::getSound (const juce::ValueTree& zone) const

@@ -4,6 +4,7 @@
 #include "SamplerEngine.h"
 #include <memory>
 #include <vector>
+#include <unordered_map>
 
 /** The sounds of an instrument model's zones, and the engine's sound set made
     of them.
@@ -41,6 +42,18 @@ public:
         for a zone without a sound. It refers to this object: use it while this lives. */
     InstrumentModel::RegionRefresher getRefresher() const;
 
+    /** Makes the zone's sound now if its record changed, without handing the
+        engine a new set: a load asks each new zone what it plays. */
+    StreamingSamplerSound* prepare (const juce::ValueTree& zone);
+    /** Between these, publishing waits: a load of many regions hands the
+        engine one set at its end. */
+    void hold() noexcept { ++holds; }
+    void release();
+
+    /** Sounds played beside the zones' and handed over with them, last: the
+        previews of a drop that sound while they hover over the map. */
+    void setExtraSounds (std::vector<StreamingSamplerSound::Ptr>);
+
     /** Sample paths of zones whose sound could not be made, in model order. */
     juce::StringArray getUnreadableSamples() const;
 
@@ -67,7 +80,12 @@ private:
     /** One per zone, in model order. */
     std::vector<std::unique_ptr<ZoneSound>> zoneSounds;
     std::vector<StreamingSamplerSound::Ptr> lastPublished;
+    /** Each zone's sound under its record's identity: a view asks for the sound
+        of every zone it paints. */
+    std::unordered_map<const void*, ZoneSound*> byIdentity;
     bool changedSincePublish = false;
+    int holds = 0;
+    std::vector<StreamingSamplerSound::Ptr> extraSounds;
     int setsPublished = 0, soundsBuilt = 0;
 
     void instrumentEdited() override { publish(); }

@@ -42,6 +42,8 @@ public:
     SampleZone* getZone (int index) const noexcept { return zones[index]; }
     const juce::OwnedArray<SampleZone>& getZones() const noexcept { return zones; }
     int indexOfZone (SampleZone* z) const noexcept { return zones.indexOf (z); }
+    /** Puts a zone at another place in the map's order. */
+    void moveZoneTo (SampleZone* z, int index) { zones.move (zones.indexOf (z), index); }
     int getNumRemovedZones() const noexcept { return removedZones.size(); }
     bool isRemovedZone (SampleZone* z) const noexcept { return removedZones.contains (z); }
     /** True for a zone that is on this map (not parked, not elsewhere). */

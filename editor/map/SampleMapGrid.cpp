@@ -1,11 +1,6 @@
 #include "SampleMapGrid.h"
 #include "MapGeometry.h"
 #include "DragDescription.h"
-#include "DropZoneUndoableAction.h"
-#include "PasteZoneUndoableAction.h"
-#include "DeleteZoneUndoableAction.h"
-#include "MultipleZoneUndoableAction.h"
-#include "AutoMapUndoableAction.h"
 #include "../model/SampleFileFacts.h"
 
 SampleMapGrid::SampleMapGrid (SamplerEngine& e, juce::MidiKeyboardState& state, InstrumentTreeModel* t,
@@ -33,6 +28,16 @@ SampleMapGrid::SampleMapGrid (SamplerEngine& e, juce::MidiKeyboardState& state, 
 
     formats.registerBasicFormats();
     addChangeListener (this);
+    model.addListener (this);
+    model.getZonesTree().addListener (this);
+    // An edit of a zone's parameters starts from what its sound plays.
+    model.setParameterSource ([this] (const juce::ValueTree& zone) {
+        if (auto* sound = sounds.getSound (zone))
+            return sound->getParameters();
+        ZoneParameters p;
+        p.readFrom (*InstrumentModel::createRegion (zone));
+        return p;
+    });
     for (auto& v : noteVelocities)
         v = 0.0f;
     setWantsKeyboardFocus (true);
@@ -42,8 +47,8 @@ SampleMapGrid::~SampleMapGrid()
 {
     // A load in slices must not add zones to a map on its way out.
     document.cancelLoading();
-    // No action may outlive the zones it points at.
-    undoManager.clearUndoHistory();
+    model.getZonesTree().removeListener (this);
+    model.removeListener (this);
     noteMarkRepainter.cancelPendingUpdate();
     trackingRange->removeChangeListener (this);
     removeChangeListener (this);
@@ -56,51 +61,173 @@ SampleMapGrid::~SampleMapGrid()
     previews.clear();
 
     // Here, not in the base: taking the zones off needs this class's zoneRemoved.
-    {
-        const SoundBatch batch (*this);
-        removeAllZones();
-    }
+    removeAllZones();
     removeChildComponent (&lasso);
 }
 
 SampleZone* SampleMapGrid::findZone (const juce::String& idText) const
 {
-    return lookup.contains (idText) ? lookup[idText] : nullptr;
+    // Only zones that sound are looked up, as the tree lists only them.
+    for (auto* zone : listedZones)
+        if (zone->getIdText() == idText)
+            return const_cast<SampleZone*> (zone);
+    return nullptr;
+}
+
+SampleZone* SampleMapGrid::addZoneForSample (const juce::String& path, int lo, int hi, int loVel, int hiVel,
+                                             const juce::String& groupId)
+{
+    const auto region = createDefaultRegion (path, lo, hi, loVel, hiVel, middleRootKey (AZone::clampKey (lo), AZone::clampKey (hi)));
+    if (groupId.isNotEmpty())
+        region->setAttribute ("GROUP_ID", groupId);
+    // Outside the history, as a load adds its zones.
+    const juce::XmlElement* one[] { region.get() };
+    model.addLoadedRegions (one, 1);
+    return viewOf (model.getZone (model.getNumZones() - 1));
+}
+
+SampleZone* SampleMapGrid::viewOf (const juce::ValueTree& record) const
+{
+    auto found = views.find (InstrumentModel::identityOf (record));
+    return found != views.end() ? found->second : nullptr;
+}
+
+juce::Array<juce::ValueTree> SampleMapGrid::recordsOf (const juce::Array<SampleZone*>& zones) const
+{
+    juce::Array<juce::ValueTree> records;
+    for (auto* z : zones)
+        if (z != nullptr && z->isInInstrument())
+            records.add (z->getRecord());
+    return records;
 }
 
 std::unique_ptr<juce::XmlElement> SampleMapGrid::createRegionCopy (int index)
 {
-    auto* zone = getZone (index);
-    if (zone == nullptr)
+    if (! juce::isPositiveAndBelow (index, model.getNumZones()))
         return {};
-    auto* region = zone->refreshRegion();
-    if (region == nullptr)
-        return {};
-    auto copy = std::make_unique<juce::XmlElement> (*region);
-    if (zone->getGroupId().isNotEmpty())
-        copy->setAttribute ("GROUP_ID", zone->getGroupId());
-    return copy;
+    const auto zone = model.getZone (index);
+    auto region = InstrumentModel::createRegion (zone);
+    // What the zone plays is what is saved; a silent zone saves its ranges as
+    // the record holds them, every other value as it was read.
+    if (auto* sound = sounds.getSound (zone))
+    {
+        sound->getParameters().writeTo (*region);
+    }
+    else
+    {
+        const auto r = InstrumentModel::getRanges (zone);
+        region->setAttribute ("lokey", r.lowKey);
+        region->setAttribute ("hikey", r.highKey);
+        region->setAttribute ("lovel", r.lowVelocity);
+        region->setAttribute ("hivel", r.highVelocity);
+        region->setAttribute ("pitch_keycenter", r.rootKey);
+    }
+    return region;
 }
 
 const ZoneParameters* SampleMapGrid::addRegion (const juce::XmlElement& region)
 {
-    // The document has brought the region's values into range already; reading
-    // them through the parameter record gives the root key the sound plays with
-    // (the middle of the key range when the region names none).
-    ZoneParameters ranges;
-    ranges.readFrom (region);
-    auto zone = std::make_unique<SampleZone> (this, region.getStringAttribute ("sample"), ranges.rootKey.get(),
-                                              ranges.lowKey.get(), ranges.highKey.get(),
-                                              ranges.lowVelocity.get(), ranges.highVelocity.get(), &region);
-    zone->setGroup (region.getStringAttribute ("GROUP_ID"));
-    auto* z = addZone (std::move (zone));
-    updateZoneBounds (z);
-    auto* sound = z != nullptr ? z->getSound() : nullptr;
+    // The document has brought the region's values into range already.
+    const juce::XmlElement* one[] { &region };
+    model.addLoadedRegions (one, 1);
+    listNewZones();
+    auto* sound = sounds.prepare (model.getZone (model.getNumZones() - 1));
     return sound != nullptr ? &sound->getParameters() : nullptr;
+}
+
+//==============================================================================
+void SampleMapGrid::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& record)
+{
+    if (parent != model.getZonesTree())
+        return;
+    auto* zone = addZone (std::make_unique<SampleZone> (this, record));
+    views[InstrumentModel::identityOf (record)] = zone;
+    newZones.add (zone);
+    // Map order is model order: a zone brought back by an undo goes where it was.
+    const int index = parent.indexOf (record);
+    if (index >= 0 && index < getNumZones() - 1)
+        moveZoneTo (zone, index);
+    updateZoneBounds (zone);
+}
+
+void SampleMapGrid::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& record, int)
+{
+    if (parent != model.getZonesTree())
+        return;
+    if (auto* zone = viewOf (record))
+    {
+        views.erase (InstrumentModel::identityOf (record));
+        takeZone (zone);
+    }
+}
+
+void SampleMapGrid::valueTreePropertyChanged (juce::ValueTree& record, const juce::Identifier& property)
+{
+    // An edit rewrites many properties of a zone at once: the zone shows them
+    // when the operation is done.
+    if (auto* zone = viewOf (record))
+    {
+        changedZones.addIfNotAlreadyThere (zone);
+        if (property == juce::Identifier ("sample"))
+            resampledZones.addIfNotAlreadyThere (zone);
+    }
+}
+
+void SampleMapGrid::showChangedZones()
+{
+    const auto changed = std::exchange (changedZones, {});
+    const auto resampled = std::exchange (resampledZones, {});
+    for (auto& zone : changed)
+    {
+        if (zone == nullptr)
+            continue;
+        zone->recordChanged();
+        if (isSelected (zone))
+            updateRootKeyMarker (zone);
+        if (tree == nullptr)
+            continue;
+        // Only zones that sound are in the tree: a new sample may silence a zone or make it sound.
+        const bool listed = sounds.prepare (zone->getRecord()) != nullptr;
+        const bool wasListed = listedZones.count (zone) > 0;
+        if (wasListed && ! listed)
+        {
+            listedZones.erase (zone);
+            tree->zoneRemoved (zone);
+        }
+        else if (listed && ! wasListed)
+        {
+            listedZones.insert (zone);
+            tree->zoneAdded (zone);
+            if (isSelected (zone))
+                tree->selectItemOfZone (zone);
+        }
+        else if (listed && resampled.contains (zone))
+        {
+            tree->zoneSampleChanged (zone);
+        }
+    }
+}
+
+void SampleMapGrid::selectionChanged()
+{
+    // The map's own selection follows the instrument's (an undone delete
+    // brings its zones back selected).
+    const juce::ScopedValueSetter<bool> following (followingModelSelection, true);
+    juce::Array<SampleZone*> selected;
+    for (auto& record : model.getSelection())
+        if (auto* zone = viewOf (record))
+            selected.add (zone);
+    for (auto* z : juce::Array<SampleZone*> (getItemArray()))
+        if (! selected.contains (z))
+            deselect (z);
+    for (auto* z : selected)
+        if (! isSelected (z))
+            addToSelection (z);
 }
 
 void SampleMapGrid::regionsLoaded()
 {
+    documentLoading = false;
     deselectAll();
     finishUnreadableReport();
 }
@@ -137,27 +264,38 @@ void SampleMapGrid::zoneAdded (int, SampleZone* zone)
     zone->addMouseListener (this, false);
     zone->getFrame().addMouseListener (this, false);
     borderComponents.add (&zone->getFrame());
+}
 
-    auto* sound = zone->createSound();
-    if (sound == nullptr || sound->getLength() < 1)
+void SampleMapGrid::listNewZones()
+{
+    // Once an operation is done every new zone has its sound, or is silent: a
+    // zone whose sample cannot be read stays on the map, and the tree does not list it.
+    for (auto& zone : newZones)
     {
-        // The zone stays on the map, silent, and the tree does not list it.
-        zone->releaseSound();
-        if (collectingUnreadable && ! addingPreviews)
-            unreadable.add (zone->getName());
-        return;
+        if (zone == nullptr)
+            continue;
+        if (sounds.prepare (zone->getRecord()) == nullptr)
+        {
+            if (collectingUnreadable)
+                unreadable.add (zone->getName());
+        }
+        else if (tree != nullptr && listedZones.insert (zone.getComponent()).second)
+        {
+            tree->zoneAdded (zone);
+            if (isSelected (zone))
+                tree->selectItemOfZone (zone);
+        }
     }
-
-    lookup.set (zone->getIdText(), zone);
-    soundsChanged();
-    if (tree != nullptr)
-        tree->zoneAdded (zone);
+    newZones.clear();
 }
 
 void SampleMapGrid::zoneRemoved (SampleZone* zone)
 {
     // A zone off the map is never part of the selection.
-    deselect (zone);
+    {
+        const juce::ScopedValueSetter<bool> following (followingModelSelection, true);
+        deselect (zone);
+    }
     if (primaryZone == zone)
         primaryZone = nullptr;
 
@@ -170,58 +308,17 @@ void SampleMapGrid::zoneRemoved (SampleZone* zone)
             break;
         }
 
-    if (zone->getSound() != nullptr)
-    {
-        if (tree != nullptr)
-            tree->zoneRemoved (zone);
-        lookup.remove (zone->getIdText());
-    }
+    newZones.removeAllInstancesOf (zone);
+    if (listedZones.erase (zone) > 0 && tree != nullptr)
+        tree->zoneRemoved (zone);
 }
 
 void SampleMapGrid::changeSample (SampleZone& zone, const juce::String& samplePath)
 {
-    if (! isOnMap (&zone))
-    {
-        // A parked zone builds its sound when it comes back.
-        zone.setSample (samplePath);
-        return;
-    }
-
-    const SoundBatch batch (*this);
-    const bool wasListed = zone.getSound() != nullptr;
+    // The tree follows when the operation is done (showChangedZones).
     zone.setSample (samplePath);
-    auto* sound = zone.createSound();
-    const bool listed = sound != nullptr && sound->getLength() > 0;
-    if (! listed)
-    {
-        zone.releaseSound();
-        if (collectingUnreadable)
-            unreadable.add (zone.getName());
-    }
-
-    // Only zones that sound are in the lookup and the tree (as in zoneAdded).
-    if (wasListed && ! listed)
-    {
-        if (tree != nullptr)
-            tree->zoneRemoved (&zone);
-        lookup.remove (zone.getIdText());
-    }
-    else if (listed && ! wasListed)
-    {
-        lookup.set (zone.getIdText(), &zone);
-        if (tree != nullptr)
-        {
-            tree->zoneAdded (&zone);
-            if (isSelected (&zone))
-                tree->selectItemOfZone (&zone);
-        }
-    }
-    else if (listed && tree != nullptr)
-    {
-        tree->zoneSampleChanged (&zone);
-    }
-    soundsChanged();
-    document.changed();
+    if (collectingUnreadable && sounds.prepare (zone.getRecord()) == nullptr)
+        unreadable.add (samplePath);
 }
 
 void SampleMapGrid::changeGroup (SampleZone& zone, const juce::String& groupId)
@@ -230,31 +327,6 @@ void SampleMapGrid::changeGroup (SampleZone& zone, const juce::String& groupId)
         return;
     if (tree == nullptr || ! tree->fileZone (zone, groupId))
         zone.setGroup (groupId);
-}
-
-void SampleMapGrid::soundsChanged()
-{
-    if (soundBatchDepth > 0)
-        soundsPending = true;
-    else
-        publishSounds();
-}
-
-void SampleMapGrid::endSoundBatch()
-{
-    if (--soundBatchDepth == 0 && soundsPending)
-        publishSounds();
-}
-
-void SampleMapGrid::publishSounds()
-{
-    soundsPending = false;
-    std::vector<StreamingSamplerSound::Ptr> sounds;
-    sounds.reserve ((size_t) getNumZones());
-    for (auto* zone : getZones())
-        if (auto* sound = zone->getSound())
-            sounds.emplace_back (sound);
-    engine.setSounds (std::move (sounds));
 }
 
 void SampleMapGrid::updateZoneBounds (SampleZone* zone)
@@ -277,7 +349,6 @@ void SampleMapGrid::moveZonesTogether (const std::function<void()>& moves)
     // with hundreds of zones costs many times more than the moves themselves.
     // With the map hidden for the moment of the moves nobody asks, and one repaint
     // of the whole map follows. Keyboard focus inside the map comes back after.
-    const SoundBatch batch (*this);
     if (! isVisible())
     {
         moves();
@@ -302,37 +373,34 @@ void SampleMapGrid::updateZoneBounds (int index)
 
 void SampleMapGrid::clearMap()
 {
-    const SoundBatch batch (*this);
-    // No undo step may reach back into the previous document.
-    undoManager.clearUndoHistory();
+    // An empty instrument with no history: no undo step may reach back into
+    // the previous document.
+    const juce::ScopedValueSetter<bool> loading (documentLoading, true);
+    model.beginLoad ({}, {});
+    model.finishLoad();
     deselectAll();
     removeAllZones();
+    views.clear();
     deleteParkedZones();
 }
 
 //==============================================================================
 void SampleMapGrid::copy()
 {
-    clipboard.clear();
-    for (auto* z : getItemArray())
-        if (z != nullptr)
-            clipboard.add (z);
+    // The instrument's selection is the map's (itemSelected and itemDeselected keep them alike).
+    model.copySelection();
 }
 
 void SampleMapGrid::paste()
 {
-    if (clipboard.isEmpty())
-        return;
-    undoManager.beginNewTransaction();
-    undoManager.perform (new PasteZoneUndoableAction (*this, clipboard), PasteZoneUndoableAction::description);
+    model.paste();
 }
 
 void SampleMapGrid::deleteSelected()
 {
     if (getNumSelected() == 0)
         return;
-    undoManager.beginNewTransaction();
-    undoManager.perform (new DeleteZoneUndoableAction (*this, getItemArray()), DeleteZoneUndoableAction::description);
+    model.deleteZones (recordsOf (getItemArray()));
 }
 
 void SampleMapGrid::selectAllZones()
@@ -344,30 +412,8 @@ void SampleMapGrid::selectAllZones()
 
 int SampleMapGrid::autoMap (const juce::Array<SampleZone*>& zonesToPlace)
 {
-    std::vector<AutoMapper::SampleFacts> facts;
-    for (auto* z : zonesToPlace)
-        facts.push_back (AutoMapper::readFacts (z->getSampleFile(), formats, middleCOctave));
-    const auto setAside = AutoMapper::setAsideUniformChunks (facts);
-    const auto placements = AutoMapper::place (facts);
-    lastAutoMap = AutoMapper::summarise (facts, placements);
-    lastAutoMap.setAsideUnityNote = setAside;
-
-    juce::Array<SampleZone*> placed;
-    std::vector<AutoMapper::Placement> where;
-    for (size_t i = 0; i < placements.size(); ++i)
-    {
-        if (placements[i])
-        {
-            placed.add (zonesToPlace[(int) i]);
-            where.push_back (*placements[i]);
-        }
-    }
-    if (placed.isEmpty())
-        return 0;
-
-    undoManager.beginNewTransaction();
-    undoManager.perform (new AutoMapUndoableAction (*this, placed, where), AutoMapUndoableAction::description);
-    return placed.size();
+    lastAutoMap = model.autoMap (recordsOf (zonesToPlace), middleCOctave);
+    return lastAutoMap.placed;
 }
 
 //==============================================================================
@@ -469,6 +515,11 @@ bool SampleMapGrid::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void SampleMapGrid::itemSelected (SampleZone* zone)
 {
+    if (! followingModelSelection && zone->isInInstrument())
+    {
+        const juce::ScopedValueSetter<bool> following (followingModelSelection, true);
+        model.select (zone->getRecord());
+    }
     zone->setToggleState (true, juce::dontSendNotification);
     zone->toFront (true);
     repaint();
@@ -480,6 +531,11 @@ void SampleMapGrid::itemSelected (SampleZone* zone)
 
 void SampleMapGrid::itemDeselected (SampleZone* zone)
 {
+    if (! followingModelSelection)
+    {
+        const juce::ScopedValueSetter<bool> following (followingModelSelection, true);
+        model.deselect (zone->getRecord());
+    }
     zone->setToggleState (false, juce::dontSendNotification);
     repaint();
     updateRootKeyMarker (zone);
@@ -497,8 +553,6 @@ void SampleMapGrid::updateMultiZoneMode()
     // arrives: a press that turns one selected zone into two must already record
     // the gesture as a move of several zones.
     multiZoneMode = getNumSelected() > 1;
-    for (auto* z : getItemArray())
-        z->setSelfRecording (! multiZoneMode);
 }
 
 void SampleMapGrid::updateRootKeyMarker (SampleZone* zone)
@@ -677,33 +731,17 @@ void SampleMapGrid::mouseExit (const juce::MouseEvent& e)
         onPointerMoved (-1, -1);
 }
 
-void SampleMapGrid::recordBounds (juce::Array<juce::Rectangle<int>>& list)
+void SampleMapGrid::beginPress()
 {
-    list.clear();
-    for (auto* z : getItemArray())
-        list.add (z->getBounds());
+    // Every change of ranges until the button comes up is one undo step.
+    if (! std::exchange (pressing, true))
+        model.beginGesture ("'move zone(s).'");
 }
 
-void SampleMapGrid::recordMultiZoneStep()
+void SampleMapGrid::endPress()
 {
-    if (! multiZoneMode || getNumSelected() == 0)
-        return;
-
-    recordBounds (afterList);
-
-    auto box = [] (const juce::Array<juce::Rectangle<int>>& list) {
-        juce::Rectangle<int> b;
-        for (auto& r : list)
-            b = b.isEmpty() ? r : b.getUnion (r);
-        return b;
-    };
-
-    if (box (beforeList) != box (afterList))
-    {
-        undoManager.beginNewTransaction();
-        undoManager.perform (new MultipleZoneUndoableAction (*this, afterList, beforeList, getItemArray()),
-                             MultipleZoneUndoableAction::description);
-    }
+    if (std::exchange (pressing, false))
+        model.endGesture();
 }
 
 void SampleMapGrid::zoneBodyDown (SampleZone* zone, const juce::MouseEvent& e)
@@ -733,10 +771,7 @@ void SampleMapGrid::zoneBodyDown (SampleZone* zone, const juce::MouseEvent& e)
         primaryZone = zone;
     }
 
-    // The rectangles before the gesture are taken at every press, after the press
-    // has changed the selection, so an undo never restores older ones.
-    recordBounds (beforeList);
-
+    beginPress();
     for (auto* other : getItemArray())
         if (other != zone)
             other->mouseDown (e.getEventRelativeTo (other));
@@ -766,7 +801,6 @@ void SampleMapGrid::zoneBodyUp (SampleZone* zone, const juce::MouseEvent& e)
 {
     if (std::exchange (pressedStackBadge, false))
         return;
-    recordMultiZoneStep();
 
     if (clickedOnSelected && ! draggedSeveral)
         addToSelectionOnMouseUp (zone, e.mods, false, true);
@@ -775,6 +809,7 @@ void SampleMapGrid::zoneBodyUp (SampleZone* zone, const juce::MouseEvent& e)
     for (auto* other : juce::Array<SampleZone*> (getItemArray()))
         if (other != zone && isSelected (other))
             other->mouseUp (e.getEventRelativeTo (other));
+    endPress();
 }
 
 void SampleMapGrid::frameDown (juce::Component* frame, const juce::MouseEvent& e)
@@ -795,8 +830,7 @@ void SampleMapGrid::frameDown (juce::Component* frame, const juce::MouseEvent& e
         primaryZone = zone;
     }
 
-    recordBounds (beforeList);
-
+    beginPress();
     for (auto* other : getItemArray())
         if (&other->getFrame() != frame)
             other->mouseDown (e.getEventRelativeTo (frame));
@@ -828,14 +862,10 @@ void SampleMapGrid::frameUp (juce::Component* frame, const juce::MouseEvent& e)
     if (getNumSelected() > 1)
         applyTrackingRange();
 
-    recordMultiZoneStep();
-
     for (auto* other : juce::Array<SampleZone*> (getItemArray()))
-    {
-        undoManager.beginNewTransaction();
         if (&other->getFrame() != frame && isSelected (other))
             other->mouseUp (e.getEventRelativeTo (frame));
-    }
+    endPress();
 }
 
 void SampleMapGrid::autoScrollAndResnap (const juce::MouseEvent& e)
@@ -887,21 +917,6 @@ bool SampleMapGrid::isSampleFile (const juce::String& path)
     return juce::File::createFileWithoutCheckingPath (path).hasFileExtension ("wav;wave;aif;aiff;aifc;flac");
 }
 
-void SampleMapGrid::takeLoopFromSample (SampleZone& zone)
-{
-    zone.createRegion();
-    auto* region = zone.getRegion();
-    if (region == nullptr || region->getIntAttribute ("loop_end", 0) > region->getIntAttribute ("loop_start", 0))
-        return;
-    // The chunk names the loop's last frame; a zone's loop_end is the frame after it.
-    const auto facts = SampleFileFacts::read (zone.getSampleFile());
-    if (facts.hasLoop())
-    {
-        region->setAttribute ("loop_start", juce::String (facts.loopStart));
-        region->setAttribute ("loop_end", juce::String (facts.loopEnd));
-    }
-}
-
 int SampleMapGrid::keyAt (int x) const
 {
     double vx = x, vy = 0.0;
@@ -916,10 +931,22 @@ void SampleMapGrid::beginPreview (const juce::StringArray& paths, int x)
     const int k = keyAt (x);
     for (int i = 0; i < paths.size(); ++i)
     {
-        auto* z = addZone (std::make_unique<SampleZone> (this, paths[i], k + 3 * i, k + 3 * i + 2, 1, 127));
+        // A preview shows a record of its own: it is no zone of the instrument until dropped.
+        auto record = juce::ValueTree::fromXml (*createDefaultRegion (paths[i], k + 3 * i, k + 3 * i + 2, 1, 127, k + 3 * i + 1));
+        auto* z = addZone (std::make_unique<SampleZone> (this, record));
         previews.add (z);
         updateZoneBounds (z);
     }
+    soundPreviews();
+}
+
+void SampleMapGrid::soundPreviews()
+{
+    std::vector<StreamingSamplerSound::Ptr> hovering;
+    for (auto* p : previews)
+        if (auto sound = ModelSounds::createSound (*p->createRegion()))
+            hovering.push_back (sound);
+    sounds.setExtraSounds (std::move (hovering));
 }
 
 void SampleMapGrid::movePreview (int x)
@@ -929,36 +956,37 @@ void SampleMapGrid::movePreview (int x)
     {
         auto* z = previews.getUnchecked (i);
         z->setRanges (k + 3 * i, k + 3 * i + 2, z->getLowVelocity(), z->getHighVelocity());
-        z->setRootKey (k + 3 * i + 1);
         updateZoneBounds (z);
     }
+    soundPreviews();
 }
 
 void SampleMapGrid::endPreview()
 {
     for (auto* z : previews)
         takeZone (z);
+    const bool sounded = ! previews.isEmpty();
     previews.clear();
+    if (sounded)
+        sounds.setExtraSounds ({});
 }
 
 void SampleMapGrid::dropPreview()
 {
-    std::vector<std::unique_ptr<SampleZone>> dropped;
+    juce::StringArray paths;
+    int key = 0;
     for (auto* p : previews)
     {
-        auto zone = std::make_unique<SampleZone> (this, p->getName(), p->getRootKey(), p->getLowKey(), p->getHighKey(),
-                                                  p->getLowVelocity(), p->getHighVelocity());
-        takeLoopFromSample (*zone);
-        dropped.push_back (std::move (zone));
+        if (paths.isEmpty())
+            key = p->getLowKey();
+        paths.add (p->getSamplePath());
     }
     endPreview();
-
-    if (dropped.empty())
+    if (paths.isEmpty())
         return;
 
     beginUnreadableReport();
-    undoManager.beginNewTransaction();
-    undoManager.perform (new DropZoneUndoableAction (*this, std::move (dropped)), DropZoneUndoableAction::description);
+    model.dropFiles (paths, key);
     finishUnreadableReport();
     if (isShowing())
         grabKeyboardFocus();

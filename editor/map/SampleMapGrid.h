@@ -11,15 +11,21 @@
 #include "SampleMapGridFile.h"
 #include "InstrumentMap.h"
 #include "../engine/SamplerEngine.h"
+#include "../engine/ModelSounds.h"
+#include "../model/InstrumentModel.h"
+#include <unordered_map>
+#include <unordered_set>
 #include "../model/UnreadableSamples.h"
 #include "../model/AutoMapper.h"
 
 /** The key x velocity map of the open instrument.
 
-    It owns the zones, lays them out from their ranges, gives each zone's sound to
-    the synthesiser and lists it with the instrument tree, and holds the shared
-    editing state: the zone selection (the grid is its own selection set), the
-    lasso, the undo history, the internal clipboard and the instrument document.
+    It shows the zones of its instrument model, one zone component per record,
+    laid out from the records' ranges, and lists them with the instrument tree;
+    every edit made on it is an operation of the model, whose history undo and
+    redo step through. The engine plays the sounds made of the model's records.
+    It holds the view's own state: the zone selection (the grid is its own
+    selection set, mirrored into the model's), the lasso and the previews of a drop.
 
     The grid listens to the mouse events of every zone and zone frame, after the
     zone or frame has handled them itself, and turns them into selection changes,
@@ -31,7 +37,9 @@ class SampleMapGrid : public MapGrid,
                       public juce::SelectedItemSet<SampleZone*>,
                       public juce::DragAndDropTarget,
                       public juce::FileDragAndDropTarget,
-                      public InstrumentMap
+                      public InstrumentMap,
+                      private InstrumentModel::Listener,
+                      private juce::ValueTree::Listener
 {
 public:
     /** scrollingView and rootKeyMarkerShape may be null (no panel around the map). */
@@ -41,6 +49,14 @@ public:
     ~SampleMapGrid() override;
 
     SampleMapGridFile& getDocument() noexcept { return document; }
+    /** The instrument this map shows: every edit on the map is one of its operations. */
+    InstrumentModel& getModel() noexcept { return model; }
+    const InstrumentModel& getModel() const noexcept { return model; }
+    /** The sounds made of the instrument's zones, which the engine plays. */
+    const ModelSounds& getSounds() const noexcept { return sounds; }
+    /** A step back or forward in the instrument's history. */
+    bool undo() { return model.undo(); }
+    bool redo() { return model.redo(); }
     SamplerEngine& getEngine() noexcept { return engine; }
     InstrumentTreeModel* getInstrumentTree() const noexcept override { return tree; }
 
@@ -49,30 +65,26 @@ public:
     std::unique_ptr<juce::XmlElement> createRegionCopy (int index) override;
     void clearRegions() override { clearMap(); }
     const ZoneParameters* addRegion (const juce::XmlElement& region) override;
-    void regionsLoading() override { beginUnreadableReport(); }
-    void regionsLoaded() override;
-    void beginRegionBatch() override { ++soundBatchDepth; }
-    void endRegionBatch() override { endSoundBatch(); }
-
-    /** While one of these exists, changes to the zones' sounds are collected and
-        handed to the engine once, when the outermost one ends: an edit of many
-        zones makes one new sound set, not one per zone. */
-    struct SoundBatch
+    void regionsLoading() override
     {
-        explicit SoundBatch (SampleMapGrid& g) noexcept : grid (g) { ++grid.soundBatchDepth; }
-        ~SoundBatch() { grid.endSoundBatch(); }
-        SoundBatch (const SoundBatch&) = delete;
-        SoundBatch& operator= (const SoundBatch&) = delete;
-        SampleMapGrid& grid;
-    };
+        documentLoading = true;
+        beginUnreadableReport();
+    }
+    void regionsLoaded() override;
+    void beginRegionBatch() override { sounds.hold(); }
+    void endRegionBatch() override { sounds.release(); }
 
-    /** A zone's sound was replaced by an edited one (SampleZone::editParameters). */
-    void zoneSoundReplaced (SampleZone&) { soundsChanged(); }
-    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    InstrumentModel::History& getUndoManager() noexcept { return model.getHistory(); }
+
+    /** Adds a zone for a sample file with these ranges (the root key in the
+        middle of the keys), outside the history as a load does, and returns
+        the zone drawing it. */
+    SampleZone* addZoneForSample (const juce::String& samplePath, int lowKey, int highKey, int lowVelocity, int highVelocity,
+                                  const juce::String& groupId = {});
 
     /** The zone with this identifier text, or null. */
     SampleZone* findZone (const juce::String& idText) const;
-    int getNumLookupEntries() const noexcept { return lookup.size(); }
+    int getNumLookupEntries() const noexcept { return (int) views.size(); }
 
     /** Runs moves of many zones as one change: the map is redrawn once and the
         engine gets one new sound set. */
@@ -115,8 +127,8 @@ public:
     /** The octave of key 60 in the note names auto-map reads: 4 ("C4") or 3 ("C3"). */
     void setMiddleCOctave (int octave) noexcept { middleCOctave = octave == 3 ? 3 : 4; }
     int getMiddleCOctave() const noexcept { return middleCOctave; }
-    bool isClipboardEmpty() const noexcept { return clipboard.isEmpty(); }
-    int getClipboardSize() const noexcept { return clipboard.size(); }
+    bool isClipboardEmpty() const noexcept { return model.getClipboardSize() == 0; }
+    int getClipboardSize() const noexcept { return model.getClipboardSize(); }
 
     /** The round robins of a zone's range: the shown zones with exactly its keys
         and velocities that take turns (seq_length above 1) or share a random
@@ -198,25 +210,48 @@ protected:
     void zoneCountChanged (int count) override;
     void zoneAdded (int count, SampleZone*) override;
     void zoneRemoved (SampleZone*) override;
-    void zoneCountChangedAfterRemoval (int) override { soundsChanged(); }
+    void zoneCountChangedAfterRemoval (int) override {}
 
     void itemSelected (SampleZone*) override;
     void itemDeselected (SampleZone*) override;
 
 private:
     SamplerEngine& engine;
-    int soundBatchDepth = 0;
-    bool soundsPending = false;
-    /** Hands the engine the sounds of every zone on the map, in map order, now
-        or at the end of the batch under way. */
-    void soundsChanged();
-    void publishSounds();
-    void endSoundBatch();
+    InstrumentModel model;
+    ModelSounds sounds { model, &engine };
+    /** The zone drawing each record, under the record's identity. */
+    std::unordered_map<const void*, SampleZone*> views;
+    bool followingModelSelection = false;
+    int regionsLoadedCount = 0;
+
+    SampleZone* viewOf (const juce::ValueTree& record) const;
+    void selectionChanged() override;
+    void instrumentEdited() override
+    {
+        showChangedZones();
+        listNewZones();
+        // Every edit of the instrument changes the document; what a load or a
+        // new document adds does not.
+        if (! documentLoading)
+            document.changed();
+    }
+    bool documentLoading = false;
+    juce::Array<juce::Component::SafePointer<SampleZone>> changedZones, resampledZones;
+    void showChangedZones();
+    /** Zones made since the last operation ended, listed once their sounds are known. */
+    juce::Array<juce::Component::SafePointer<SampleZone>> newZones;
+    /** The zones the instrument tree lists (those that sound). */
+    std::unordered_set<const SampleZone*> listedZones;
+    void listNewZones();
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreePropertyChanged (juce::ValueTree& record, const juce::Identifier& property) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    juce::Array<juce::ValueTree> recordsOf (const juce::Array<SampleZone*>&) const;
     InstrumentTreeModel* tree;
     juce::Viewport* view;
     juce::Path* markerShape;
     juce::Array<juce::Component*> borderComponents;
-    juce::HashMap<juce::String, SampleZone*> lookup;
 
     // Written by whichever thread plays notes: the velocity (0 while the note is
     // not held); only the message thread turns it into a pixel row.
@@ -238,9 +273,6 @@ private:
     std::unique_ptr<AZone> referenceRange, trackingRange;
     bool multiZoneMode = false;
 
-    juce::UndoManager undoManager { 3000, 30 };
-    juce::Array<juce::Rectangle<int>> beforeList, afterList;
-    juce::Array<juce::Component::SafePointer<SampleZone>> clipboard;
 
     SampleMapGridFile document;
     UnreadableSamples unreadable;
@@ -253,8 +285,9 @@ private:
     void repaintChangedNoteMarks();
     void paintEmptyHint (juce::Graphics&);
     void updateMultiZoneMode();
-    void recordBounds (juce::Array<juce::Rectangle<int>>&);
-    void recordMultiZoneStep();
+    void beginPress();
+    void endPress();
+    bool pressing = false;
     void autoScrollAndResnap (const juce::MouseEvent&);
     void applyTrackingRange();
     void placeZone (SampleZone&);
@@ -268,9 +301,9 @@ private:
     void frameUp (juce::Component* frame, const juce::MouseEvent&);
 
     int keyAt (int x) const;
-    /** A dropped zone without loop points takes the loop of its sample's chunk. */
-    void takeLoopFromSample (SampleZone&);
     void beginPreview (const juce::StringArray& paths, int x);
+    /** The previews sound while they hover, as they lie. */
+    void soundPreviews();
     void movePreview (int x);
     void endPreview();
     void dropPreview();

@@ -149,11 +149,10 @@ void SampleMapPanel::setMiddleCOctave (int octave)
 
 bool SampleMapPanel::perform (const InvocationInfo& info)
 {
-    auto& undo = grid->getUndoManager();
     switch (info.commandID)
     {
-        case CommandIDs::editUndo: undo.undo(); break;
-        case CommandIDs::editRedo: undo.redo(); break;
+        case CommandIDs::editUndo: grid->undo(); break;
+        case CommandIDs::editRedo: grid->redo(); break;
         case CommandIDs::editCopy: grid->copy(); break;
         case CommandIDs::editPaste: grid->paste(); break;
         case CommandIDs::editDelete: grid->deleteSelected(); break;

@@ -1,25 +1,10 @@
 #include "SampleZone.h"
 #include "SampleMapGrid.h"
 #include "MapGeometry.h"
-#include "ZoneUndoableAction.h"
 
-SampleZone::SampleZone (SampleMapGrid* m, const juce::String& path,
-                        int lo, int hi, int loVel, int hiVel)
-    : AZone (lo, hi, loVel, hiVel), Button (path), map (m)
+SampleZone::SampleZone (SampleMapGrid* m, juce::ValueTree r)
+    : Button (r.getProperty ("sample").toString()), map (m), record (std::move (r))
 {
-    init (path, nullptr);
-}
-
-SampleZone::SampleZone (SampleMapGrid* m, const juce::String& path, int root,
-                        int lo, int hi, int loVel, int hiVel, const juce::XmlElement* r)
-    : AZone (root, lo, hi, loVel, hiVel), Button (path), map (m)
-{
-    init (path, r);
-}
-
-void SampleZone::init (const juce::String& path, const juce::XmlElement* regionToCopy)
-{
-    sampleFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     setTriggeredOnMouseDown (true);
     setWantsKeyboardFocus (true);
 
@@ -27,104 +12,117 @@ void SampleZone::init (const juce::String& path, const juce::XmlElement* regionT
     frame.setBorderThickness (juce::BorderSize<int> (5));
     addAndMakeVisible (frame);
     frame.addMouseListener (this, true);
-    boundsAtMouseDown = boundsAtMouseUp = getBounds();
-
-    if (regionToCopy != nullptr)
-        region = std::make_unique<juce::XmlElement> (*regionToCopy);
-    createRegion();
-
-    addChangeListener (this);
-    groupId = {};
-    rootOffset = getRootOffset();
+    boundsAtMouseDown = getBounds();
 }
 
 SampleZone::~SampleZone()
 {
     frame.removeMouseListener (this);
-    removeChangeListener (this);
-    cancelPendingUpdate();
 }
 
-std::unique_ptr<SampleZone> SampleZone::createCopyForPaste (const SampleZone& source)
+bool SampleZone::isInInstrument() const
 {
-    return std::make_unique<SampleZone> (source.map, source.getName(), source.getRootKey(),
-                                         source.getLowKey(), source.getHighKey(),
-                                         source.getLowVelocity(), source.getHighVelocity());
+    return map != nullptr && record.getParent() == map->getModel().getZonesTree();
+}
+
+juce::String SampleZone::getIdText() const
+{
+    return juce::String::toHexString ((juce::pointer_sized_int) InstrumentModel::identityOf (record));
+}
+
+juce::File SampleZone::getSampleFile() const
+{
+    const auto path = getSamplePath();
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+void SampleZone::setRanges (int lowKey, int highKey, int lowVelocity, int highVelocity)
+{
+    // A zone moved takes its root key along; a zone resized keeps it.
+    const auto now = getRanges();
+    const bool moved = highKey - lowKey == now.highKey - now.lowKey;
+    const InstrumentModel::Ranges next { moved ? lowKey + now.rootKey - now.lowKey : now.rootKey, lowKey, highKey, lowVelocity, highVelocity };
+    if (next == now)
+        return;
+    if (isInInstrument())
+        map->getModel().resizeZone (record, next);
+    else
+        InstrumentModel::writeRanges (record, next);
+    recordChanged();
+}
+
+void SampleZone::setRootKey (int rootKey)
+{
+    auto next = getRanges();
+    next.rootKey = rootKey;
+    if (isInInstrument())
+    {
+        // The root marker's drag is no undo step.
+        const InstrumentModel::Unrecorded unrecorded (map->getModel());
+        map->getModel().resizeZone (record, next);
+    }
+    else
+    {
+        InstrumentModel::writeRanges (record, next);
+    }
 }
 
 void SampleZone::setSample (const juce::String& path)
 {
-    // The parameters live in the sound until a refresh; the next sound is built
-    // from the region, so it must hold them first.
-    refreshRegion();
-    setName (path);
-    sampleFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    if (region != nullptr)
-        region->setAttribute ("sample", path);
-    repaint();
-}
-
-void SampleZone::createRegion()
-{
-    if (region == nullptr)
-        region = createDefaultRegion (getName(), getLowKey(), getHighKey(),
-                                      getLowVelocity(), getHighVelocity(), getRootKey());
-}
-
-juce::XmlElement* SampleZone::refreshRegion()
-{
-    if (region == nullptr)
-        return nullptr;
-    if (sound != nullptr)
-    {
-        sound->getParameters().writeTo (*region);
-    }
+    if (isInInstrument())
+        map->getModel().setSample ({ record }, path);
     else
-    {
-        // Without a sound the ranges live only here; the other values stay as read.
-        region->setAttribute ("lokey", getLowKey());
-        region->setAttribute ("hikey", getHighKey());
-        region->setAttribute ("lovel", getLowVelocity());
-        region->setAttribute ("hivel", getHighVelocity());
-        region->setAttribute ("pitch_keycenter", getRootKey());
-    }
-    return region.get();
+        record.setProperty ("sample", path, nullptr);
 }
 
-StreamingSamplerSound* SampleZone::createSound()
+void SampleZone::setGroup (const juce::String& id)
 {
-    // A zone that comes back to the map (undo of a delete) keeps the parameter
-    // edits its old sound carried.
-    if (sound != nullptr)
-        refreshRegion();
+    // A group the instrument tree keeps but the model does not know yet is
+    // written as it is (the tree's own step records its changes).
+    if (! isInInstrument() || ! map->getModel().setGroup ({ record }, id))
+        writeGroup (id);
+}
 
-    createRegion();
-    sound = new StreamingSamplerSound (sampleFile, *region);
-    return sound.get();
+void SampleZone::writeGroup (const juce::String& id)
+{
+    if (getGroupId() == id)
+        return;
+    if (id.isEmpty())
+        record.removeProperty ("GROUP_ID", nullptr);
+    else
+        record.setProperty ("GROUP_ID", id, nullptr);
+    if (map != nullptr && isInInstrument())
+        map->getDocument().changed();
+}
+
+StreamingSamplerSound* SampleZone::getSound() const
+{
+    return map != nullptr ? map->getSounds().getSound (record) : nullptr;
 }
 
 void SampleZone::editParameters (const std::function<void (ZoneParameters&)>& edit)
 {
-    if (sound == nullptr)
-        return;
-    ZoneParameters p (sound->getParameters());
-    edit (p);
-    sound = sound->withParameters (p);
-    if (map != nullptr)
+    if (getSound() != nullptr && isInInstrument())
     {
-        map->zoneSoundReplaced (*this);
-        // Every zone of a stack shares this rectangle, and its badge may count differently now.
-        map->repaint (getBounds());
+        const InstrumentModel::Unrecorded unrecorded (map->getModel());
+        map->getModel().editParameters ({ record }, edit);
     }
+}
+
+void SampleZone::recordChanged()
+{
+    setName (getSamplePath());
+    if (map != nullptr)
+        map->updateZoneBounds (this);
+    repaint();
 }
 
 ZoneParameters SampleZone::currentParameters() const
 {
-    if (sound != nullptr)
+    if (auto* sound = getSound())
         return sound->getParameters();
     ZoneParameters p;
-    if (region != nullptr)
-        p.readFrom (*region);
+    p.readFrom (*createRegion());
     return p;
 }
 
@@ -132,12 +130,14 @@ bool SampleZone::takesTurns() const
 {
     // Asked for every zone at every paint of the map: no copy of a sound's record.
     auto answer = [] (const ZoneParameters& p) { return p.seqLength.get() > 1 || p.loRand.get() > 0.0 || p.hiRand.get() < 1.0; };
+    auto* sound = getSound();
     return sound != nullptr ? answer (sound->getParameters()) : answer (currentParameters());
 }
 
 std::pair<int, double> SampleZone::getTurn() const
 {
     auto turn = [] (const ZoneParameters& p) { return std::make_pair (p.seqPosition.get(), p.loRand.get()); };
+    auto* sound = getSound();
     return sound != nullptr ? turn (sound->getParameters()) : turn (currentParameters());
 }
 
@@ -146,13 +146,6 @@ juce::Rectangle<int> SampleZone::getStackBadgeArea() const
     // Narrow zones (one key) keep just the count.
     const int width = getWidth() >= 60 ? 44 : 18;
     return { juce::jmax (0, getWidth() - width - 3), 3, juce::jmin (width, getWidth()), 14 };
-}
-
-void SampleZone::setGroup (const juce::String& id)
-{
-    groupId = id;
-    if (map != nullptr)
-        map->getDocument().changed();
 }
 
 void SampleZone::updateRangesFromBounds()
@@ -169,46 +162,14 @@ void SampleZone::updateRangesFromBounds()
     if (getBounds() == MapGeometry::rectangleForRanges (cs, getLowKey(), getHighKey(), getLowVelocity(), getVelocitySpan()))
         return;
 
+    // The root key moves with the zone: its offset from the low key stays.
     auto r = MapGeometry::rangesForRectangle (cs, getBounds());
     setRanges (r.lowKey, r.highKey, r.lowVelocity, r.highVelocity);
 }
 
-void SampleZone::moveRootWithZone()
-{
-    setRootKey (getLowKey() + rootOffset);
-}
-
-void SampleZone::zoneChanged (juce::ChangeBroadcaster*)
-{
-    // A silent zone (its sample cannot be read) is saved like any other, so its
-    // moves count as changes too.
-    if (sound != nullptr)
-    {
-        const auto& now = sound->getParameters();
-        if (now.rootKey.get() != getRootKey() || now.lowKey.get() != getLowKey() || now.highKey.get() != getHighKey()
-            || now.lowVelocity.get() != getLowVelocity() || now.highVelocity.get() != getHighVelocity())
-        {
-            editParameters ([this] (ZoneParameters& p) {
-                p.rootKey = getRootKey();
-                p.lowKey = getLowKey();
-                p.highKey = getHighKey();
-                p.lowVelocity = getLowVelocity();
-                p.highVelocity = getHighVelocity();
-            });
-        }
-    }
-
-    if (map != nullptr)
-        map->getDocument().changed();
-}
-
-void SampleZone::handleAsyncUpdate()
-{
-    DBG ("handleAsyncUpdate");
-}
-
 void SampleZone::paintButton (juce::Graphics& g, bool, bool)
 {
+    auto* sound = getSound();
     const auto base = getToggleState() ? juce::Colour (0xffffff00) : juce::Colour (0xff0000ff);
     const auto area = getLocalBounds().toFloat();
 
@@ -355,7 +316,6 @@ void SampleZone::resized()
     frame.setBounds (getLocalBounds());
 
     updateRangesFromBounds();
-    rootOffset = getRootOffset();
 }
 
 void SampleZone::visibilityChanged()
@@ -397,7 +357,6 @@ void SampleZone::mouseDrag (const juce::MouseEvent& e)
         updateCursor();
         dragger.drag (e, this);
     }
-    moveRootWithZone();
 }
 
 void SampleZone::mouseUp (const juce::MouseEvent& e)
@@ -405,14 +364,6 @@ void SampleZone::mouseUp (const juce::MouseEvent& e)
     if (e.originalComponent == this && e.eventComponent == this)
         Button::mouseUp (e);
     updateCursor();
-    boundsAtMouseUp = getBounds();
-
-    if (selfRecording && map != nullptr && boundsAtMouseDown != boundsAtMouseUp)
-    {
-        auto& undo = map->getUndoManager();
-        undo.beginNewTransaction();
-        undo.perform (new ZoneUndoableAction (this, boundsAtMouseDown, boundsAtMouseUp), ZoneUndoableAction::description);
-    }
 }
 
 void SampleZone::moved()

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "../model/AZone.h"
+#include "../model/InstrumentModel.h"
+#include "../model/ZoneParameters.h"
 #include "../engine/StreamingSamplerSound.h"
 #include "ZoneDragger.h"
 #include "ZoneResizableBorderComponent.h"
@@ -9,57 +10,57 @@
 
 class SampleMapGrid;
 
-/** One sample file mapped onto a rectangle of the key x velocity map.
-
-    The model side holds the sample file, the region element (every sound
-    parameter as an attribute), the group and the zone's sound; the component side
-    draws the zone and keeps its ranges in step with its rectangle.
+/** One zone of the instrument drawn on the key x velocity map: a view of the
+    zone's record in the map's instrument model. It keeps nothing of the zone
+    itself; what it shows and plays comes from the record and the sound made
+    of it, and every edit made through it is a model operation. A zone that
+    is not (yet) in the model, such as the preview of a drop, shows a record
+    of its own.
 */
-class SampleZone : public AZone,
-                   public juce::Button,
-                   public ZoneChangeListener,
-                   public juce::AsyncUpdater
+class SampleZone : public juce::Button
 {
 public:
-    /** A zone for a dropped file: the root key is the middle of the key range. */
-    SampleZone (SampleMapGrid* map, const juce::String& samplePath,
-                int lowKey, int highKey, int lowVelocity, int highVelocity);
-
-    /** A zone with a given root key: a paste, or a load when region is given (the
-        zone keeps a deep copy of it). */
-    SampleZone (SampleMapGrid* map, const juce::String& samplePath, int rootKey,
-                int lowKey, int highKey, int lowVelocity, int highVelocity,
-                const juce::XmlElement* region = nullptr);
-
+    SampleZone (SampleMapGrid* map, juce::ValueTree record);
     ~SampleZone() override;
 
-    /** A pasted copy: same file, ranges and root key, a new identifier, no group and
-        a default region, so its sound parameters start from the defaults. */
-    static std::unique_ptr<SampleZone> createCopyForPaste (const SampleZone& source);
-
     SampleMapGrid* getMap() const noexcept { return map; }
-    const juce::File& getSampleFile() const noexcept { return sampleFile; }
-    /** Points the zone at another sample file; its ranges and sound parameters
-        stay. The sound is not rebuilt here: the map does that, because the tree
-        and the engine must follow (SampleMapGrid::changeSample). */
+    const juce::ValueTree& getRecord() const noexcept { return record; }
+    /** True while the record is one of the model's zones. */
+    bool isInInstrument() const;
+
+    InstrumentModel::Ranges getRanges() const { return InstrumentModel::getRanges (record); }
+    int getRootKey() const { return getRanges().rootKey; }
+    int getLowKey() const { return getRanges().lowKey; }
+    int getHighKey() const { return getRanges().highKey; }
+    int getLowVelocity() const { return getRanges().lowVelocity; }
+    int getHighVelocity() const { return getRanges().highVelocity; }
+    int getKeySpan() const { return getHighKey() - getLowKey() + 1; }
+    int getVelocitySpan() const { return juce::jmax (1, getHighVelocity() - getLowVelocity()); }
+    int getRootOffset() const { return getRootKey() - getLowKey(); }
+    /** The key the map and the tree know the zone by while its record lives. */
+    juce::String getIdText() const;
+
+    /** Gives the zone new ranges: moved, the root key keeps its offset from the
+        low key; resized, it stays where it is. */
+    void setRanges (int lowKey, int highKey, int lowVelocity, int highVelocity);
+    /** Moves the root key outside the history, as the root marker's drag does. */
+    void setRootKey (int);
+
+    juce::File getSampleFile() const;
+    juce::String getSamplePath() const { return record.getProperty ("sample").toString(); }
+    /** Points the zone at another sample file; its ranges and sound parameters stay. */
     void setSample (const juce::String& samplePath);
 
-    /** Builds the default region element unless the zone has one. */
-    void createRegion();
-    juce::XmlElement* getRegion() const noexcept { return region.get(); }
-    /** Copies the sound's parameters into the region element and returns it; a zone
-        without a sound returns the element as it is. */
-    juce::XmlElement* refreshRegion();
-
-    /** Builds the zone's sound from its sample file and region element. */
-    StreamingSamplerSound* createSound();
-    StreamingSamplerSound* getSound() const noexcept { return sound.get(); }
-    void releaseSound() { sound = nullptr; }
-
-    /** Edits the sound's parameter record. The engine plays sounds that never
-        change, so the zone takes an edited copy and the map hands the engine
-        the new set. Nothing happens for a zone without a sound. */
+    /** The region element as the record holds it. */
+    std::unique_ptr<juce::XmlElement> createRegion() const { return InstrumentModel::createRegion (record); }
+    /** The sound made of the record; null for a zone whose sample cannot be read. */
+    StreamingSamplerSound* getSound() const;
+    /** Edits the zone's sound parameters outside the history (the knobs and
+        panels edit through the model, as undo steps). */
     void editParameters (const std::function<void (ZoneParameters&)>& edit);
+
+    /** The record changed: the zone shows it. */
+    void recordChanged();
 
     /** Whether the zone takes turns with others of its range: round robins
         (seq_length above 1) or random layers (lorand/hirand narrower than 0..1). */
@@ -75,22 +76,16 @@ public:
     /** The badge's outline and text, on a dark ground. */
     static constexpr juce::uint32 stackBadgeColour = 0xffffd24a;
 
-    const juce::String& getGroupId() const noexcept { return groupId; }
+    juce::String getGroupId() const { return record.getProperty ("GROUP_ID").toString(); }
+    /** Files the zone under a group of the instrument (empty: none). */
     void setGroup (const juce::String& groupIdentifier);
+    /** Writes the group into the record outside the history, for an undo step
+        that records the change itself (the instrument tree's). */
+    void writeGroup (const juce::String& groupIdentifier);
 
-    /** Sets the ranges from the zone's rectangle on the map. */
+    /** Gives the zone the ranges of its rectangle on the map; during a press this
+        joins the press's one undo step. */
     void updateRangesFromBounds();
-    /** Root key = low key + root offset, so a moved zone takes its root along. */
-    void moveRootWithZone();
-    int getStoredRootOffset() const noexcept { return rootOffset; }
-
-    void zoneChanged (juce::ChangeBroadcaster*) override;
-    void handleAsyncUpdate() override;
-
-    /** On: the zone records its own undo step when a press ends (one zone
-        selected). Off while several zones are selected: the map records them. */
-    void setSelfRecording (bool on) noexcept { selfRecording = on; }
-    bool isSelfRecording() const noexcept { return selfRecording; }
 
     ZoneResizableBorderComponent& getFrame() noexcept { return frame; }
     ZoneDragger& getDragger() noexcept { return dragger; }
@@ -112,13 +107,8 @@ private:
     ZoneBoundsConstrainer constrainer { *this };
     ZoneResizableBorderComponent frame { this, &constrainer };
     ZoneDragger dragger;
-    juce::Rectangle<int> boundsAtMouseDown, boundsAtMouseUp;
-    bool selfRecording = false;
-    juce::File sampleFile;
-    std::unique_ptr<juce::XmlElement> region;
-    StreamingSamplerSound::Ptr sound;
-    juce::String groupId;
-    int rootOffset = 0;
+    juce::Rectangle<int> boundsAtMouseDown;
+    juce::ValueTree record;
     juce::Font labelFont { 12.0f, juce::Font::plain }; // keeps its typeface once found
 
     /** The record that plays, or one read from the region of a silent zone. */
@@ -129,7 +119,6 @@ private:
 
     bool isFromOwnFrame (const juce::MouseEvent& e) const noexcept { return e.eventComponent == &frame; }
     void updateCursor();
-    void init (const juce::String& samplePath, const juce::XmlElement* regionToCopy);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleZone)
 };

@@ -1,46 +1,18 @@
 #include "SfzImport.h"
 #include "SampleMapGrid.h"
-#include "DropZoneUndoableAction.h"
 #include "../model/SfzReader.h"
 #include "../model/SfzWriter.h"
 #include "../model/InstrumentModel.h"
 
-namespace
-{
-    /** A zone drawn from an imported record, as a document load makes one: the
-        root key the sound plays with, the record's values as its region. */
-    std::unique_ptr<SampleZone> createZone (SampleMapGrid& grid, const juce::XmlElement& region)
-    {
-        ZoneParameters ranges;
-        ranges.readFrom (region);
-        auto zone = std::make_unique<SampleZone> (&grid, region.getStringAttribute ("sample"), ranges.rootKey.get(),
-                                                  ranges.lowKey.get(), ranges.highKey.get(),
-                                                  ranges.lowVelocity.get(), ranges.highVelocity.get(), &region);
-        zone->setGroup (region.getStringAttribute ("GROUP_ID"));
-        return zone;
-    }
-}
-
 void SfzImport::addToMap (SampleMapGrid& grid, SfzInstrument& instrument)
 {
-    // The model brings the values to what plays and reports what it changed;
-    // the map draws its records.
-    InstrumentModel imported;
-    imported.importSfz (instrument);
+    // The model brings the values to what plays, reports what it changed and
+    // makes the import one undo step; the map draws the new records.
     if (auto* tree = grid.getInstrumentTree())
-        for (auto& g : imported.getGroups())
+        for (auto& g : instrument.groups)
             tree->addGroup (g.id, g.name);
-
-    std::vector<std::unique_ptr<SampleZone>> zones;
-    zones.reserve ((size_t) imported.getNumZones());
-    for (int i = 0; i < imported.getNumZones(); ++i)
-        zones.push_back (createZone (grid, *InstrumentModel::createRegion (imported.getZone (i))));
-
     grid.beginUnreadableReport();
-    auto& undo = grid.getUndoManager();
-    undo.beginNewTransaction (undoDescription);
-    undo.perform (new DropZoneUndoableAction (grid, std::move (zones)), undoDescription);
-    undo.beginNewTransaction();
+    grid.getModel().importSfz (instrument);
     grid.finishUnreadableReport();
 }
 

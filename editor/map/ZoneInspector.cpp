@@ -1,6 +1,4 @@
 #include "ZoneInspector.h"
-#include "AutoMapUndoableAction.h"
-#include "ZoneAssignmentUndoableAction.h"
 #include "DragDescription.h"
 #include "ZonePlaybackPanel.h"
 #include "../model/AutoMapper.h"
@@ -146,8 +144,8 @@ void ZoneInspector::labelTextChanged (juce::Label* label)
 
 void ZoneInspector::apply (Field f, int value)
 {
-    juce::Array<SampleZone*> zones;
-    std::vector<AutoMapper::Placement> after;
+    auto& model = grid.getModel();
+    model.beginGesture (undoDescription);
     for (auto* z : grid.getItemArray())
     {
         AutoMapper::Placement p { z->getRootKey(), z->getLowKey(), z->getHighKey(), z->getLowVelocity(), z->getHighVelocity() };
@@ -172,15 +170,10 @@ void ZoneInspector::apply (Field f, int value)
             case rootKey: p.rootKey = value; break;
             default: break;
         }
-        zones.add (z);
-        after.push_back (p);
+        if (z->isInInstrument())
+            model.resizeZone (z->getRecord(), { p.rootKey, p.lowKey, p.highKey, p.lowVelocity, p.highVelocity });
     }
-    if (zones.isEmpty())
-        return;
-
-    auto& undo = grid.getUndoManager();
-    undo.beginNewTransaction();
-    undo.perform (new AutoMapUndoableAction (grid, zones, after), undoDescription);
+    model.endGesture();
 }
 
 juce::Array<SampleZone*> ZoneInspector::findOverlaps() const
@@ -327,12 +320,11 @@ void ZoneInspector::setSample (const juce::File& file)
     if (selected.isEmpty() || file == juce::File())
         return;
 
-    auto& undo = grid.getUndoManager();
     grid.beginUnreadableReport();
-    undo.beginNewTransaction();
-    undo.perform (new ZoneAssignmentUndoableAction (grid, ZoneAssignmentUndoableAction::What::sample, selected,
-                                                    file.getFullPathName()),
-                  ZoneAssignmentUndoableAction::sampleDescription);
+    grid.getModel().beginGesture ("'change sample.'");
+    for (auto* z : selected)
+        grid.changeSample (*z, file.getFullPathName());
+    grid.getModel().endGesture();
     grid.finishUnreadableReport();
     refresh();
 }
@@ -365,10 +357,9 @@ void ZoneInspector::setGroup (const juce::String& groupId)
         changes = changes || z->getGroupId() != groupId;
     if (changes)
     {
-        auto& undo = grid.getUndoManager();
-        undo.beginNewTransaction();
-        undo.perform (new ZoneAssignmentUndoableAction (grid, ZoneAssignmentUndoableAction::What::group, selected, groupId),
-                      ZoneAssignmentUndoableAction::groupDescription);
+        auto* tree = grid.getInstrumentTree();
+        if (tree == nullptr || ! tree->fileZonesUndoably (selected, groupId))
+            grid.getModel().setGroup (grid.getModel().getSelection(), groupId);
     }
     refresh();
 }

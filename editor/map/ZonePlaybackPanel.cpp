@@ -1,5 +1,4 @@
 #include "ZonePlaybackPanel.h"
-#include "ZoneParameterUndoableAction.h"
 
 namespace
 {
@@ -8,7 +7,7 @@ namespace
         const char* caption;
         const char* opcode;
         double (*read) (const ZoneParameters&);
-        ZoneParameterUndoableAction::Writer write;
+        void (*write) (ZoneParameters&, double);
         const char* emptyText; // what a value that switches the opcode off shows (null: none)
     };
 
@@ -217,26 +216,12 @@ void ZonePlaybackPanel::labelTextChanged (juce::Label* label)
 
 void ZonePlaybackPanel::apply (Field f, double value)
 {
-    juce::Array<ZoneParameterUndoableAction::Change> changes;
+    juce::Array<juce::ValueTree> records;
     for (auto* z : playingZones())
-    {
-        const double before = specs[f].read (z->getSound()->getParameters());
-        // Whole-number opcodes keep whole numbers, as the record reads them.
-        ZoneParameters probe;
-        specs[f].write (probe, value);
-        const double after = specs[f].read (probe);
-        if (before != after)
-            changes.add ({ z, before, after });
-    }
-    if (changes.isEmpty())
-    {
-        refresh();
-        return;
-    }
-    auto& undo = grid.getUndoManager();
-    undo.beginNewTransaction();
-    undo.perform (new ZoneParameterUndoableAction (grid, specs[f].write, std::move (changes)),
-                  ZoneParameterUndoableAction::descriptionFor (specs[f].opcode));
+        records.add (z->getRecord());
+    const auto write = specs[f].write;
+    grid.getModel().editParameters (records, [write, value] (ZoneParameters& p) { write (p, value); },
+                                    "'set " + juce::String (specs[f].opcode) + ".'");
     refresh();
 }
 

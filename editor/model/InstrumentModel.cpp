@@ -118,6 +118,68 @@ private:
     juce::Array<juce::ValueTree> zones;
 };
 
+/** Zones added as one step; undone, they leave in reverse order. Costs the
+    history as much as any one step, however many zones it adds. */
+class InstrumentModel::AddZonesAction : public juce::UndoableAction
+{
+public:
+    AddZonesAction (juce::ValueTree& z, juce::Array<juce::ValueTree> a) : zones (z), added (std::move (a)) { }
+
+    bool perform() override
+    {
+        for (auto& zone : added)
+            zones.appendChild (zone, nullptr);
+        return true;
+    }
+    bool undo() override
+    {
+        for (int i = added.size(); --i >= 0;)
+            zones.removeChild (added.getReference (i), nullptr);
+        return true;
+    }
+
+private:
+    juce::ValueTree& zones;
+    juce::Array<juce::ValueTree> added;
+};
+
+/** Zones removed as one step; undone, each goes back where it was. */
+class InstrumentModel::RemoveZonesAction : public juce::UndoableAction
+{
+public:
+    RemoveZonesAction (juce::ValueTree& z, const juce::Array<juce::ValueTree>& doomed) : zones (z)
+    {
+        for (auto& zone : doomed)
+            if (zone.isAChildOf (zones) && ! removed.contains (zone))
+                removed.add (zone);
+        // Back in ascending order of the places they had.
+        std::sort (removed.begin(), removed.end(), [this] (const juce::ValueTree& a, const juce::ValueTree& b) {
+            return zones.indexOf (a) < zones.indexOf (b);
+        });
+        for (auto& zone : removed)
+            places.add (zones.indexOf (zone));
+    }
+    bool isEmpty() const noexcept { return removed.isEmpty(); }
+
+    bool perform() override
+    {
+        for (auto& zone : removed)
+            zones.removeChild (zone, nullptr);
+        return true;
+    }
+    bool undo() override
+    {
+        for (int i = 0; i < removed.size(); ++i)
+            zones.addChild (removed.getReference (i), places[i], nullptr);
+        return true;
+    }
+
+private:
+    juce::ValueTree& zones;
+    juce::Array<juce::ValueTree> removed;
+    juce::Array<int> places;
+};
+
 InstrumentModel::InstrumentModel (int maxUndoUnits, int minUndoTransactions)
     : undoManager (maxUndoUnits, minUndoTransactions)
 {
@@ -136,6 +198,13 @@ InstrumentModel::Ranges InstrumentModel::getRanges (const juce::ValueTree& zone)
     // As the sound reads it: a region naming no root key plays from the middle of its keys.
     const int root = zone.hasProperty (pitchKeycenter) ? (int) zone.getProperty (pitchKeycenter) : (low + high) / 2;
     return { root, low, high, zone.getProperty (lovel, 1), zone.getProperty (hivel, 127) };
+}
+
+const void* InstrumentModel::identityOf (const juce::ValueTree& zone) noexcept
+{
+    // A tree handle is a pointer to the record it shares, first of its members;
+    // the framework offers no other stable key for a tree.
+    return *reinterpret_cast<const void* const*> (&zone);
 }
 
 //==============================================================================
@@ -279,14 +348,20 @@ void InstrumentModel::endGesture()
 {
     jassert (gestureDepth > 0);
     gestureDepth = juce::jmax (0, gestureDepth - 1);
+    // The step is closed: whatever comes next is a step of its own.
+    if (gestureDepth == 0 && std::exchange (gestureStarted, false))
+        undoManager.beginNewTransaction();
 }
 
 juce::Array<juce::ValueTree> InstrumentModel::appendZones (juce::Array<juce::ValueTree> added)
 {
-    for (auto& zone : added)
-        zones.appendChild (zone, &undoManager);
-    if (! added.isEmpty())
-        notifyEdited();
+    if (added.isEmpty())
+        return added;
+    if (recording)
+        undoManager.perform (new AddZonesAction (zones, added));
+    else
+        AddZonesAction (zones, added).perform();
+    notifyEdited();
     return added;
 }
 
@@ -372,8 +447,15 @@ bool InstrumentModel::editZones (const juce::Array<juce::ValueTree>& edited, con
     }
     if (action->isEmpty())
         return false;
-    beginEdit (description);
-    undoManager.perform (action.release());
+    if (recording)
+    {
+        beginEdit (description);
+        undoManager.perform (action.release());
+    }
+    else
+    {
+        action->perform();
+    }
     notifyEdited();
     return true;
 }
@@ -428,15 +510,12 @@ void InstrumentModel::deleteZones (const juce::Array<juce::ValueTree>& removed)
 {
     // A copy: the list may be the selection itself, which shrinks below.
     const auto doomed = removed;
-    bool any = false;
-    for (auto& zone : doomed)
+    auto action = std::make_unique<RemoveZonesAction> (zones, doomed);
+    const bool any = ! action->isEmpty();
+    if (any)
     {
-        if (! zone.isAChildOf (zones))
-            continue;
-        if (! any)
-            beginEdit ("delete zone(s).");
-        any = true;
-        zones.removeChild (zone, &undoManager);
+        beginEdit ("delete zone(s).");
+        undoManager.perform (action.release());
     }
     const bool deselected = dropStaleSelection();
     if (any)

@@ -35,6 +35,10 @@ public:
     int getNumZones() const noexcept { return zones.getNumChildren(); }
     juce::ValueTree getZone (int index) const { return zones.getChild (index); }
     int indexOf (const juce::ValueTree& zone) const { return zones.indexOf (zone); }
+    /** A key that tells zones apart for as long as their records live: two
+        handles of one record give the same key, an undone delete brings back
+        the key it had. Views and sounds keep their per-zone state under it. */
+    static const void* identityOf (const juce::ValueTree& zone) noexcept;
 
     const juce::Array<InstrumentFile::Group>& getGroups() const noexcept { return groups; }
 
@@ -45,6 +49,9 @@ public:
         bool operator== (const Ranges& o) const noexcept;
     };
     static Ranges getRanges (const juce::ValueTree& zone);
+    /** Writes ranges into a record (each value clamped, low and high in order),
+        outside the history: for records that are not the instrument's. */
+    static void writeRanges (juce::ValueTree& zone, const Ranges&);
 
     //==============================================================================
     /** Reads an instrument document; on failure the model is as it was. A load
@@ -129,6 +136,18 @@ public:
     void endGesture();
     bool isInGesture() const noexcept { return gestureDepth > 0; }
 
+    /** While one lives, edits and additions change the instrument without
+        becoming undo steps: what a load does, or a fixture sets up. */
+    struct Unrecorded
+    {
+        explicit Unrecorded (InstrumentModel& m) noexcept : model (m), was (m.recording) { model.recording = false; }
+        ~Unrecorded() { model.recording = was; }
+        Unrecorded (const Unrecorded&) = delete;
+        Unrecorded& operator= (const Unrecorded&) = delete;
+        InstrumentModel& model;
+        const bool was;
+    };
+
     /** Places zones by their samples; one undo step when any zone moves. */
     AutoMapper::Summary autoMap (const juce::Array<juce::ValueTree>&, int middleCOctave = AutoMapper::defaultMiddleCOctave);
 
@@ -155,6 +174,7 @@ public:
 
     /** The zones' records, for views that follow them property by property. */
     juce::ValueTree& getZonesTree() noexcept { return zones; }
+    const juce::ValueTree& getZonesTree() const noexcept { return zones; }
 
     const juce::Array<juce::ValueTree>& getSelection() const noexcept { return selection; }
     void select (const juce::ValueTree&);
@@ -173,6 +193,29 @@ public:
 
     //==============================================================================
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+
+    /** The history as commands and views use it: its undo and redo are the
+        model's, so that every view and the sounds follow them. */
+    class History
+    {
+    public:
+        explicit History (InstrumentModel& m) noexcept : model (m) {}
+        bool undo() { return model.undo(); }
+        bool redo() { return model.redo(); }
+        bool canUndo() const { return model.undoManager.canUndo(); }
+        bool canRedo() const { return model.undoManager.canRedo(); }
+        juce::String getUndoDescription() const { return model.undoManager.getUndoDescription(); }
+        juce::String getRedoDescription() const { return model.undoManager.getRedoDescription(); }
+        juce::StringArray getUndoDescriptions() const { return model.undoManager.getUndoDescriptions(); }
+        int getNumActionsInCurrentTransaction() const { return model.undoManager.getNumActionsInCurrentTransaction(); }
+        void beginNewTransaction (const juce::String& name = {}) { model.undoManager.beginNewTransaction (name); }
+        bool perform (juce::UndoableAction* action, const juce::String& name = {}) { return model.undoManager.perform (action, name); }
+        void clearUndoHistory() { model.undoManager.clearUndoHistory(); }
+
+    private:
+        InstrumentModel& model;
+    };
+    History& getHistory() noexcept { return history; }
     bool undo();
     bool redo();
 
@@ -188,12 +231,13 @@ private:
     juce::Array<juce::ValueTree> selection, clipboard;
     juce::StringArray loadNotes;
     juce::UndoManager undoManager;
+    History history { *this };
     juce::AudioFormatManager formats;
     std::vector<Listener*> listeners;
     void callListeners (void (Listener::*callback)());
     ParameterSource parameterSource;
     int gestureDepth = 0;
-    bool gestureStarted = false, loading = false;
+    bool gestureStarted = false, loading = false, recording = true;
     juce::String gestureDescription;
 
     void notifyEdited();
@@ -209,6 +253,8 @@ private:
     juce::var storedValue (const juce::String& text);
     juce::StringPool valuePool;
     class ZoneEditAction;
+    class AddZonesAction;
+    class RemoveZonesAction;
 
     /** Edits copies of the zones' properties and records the changes as one
         step (none when nothing changed); edit gets the index in the list. */
@@ -217,7 +263,6 @@ private:
 
     void beginEdit (const juce::String& description);
     void addGroupWithin (const juce::String& id, const juce::String& name);
-    static void writeRanges (juce::ValueTree& zone, const Ranges&);
     /** True when it dropped any. */
     bool dropStaleSelection();
     bool stepHistory (bool back);

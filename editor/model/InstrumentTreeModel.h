@@ -33,6 +33,14 @@ public:
     /** Files a listed zone under a group that exists (empty: no group) and sets
         the zone's group. False when the zone is not listed or the group unknown:
         the caller then sets the zone's group itself. */
+    /** Files zones under a group that exists (empty: no group) as one undo
+        step of the instrument's history; false when the tree cannot (the
+        caller then files them itself). */
+    virtual bool fileZonesUndoably (const juce::Array<SampleZone*>&, const juce::String& groupId)
+    {
+        juce::ignoreUnused (groupId);
+        return false;
+    }
     virtual bool fileZone (SampleZone&, const juce::String& groupId)
     {
         juce::ignoreUnused (groupId);

@@ -74,7 +74,7 @@ int main (int argc, char** argv)
         juce::Array<SampleZone*> zones;
         for (auto& f : files)
         {
-            auto* z = grid.addZone (std::make_unique<SampleZone> (&grid, f.getFullPathName(), 0, 2, 1, 127));
+            auto* z = grid.addZoneForSample (f.getFullPathName(), 0, 2, 1, 127);
             grid.updateZoneBounds (z);
             zones.add (z);
         }

@@ -62,7 +62,7 @@ namespace zelvotest
 
         SampleZone* add (int lo, int hi, int loVel = 1, int hiVel = 127)
         {
-            auto* z = grid().addZone (std::make_unique<SampleZone> (&grid(), wav.getFullPathName(), lo, hi, loVel, hiVel));
+            auto* z = grid().addZoneForSample (wav.getFullPathName(), lo, hi, loVel, hiVel);
             grid().updateZoneBounds (z);
             return z;
         }

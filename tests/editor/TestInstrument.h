@@ -19,7 +19,7 @@ namespace zelvotest
 
         SampleZone* addZone (const juce::File& sample, int lo, int hi, int loVel = 1, int hiVel = 127)
         {
-            auto* z = grid.addZone (std::make_unique<SampleZone> (&grid, sample.getFullPathName(), lo, hi, loVel, hiVel));
+            auto* z = grid.addZoneForSample (sample.getFullPathName(), lo, hi, loVel, hiVel);
             grid.updateZoneBounds (z);
             return z;
         }

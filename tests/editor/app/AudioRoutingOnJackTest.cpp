@@ -58,7 +58,7 @@ TEST_F (MainComponentOnJack, AKeyPressReachesTheDevice)
     {
         MainComponent main (deviceManager); // routes engine, mixer and player to the device
         auto& grid = main.getGrid();
-        grid.addZone (std::make_unique<SampleZone> (&grid, sine.getFullPathName(), 60, 72, 1, 127));
+        grid.addZoneForSample (sine.getFullPathName(), 60, 72, 1, 127);
 
         for (int i = 0; i < 100 && main.getAuditionEngine().getNumVoices() == 0; ++i)
             juce::Thread::sleep (20);

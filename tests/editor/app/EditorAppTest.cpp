@@ -90,7 +90,7 @@ TEST (EditorApp, WindowMenusAndSaveEnablement)
     auto wav = temp.getFile ("s.wav");
     ASSERT_TRUE (writeRampWav (wav, 500));
     auto& grid = main->getGrid();
-    auto* zone = grid.addZone (std::make_unique<SampleZone> (&grid, wav.getFullPathName(), 60, 62, 1, 127));
+    auto* zone = grid.addZoneForSample (wav.getFullPathName(), 60, 62, 1, 127);
     grid.updateZoneBounds (zone);
     zone->setTopLeftPosition (zone->getX() + 9, zone->getY());
     pumpMessages();
@@ -186,7 +186,7 @@ TEST (EditorApp, CtrlASelectsEveryShownZoneAndSaveAsNeedsNoChange)
     ASSERT_TRUE (writeRampWav (wav, 500));
     auto& grid = main->getGrid();
     for (int key : { 10, 30, 50, 70 })
-        grid.updateZoneBounds (grid.addZone (std::make_unique<SampleZone> (&grid, wav.getFullPathName(), key, key + 2, 1, 127)));
+        grid.updateZoneBounds (grid.addZoneForSample (wav.getFullPathName(), key, key + 2, 1, 127));
     grid.getZone (3)->setVisible (false);
     main->getDocument().setChangedFlag (false);
 

@@ -54,7 +54,7 @@ TEST_F (EditorWindow, AutoMapIsOneUndoStepOfTheEditMenu)
     {
         auto f = temp.getFile (name);
         ASSERT_TRUE (writeRampWav (f, 300));
-        auto* z = grid.addZone (std::make_unique<SampleZone> (&grid, f.getFullPathName(), 10, 12, 1, 127));
+        auto* z = grid.addZoneForSample (f.getFullPathName(), 10, 12, 1, 127);
         grid.updateZoneBounds (z);
         grid.addToSelection (z);
         zones.add (z);
@@ -70,10 +70,10 @@ TEST_F (EditorWindow, AutoMapIsOneUndoStepOfTheEditMenu)
     EXPECT_EQ (range (zones[2]), "11:10-12") << "no root found: the zone stays";
     EXPECT_EQ (zones[0]->getBounds(), grid.getZone (0)->getBounds());
 
-    grid.getUndoManager().undo();
+    grid.undo();
     pumpMessages();
     EXPECT_EQ (range (zones[0]), "11:10-12");
     EXPECT_EQ (range (zones[1]), "11:10-12");
-    grid.getUndoManager().redo();
+    grid.redo();
     EXPECT_EQ (range (zones[1]), "60:0-63");
 }

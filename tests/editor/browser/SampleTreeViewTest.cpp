@@ -42,11 +42,7 @@ namespace
 
         SampleZone* add (int lo, int hi, const juce::String& group = {})
         {
-            auto zone = std::make_unique<SampleZone> (&grid, wav.getFullPathName(), lo, hi, 1, 127);
-            zone->setGroup (group);
-            auto* z = grid.addZone (std::move (zone));
-            grid.updateZoneBounds (z);
-            return z;
+            return grid.addZoneForSample (wav.getFullPathName(), lo, hi, 1, 127, group);
         }
 
         juce::Button& button (const char* name) { return view.getButton (name); }

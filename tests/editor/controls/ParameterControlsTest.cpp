@@ -172,7 +172,7 @@ TEST (ParameterControls, EveryKnobEditsItsOpcodeInItsUnitOnEverySelectedZone)
 
         knob->setValue (row.typed, juce::sendNotificationSync); // what the text box does with typed text
         for (auto* z : { a, b })
-            EXPECT_EQ (z->refreshRegion()->getStringAttribute (row.opcode), row.written);
+            EXPECT_EQ (z->createRegion()->getStringAttribute (row.opcode), row.written);
     }
 
     EXPECT_DOUBLE_EQ (ControlsHost::params (a).ampSustain.get(), 0.75) << "the sound keeps sustain as a fraction";

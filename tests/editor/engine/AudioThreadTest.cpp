@@ -84,7 +84,7 @@ TEST (AudioThread, NotesNeverStartWithFieldsFromTwoEdits)
     InstrumentGroupList groups;
     SampleMapGrid grid { harness, harness.getKeyboardState(), &groups };
     grid.setSize (1152, 508);
-    auto* zone = grid.addZone (std::make_unique<SampleZone> (&grid, f.getFullPathName(), 0, 127, 1, 127));
+    auto* zone = grid.addZoneForSample (f.getFullPathName(), 0, 127, 1, 127);
     grid.updateZoneBounds (zone);
     ASSERT_NE (zone->getSound(), nullptr);
 

@@ -100,14 +100,14 @@ TEST (SampleMapGrid, DropPreviewsPlaceThreeKeysPerFileAndDropIsOneUndoStep)
     ASSERT_EQ (g.getNumZones(), 3);
     juce::Array<SampleZone*> droppedZones (g.getZones().begin(), g.getZones().size());
     EXPECT_EQ (g.getUndoManager().getUndoDescription(), "'add new sample(s).'");
-    EXPECT_EQ (g.getUndoManager().getNumActionsInCurrentTransaction(), 1);
+    EXPECT_EQ (g.getUndoManager().getUndoDescriptions().size(), 1) << "the drop is one step";
 
-    g.getUndoManager().undo();
+    g.undo();
     EXPECT_EQ (g.getNumZones(), 0);
-    g.getUndoManager().redo();
+    g.redo();
     EXPECT_EQ (juce::Array<SampleZone*> (g.getZones().begin(), g.getZones().size()), droppedZones); // the very same zones come back
     EXPECT_EQ (host.synth.getNumSounds(), 3);
-    g.getUndoManager().undo();
+    g.undo();
     EXPECT_EQ (g.getNumZones(), 0);
 }
 
@@ -131,7 +131,7 @@ TEST (SampleMapGrid, FilesFromTheDesktopDropLikeBrowserFilesAndOtherTypesAreIgno
     EXPECT_EQ (ranges (g.getZone (0)), (Ranges { 61, 63, 1, 127 }));
     EXPECT_EQ (g.getZone (1)->getName(), aiff.getFullPathName());
     EXPECT_EQ (g.getUndoManager().getUndoDescription(), "'add new sample(s).'");
-    g.getUndoManager().undo();
+    g.undo();
     EXPECT_EQ (g.getNumZones(), 0);
 
     // A path with a comma survives the browser's description when quoted.
@@ -251,7 +251,7 @@ TEST (ZoneResizing, SeveralSelectedZonesFollowTheResizedOneUnlessTheyWouldTurnOv
 
     // Right edge one key left: the others lose a key at their high end, except the
     // one-key zone... which is two keys wide now, so shrink it back first.
-    host.grid().getUndoManager().undo();
+    host.grid().undo();
     EXPECT_EQ (ranges (a), (Ranges { 60, 64, 1, 127 }));
     EXPECT_EQ (ranges (b), (Ranges { 70, 74, 1, 127 }));
     EXPECT_EQ (ranges (c), (Ranges { 80, 80, 1, 127 }));
@@ -409,7 +409,7 @@ TEST (RootKeyMarker, FollowsTheOneSelectedZoneAndMovesItsRoot)
         host.dragTo (kb, P (key * 9 + 2, 10));
         EXPECT_EQ (a->getRootKey(), key);
     }
-    EXPECT_EQ (a->getStoredRootOffset(), 6);
+    EXPECT_EQ (a->getRootOffset(), 6);
     host.release (kb, P (66 * 9 + 2, 10));
     // The press and the first key crossed sound; the keys crossed after them do not.
     ASSERT_GE (notes.velocities.size(), 3);
@@ -513,13 +513,13 @@ TEST (UndoableActions, CopyPasteAndDeleteWithTheirCommands)
     g.addToSelection (c);
     p.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::editDelete));
     EXPECT_EQ (g.getNumZones(), 0);
-    EXPECT_EQ (g.getNumRemovedZones(), 3);
+    EXPECT_EQ (g.getModel().getNumZones(), 0);
     EXPECT_EQ (undo.getUndoDescription(), "delete zone(s).");
     undo.undo();
     undo.redo();
     undo.undo();
     EXPECT_EQ (g.getNumZones(), 3);
-    EXPECT_EQ (g.getNumRemovedZones(), 0);
+    EXPECT_EQ (g.getModel().getNumZones(), 3);
     EXPECT_EQ (g.getNumSelected(), 3);
     EXPECT_EQ (host.synth.getNumSounds(), 3);
 
@@ -544,14 +544,14 @@ TEST (UndoableActions, HistoryKeepsThreeHundredSteps)
     int steps = 0;
     while (g.getUndoManager().canUndo())
     {
-        g.getUndoManager().undo();
+        g.undo();
         ++steps;
     }
     EXPECT_EQ (steps, 300);
     EXPECT_EQ (g.getNumZones(), 21); // the first 20 pastes are beyond the history
 }
 
-TEST (UndoableActions, StepsWhoseZonesAreGoneFailWithoutTouchingThem)
+TEST (UndoableActions, StepsFindTheirZonesAgainAfterUndoAndRedo)
 {
     MapHost host;
     auto& g = host.grid();
@@ -562,21 +562,24 @@ TEST (UndoableActions, StepsWhoseZonesAreGoneFailWithoutTouchingThem)
     g.paste();
     auto* copy = g.getSelectedItem (0);
     host.drag (*copy, MapHost::body (*copy), MapHost::body (*copy) + P (90, 0));
+    const auto moved = ranges (copy);
     undo.undo(); // the move
     undo.undo(); // the paste: the copy is deleted
-    undo.redo(); // a fresh copy
-    undo.redo(); // the move refers to the deleted copy: fails, history cleared
+    EXPECT_EQ (g.getNumZones(), 1);
+    undo.redo(); // the copy comes back...
+    undo.redo(); // ...and the move finds it
+    ASSERT_EQ (g.getNumZones(), 2);
+    EXPECT_EQ (ranges (g.getZone (1)), moved);
     EXPECT_FALSE (undo.canRedo());
-    EXPECT_FALSE (undo.canUndo());
-    EXPECT_EQ (g.getNumZones(), 2);
+    EXPECT_TRUE (undo.canUndo());
 
-    // New clears the map but not the history; an undo that reaches a deleted zone fails.
+    // A new instrument starts a new history: no undo reaches into the old one.
     g.selectOnly (a);
     g.deleteSelected();
     undo.undo();
     host.drag (*a, MapHost::body (*a), MapHost::body (*a) + P (9, 0));
     g.clearMap();
-    undo.undo();
+    EXPECT_FALSE (undo.undo());
     EXPECT_FALSE (undo.canUndo());
     EXPECT_EQ (g.getNumZones(), 0);
 }

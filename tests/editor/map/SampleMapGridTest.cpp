@@ -95,7 +95,7 @@ namespace
 
         SampleZone* add (const juce::File& f, int lo, int hi)
         {
-            auto* z = grid.addZone (std::make_unique<SampleZone> (&grid, f.getFullPathName(), lo, hi, 1, 127));
+            auto* z = grid.addZoneForSample (f.getFullPathName(), lo, hi, 1, 127);
             grid.updateZoneBounds (z);
             return z;
         }
@@ -133,24 +133,27 @@ TEST_F (GridTest, AnUnreadableZoneStaysOnTheMapSilent)
     EXPECT_EQ (grid.getNumZones(), 2);
 }
 
-TEST_F (GridTest, RemovedZonesAreParkedForUndoOrDeleted)
+// A deleted zone's view goes with its record; an undo brings a view of the
+// same record back, with the edits its sound carried.
+TEST_F (GridTest, AnUndoneDeleteBringsBackTheZoneWithItsEdits)
 {
     auto* a = add (wav, 60, 62);
     auto* b = add (wav, 70, 72);
     juce::Component::SafePointer<SampleZone> watchB (b);
+    a->editParameters ([] (ZoneParameters& p) { p.volume = -9.0; });
+    const auto record = a->getRecord();
 
-    grid.parkZone (a);
+    grid.getModel().deleteZones ({ record });
     EXPECT_EQ (grid.getNumZones(), 1);
-    EXPECT_TRUE (grid.isRemovedZone (a));
-    EXPECT_EQ (a->getParentComponent(), nullptr);
     EXPECT_EQ (synth.getNumSounds(), 1);
-    EXPECT_EQ (grid.findZone (a->getIdText()), nullptr);
     EXPECT_EQ (tree.removed.size(), 1);
 
-    // Back on the map, the zone gets its sound again and keeps edits made to the old one.
-    a->editParameters ([] (ZoneParameters& p) { p.volume = -9.0; });
-    ASSERT_TRUE (grid.restoreZone (a));
-    EXPECT_DOUBLE_EQ (a->getSound()->getParameters().volume, -9.0);
+    ASSERT_TRUE (grid.undo());
+    ASSERT_EQ (grid.getNumZones(), 2);
+    auto* back = grid.getZone (0);
+    EXPECT_EQ (back->getRecord(), record);
+    ASSERT_NE (back->getSound(), nullptr);
+    EXPECT_DOUBLE_EQ (back->getSound()->getParameters().volume, -9.0);
     EXPECT_EQ (synth.getNumSounds(), 2);
 
     grid.clearMap();

@@ -117,10 +117,10 @@ TEST_F (SfzImportTest, ImportIsOneUndoStepAndMarksTheDocumentChanged)
     EXPECT_TRUE (inst.grid.getDocument().hasChangedSinceSaved());
     EXPECT_EQ (inst.grid.getUndoManager().getUndoDescription(), SfzImport::undoDescription);
 
-    ASSERT_TRUE (inst.grid.getUndoManager().undo());
+    ASSERT_TRUE (inst.grid.undo());
     EXPECT_EQ (inst.grid.getNumZones(), 1);
     EXPECT_FALSE (inst.grid.getUndoManager().canUndo());
-    ASSERT_TRUE (inst.grid.getUndoManager().redo());
+    ASSERT_TRUE (inst.grid.redo());
     EXPECT_EQ (inst.grid.getNumZones(), 201);
     EXPECT_EQ (inst.synth.getNumSounds(), 201);
 }

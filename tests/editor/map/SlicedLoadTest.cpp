@@ -92,7 +92,7 @@ TEST (SlicedLoad, BuildsWhatTheLoadAtOnceBuildsAndUndoWorksAfter)
         grid.addToSelection (grid.getZone (i));
     grid.deleteSelected();
     EXPECT_EQ (grid.getNumZones(), count - 256);
-    ASSERT_TRUE (grid.getUndoManager().undo());
+    ASSERT_TRUE (grid.undo());
     ASSERT_EQ (grid.getNumZones(), count);
     // Undo puts the zones back at the end of the map: compare as sets of lines.
     auto lines = [] (const juce::String& text) {

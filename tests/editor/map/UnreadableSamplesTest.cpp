@@ -97,8 +97,8 @@ TEST_F (Unreadable, ADropNamesThemToo)
     expectReportNamesTheFour (grid.getLastUnreadableReport());
 
     // Undo and redo bring the same zones back without a new report.
-    grid.getUndoManager().undo();
-    grid.getUndoManager().redo();
+    grid.undo();
+    grid.redo();
     EXPECT_EQ (grid.getNumZones(), 5);
 }
 
@@ -118,7 +118,7 @@ TEST_F (Unreadable, ASilentZoneIsDrawnHatched)
 {
     MapHost host;
     auto* sounding = host.add (20, 31, 1, 127);
-    auto* silent = host.grid().addZone (std::make_unique<SampleZone> (&host.grid(), empty.getFullPathName(), 40, 51, 1, 127));
+    auto* silent = host.grid().addZoneForSample (empty.getFullPathName(), 40, 51, 1, 127);
     host.grid().updateZoneBounds (silent);
     ASSERT_NE (sounding->getSound(), nullptr);
     ASSERT_EQ (silent->getSound(), nullptr);

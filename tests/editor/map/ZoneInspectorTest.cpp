@@ -5,7 +5,6 @@
 #include "MapHost.h"
 #include "map/MapGeometry.h"
 #include "map/DragDescription.h"
-#include "map/ZoneAssignmentUndoableAction.h"
 
 using namespace zelvotest;
 
@@ -307,14 +306,14 @@ TEST_F (InspectorWithTree, AnUnreadableSampleIsReportedAndItsUndoMakesTheZoneSou
     EXPECT_EQ (playedFiles(), juce::StringArray ({ "s.wav" }));
     EXPECT_EQ (g.findZone (a->getIdText()), nullptr);
 
-    ASSERT_TRUE (g.getUndoManager().undo());
+    ASSERT_TRUE (g.undo());
     ASSERT_NE (a->getSound(), nullptr);
     EXPECT_EQ (g.findZone (a->getIdText()), a);
     EXPECT_EQ (treeRows().size(), 2);
     EXPECT_EQ (playedFiles(), juce::StringArray ({ "s.wav", "s.wav" }));
 
     // A silent zone can still be filed under a group, and the file keeps it.
-    ASSERT_TRUE (g.getUndoManager().redo());
+    ASSERT_TRUE (g.redo());
     inspector.setGroup (loudId);
     EXPECT_EQ (a->getGroupId(), loudId);
     EXPECT_EQ (groupShown(), "Loud");
@@ -338,7 +337,7 @@ TEST_F (InspectorWithTree, ADropOfABrowserFileOnTheSampleFieldSetsTheSample)
     ASSERT_TRUE (field->isInterestedInDragSource (fromBrowser));
     field->itemDropped (fromBrowser);
     EXPECT_EQ (a->getSampleFile(), dropped);
-    EXPECT_EQ (g.getUndoManager().getUndoDescription(), ZoneAssignmentUndoableAction::sampleDescription);
+    EXPECT_EQ (g.getUndoManager().getUndoDescription(), "'change sample.'");
 
     const juce::DragAndDropTarget::SourceDetails fromTree ("SampleTreeViewItem", nullptr, {});
     EXPECT_FALSE (field->isInterestedInDragSource (fromTree));

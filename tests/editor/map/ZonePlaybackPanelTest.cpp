@@ -117,8 +117,8 @@ TEST_F (Playback, EachEditIsOneUndoStepThatReachesTheEngineAndTheSavedFile)
         }
         EXPECT_EQ (e.read (*played (72)), e.read (ZoneParameters())) << "an unselected zone keeps its value";
         for (auto* z : { a, b })
-            EXPECT_EQ (z->refreshRegion()->getStringAttribute (opcode), e.saved);
-        EXPECT_FALSE (untouched->refreshRegion()->hasAttribute (opcode));
+            EXPECT_EQ (z->createRegion()->getStringAttribute (opcode), e.saved);
+        EXPECT_FALSE (untouched->createRegion()->hasAttribute (opcode));
 
         ASSERT_TRUE (undo.undo());
         pumpMessages();

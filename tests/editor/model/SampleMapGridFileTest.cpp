@@ -253,15 +253,19 @@ TEST_F (DocumentTest, PasteCopyHasCopiedRangesAndDefaultParameters)
     z->editParameters ([] (ZoneParameters& p) { p.volume = -12.0; p.ampDecay = 3.0; });
     z->setGroup ("aaaabbbbccccddddeeeeffff00001111");
 
-    auto copy = SampleZone::createCopyForPaste (*z);
+    inst.grid.selectOnly (z);
+    inst.grid.copy();
+    inst.grid.paste();
+    ASSERT_EQ (inst.grid.getNumZones(), 2);
+    auto* copy = inst.grid.getZone (1);
     EXPECT_EQ (copy->getRootKey(), 70);
     EXPECT_EQ (copy->getLowKey(), 60);
     EXPECT_EQ (copy->getHighVelocity(), 100);
     EXPECT_NE (copy->getIdText(), z->getIdText());
     EXPECT_TRUE (copy->getGroupId().isEmpty());
-    EXPECT_EQ (copy->getRegion()->getStringAttribute ("volume"), "0");
-    EXPECT_EQ (copy->getRegion()->getStringAttribute ("ampeg_decay"), "0.5");
-    EXPECT_EQ (copy->getRegion()->getStringAttribute ("pitch_keycenter"), "70");
+    EXPECT_EQ (copy->createRegion()->getStringAttribute ("volume"), "0");
+    EXPECT_EQ (copy->createRegion()->getStringAttribute ("ampeg_decay"), "0.5");
+    EXPECT_EQ (copy->createRegion()->getStringAttribute ("pitch_keycenter"), "70");
 }
 
 TEST_F (DocumentTest, MapSoundAndSavedFileAgreeOnEveryValueThatWasChanged)

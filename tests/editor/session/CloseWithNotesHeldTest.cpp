@@ -33,7 +33,7 @@ TEST (CloseWithNotesHeld, NoCallbackReachesADestroyedEngine)
         auto& grid = main->getGrid();
         for (int key = 48; key < 72; key += 4)
         {
-            auto* zone = grid.addZone (std::make_unique<SampleZone> (&grid, sine.getFullPathName(), key, key + 3, 1, 127));
+            auto* zone = grid.addZoneForSample (sine.getFullPathName(), key, key + 3, 1, 127);
             grid.updateZoneBounds (zone);
             grid.addToSelection (zone); // the knob windows follow the selection too
         }

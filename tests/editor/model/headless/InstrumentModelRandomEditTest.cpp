@@ -25,9 +25,10 @@ namespace
                 return position > 0 ? undo() : void();
             if (kind == numEditKinds + 1)
                 return position + 1 < history.size() ? redo() : void();
+            const int stepsBefore = model.getUndoManager().getUndoDescriptions().size();
             edit (kind);
             checkInvariants();
-            if (model.getUndoManager().getNumActionsInCurrentTransaction() == 0)
+            if (model.getUndoManager().getUndoDescriptions().size() == stepsBefore)
             {
                 EXPECT_EQ (snapshotOf (model), history[position]) << "an edit that recorded nothing changed the model";
                 return;
