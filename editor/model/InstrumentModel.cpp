@@ -196,7 +196,7 @@ InstrumentModel::Ranges InstrumentModel::getRanges (const juce::ValueTree& zone)
 {
     const int low = zone.getProperty (lokey, 0), high = zone.getProperty (hikey, 127);
     // As the sound reads it: a region naming no root key plays from the middle of its keys.
-    const int root = zone.hasProperty (pitchKeycenter) ? (int) zone.getProperty (pitchKeycenter) : (low + high) / 2;
+    const int root = zone.hasProperty (pitchKeycenter) ? (int) zone.getProperty (pitchKeycenter) : middleRootKey (low, high);
     return { root, low, high, zone.getProperty (lovel, 1), zone.getProperty (hivel, 127) };
 }
 

@@ -418,3 +418,26 @@ TEST (InstrumentModel, ALoadInSlicesEqualsALoadInOnePiece)
     EXPECT_EQ (view.take(), (std::pair<int, int> (4, 1))) << "the start, two slices and the end; the old selection went";
     EXPECT_FALSE (sliced.undo()) << "a load is not undoable";
 }
+
+// A region naming no root key plays from the middle of its keys: the model's
+// ranges must name the same root the sound plays, or a move of such a zone
+// shifts its pitch by a key.
+TEST (InstrumentModel, ARegionWithoutARootKeyHasTheRootItsSoundPlays)
+{
+    for (auto [low, high] : { std::pair (55, 62), std::pair (36, 47), std::pair (60, 60), std::pair (0, 127) })
+    {
+        juce::XmlElement region ("Region");
+        region.setAttribute ("sample", "/s/a.wav");
+        region.setAttribute ("lokey", low);
+        region.setAttribute ("hikey", high);
+        InstrumentModel model;
+        auto zone = model.addRegions ({ &region }, "add")[0];
+        ZoneParameters played;
+        played.readFrom (region);
+        EXPECT_EQ (InstrumentModel::getRanges (zone).rootKey, played.rootKey.get()) << low << ".." << high;
+
+        model.moveZones ({ zone }, low < 60 ? 5 : -5, 0);
+        EXPECT_EQ (InstrumentModel::getRanges (zone).rootKey - InstrumentModel::getRanges (zone).lowKey,
+                   played.rootKey.get() - low) << "a move keeps the root's place in the zone";
+    }
+}
