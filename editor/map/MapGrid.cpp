@@ -13,9 +13,8 @@ MapGrid::~MapGrid()
 
 namespace
 {
-    /** Searches from the back: zones go and come back at the end of the lists
-        (clearing the map, undo), where a search from the front costs the whole
-        list each time. */
+    /** Searches from the back: zones go at the end of the list (clearing the
+        map), where a search from the front costs the whole list each time. */
     template <typename List, typename Item>
     int lastIndexOf (const List& list, Item* item)
     {
@@ -35,7 +34,7 @@ bool MapGrid::isOnMap (SampleZone* zone) const noexcept
 
 SampleZone* MapGrid::addZone (std::unique_ptr<SampleZone> zone)
 {
-    if (zone == nullptr || isOnMap (zone.get()) || (! removedZones.isEmpty() && removedZones.contains (zone.get())))
+    if (zone == nullptr || isOnMap (zone.get()))
         return nullptr;
 
     auto* z = zones.add (zone.release());
@@ -68,36 +67,10 @@ void MapGrid::takeOffMap (SampleZone* zone)
 
 std::unique_ptr<SampleZone> MapGrid::takeZone (SampleZone* zone)
 {
-    if (zone == nullptr)
-        return {};
-
-    if (isOnMap (zone))
-        takeOffMap (zone);
-    else if (const int parked = lastIndexOf (removedZones, zone); parked >= 0)
-        removedZones.remove (parked, false);
-    else
-        return {};
-
-    return std::unique_ptr<SampleZone> (zone);
-}
-
-void MapGrid::parkZone (SampleZone* zone)
-{
     if (! isOnMap (zone))
-        return;
+        return {};
     takeOffMap (zone);
-    removedZones.add (zone);
-}
-
-bool MapGrid::restoreZone (SampleZone* zone)
-{
-    const int parked = zone == nullptr ? -1 : lastIndexOf (removedZones, zone);
-    if (parked < 0)
-        return false;
-    removedZones.remove (parked, false);
-    zones.add (zone);
-    putOnMap (zone);
-    return true;
+    return std::unique_ptr<SampleZone> (zone);
 }
 
 void MapGrid::removeAllZones()

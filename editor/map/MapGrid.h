@@ -6,13 +6,12 @@
 
 class SampleZone;
 
-/** The base of a key x velocity map: the zones on it, the zones taken off it but
-    kept for undo, and the coordinate system every conversion goes through.
+/** The base of a key x velocity map: the zones on it and the coordinate system
+    every conversion goes through.
 
-    The grid owns every zone on the map and every parked zone. Ownership moves in
-    only through addZone and out only through takeZone; parkZone and restoreZone
-    move a zone between the map and the removed-zones list without it leaving the
-    grid, so that undo and redo bring back the very same zone. */
+    The grid owns every zone on the map. Ownership moves in only through addZone
+    and out only through takeZone. A zone is a view: undo brings back its record,
+    and the map draws the record with a new zone. */
 class MapGrid : public juce::Component,
                 public juce::ComponentListener,
                 public juce::MidiKeyboardStateListener
@@ -24,19 +23,12 @@ public:
     /** Puts a zone on the map and returns it; null is ignored. */
     SampleZone* addZone (std::unique_ptr<SampleZone>);
 
-    /** Takes a zone off the map or out of the removed-zones list and hands it to
-        the caller. Null when the grid does not hold the zone. */
+    /** Takes a zone off the map and hands it to the caller. Null when the zone
+        is not on the map. */
     std::unique_ptr<SampleZone> takeZone (SampleZone*);
-
-    /** Takes a zone off the map into the removed-zones list. */
-    void parkZone (SampleZone*);
-    /** Puts a parked zone back on the map; false when it was not parked. */
-    bool restoreZone (SampleZone*);
 
     /** Takes every zone off the map and deletes it. */
     void removeAllZones();
-    /** Deletes the zones kept for undo (once nothing can bring them back). */
-    void deleteParkedZones() { removedZones.clear (true); }
 
     int getNumZones() const noexcept { return zones.size(); }
     SampleZone* getZone (int index) const noexcept { return zones[index]; }
@@ -44,9 +36,7 @@ public:
     int indexOfZone (SampleZone* z) const noexcept { return zones.indexOf (z); }
     /** Puts a zone at another place in the map's order. */
     void moveZoneTo (SampleZone* z, int index) { zones.move (zones.indexOf (z), index); }
-    int getNumRemovedZones() const noexcept { return removedZones.size(); }
-    bool isRemovedZone (SampleZone* z) const noexcept { return removedZones.contains (z); }
-    /** True for a zone that is on this map (not parked, not elsewhere). */
+    /** True for a zone that is on this map. */
     bool isOnMap (SampleZone*) const noexcept;
 
     CoordinateSystem& getCoordinateSystem() noexcept { return coordinateSystem; }
@@ -63,7 +53,6 @@ protected:
 
 private:
     juce::OwnedArray<SampleZone> zones;
-    juce::OwnedArray<SampleZone> removedZones;
 
     void putOnMap (SampleZone*);
     void takeOffMap (SampleZone*);

@@ -26,7 +26,6 @@ SampleMapGrid::SampleMapGrid (SamplerEngine& e, juce::MidiKeyboardState& state, 
     lasso.setColour (juce::LassoComponent<SampleZone*>::lassoFillColourId, juce::Colour (0xffffffff).withAlpha (0.05f));
     lasso.setColour (juce::LassoComponent<SampleZone*>::lassoOutlineColourId, juce::Colour (0xffff0000).withAlpha (0.5f));
 
-    formats.registerBasicFormats();
     addChangeListener (this);
     model.addListener (this);
     model.getZonesTree().addListener (this);
@@ -381,7 +380,6 @@ void SampleMapGrid::clearMap()
     deselectAll();
     removeAllZones();
     views.clear();
-    deleteParkedZones();
 }
 
 //==============================================================================
@@ -927,7 +925,6 @@ int SampleMapGrid::keyAt (int x) const
 void SampleMapGrid::beginPreview (const juce::StringArray& paths, int x)
 {
     endPreview();
-    const juce::ScopedValueSetter<bool> previewing (addingPreviews, true);
     const int k = keyAt (x);
     for (int i = 0; i < paths.size(); ++i)
     {

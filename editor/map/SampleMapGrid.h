@@ -278,9 +278,8 @@ private:
     UnreadableSamples unreadable;
     AutoMapper::Summary lastAutoMap;
     int middleCOctave = AutoMapper::defaultMiddleCOctave;
-    bool collectingUnreadable = false, addingPreviews = false;
+    bool collectingUnreadable = false;
     juce::String lastUnreadableReport;
-    juce::AudioFormatManager formats; // reads the chunks auto-map and drops look at
 
     void repaintChangedNoteMarks();
     void paintEmptyHint (juce::Graphics&);
