@@ -188,11 +188,7 @@ SampleTreeView::SampleTreeView()
 
 SampleTreeView::~SampleTreeView()
 {
-    if (grid != nullptr)
-    {
-        grid->removeKeyListener (this);
-        grid->removeChangeListener (this);
-    }
+    setGrid (nullptr);
     tree.setRootItem (nullptr);
     rootItem.clearSubItems();
 }
@@ -229,12 +225,16 @@ void SampleTreeView::setGrid (SampleMapGrid* g)
     {
         grid->removeKeyListener (this);
         grid->removeChangeListener (this);
+        model->removeListener (this);
     }
     grid = g;
+    model = grid != nullptr ? &grid->getModel() : nullptr;
     if (grid != nullptr)
     {
         grid->addKeyListener (this);
         grid->addChangeListener (this);
+        model->addListener (this);
+        followGroups();
     }
 }
 
@@ -247,182 +247,95 @@ juce::Button& SampleTreeView::getButton (const juce::String& name) const
     return const_cast<juce::DrawableButton&> (groupButton);
 }
 
-InstrumentTreeModel::Group SampleTreeView::getGroup (int index) const
-{
-    if (auto* g = groupItems.items[index])
-        return { g->groupId, g->groupName };
-    return {};
-}
-
 //==============================================================================
-TreeViewGroupItem* SampleTreeView::findOrCreateGroup (juce::String id, const juce::String& name, int index)
+void SampleTreeView::instrumentEdited()
 {
-    if (id.isEmpty())
-        id = juce::Uuid().toString();
-    if (auto* existing = groupItems.find (id))
-        return existing;
-
-    auto* group = new TreeViewGroupItem (*this, id, name);
-    groupItems.add (id, group);
-    const int last = groupItems.size() - 1;
-    if (juce::isPositiveAndBelow (index, last))
-        groupItems.move (last, index);
-    group->groupIndex = groupItems.indexOf (id);
-    // Groups stay above the zones in no group, in group order.
-    rootItem.addSubItem (group, group->groupIndex);
-    if (group->groupIndex != last)
-        renumberGroups();
-    return group;
+    followGroups();
+    updateRemoveButton();
 }
 
-bool SampleTreeView::fileZone (SampleZone& zone, const juce::String& groupId)
+void SampleTreeView::followGroups()
 {
-    auto* item = findSampleItem (&zone);
-    auto* group = groupId.isNotEmpty() ? groupItems.find (groupId) : nullptr;
-    if (item == nullptr || (groupId.isNotEmpty() && group == nullptr))
-        return false;
+    if (model == nullptr)
+        return;
+    bool changed = false;
+    for (auto* item : juce::Array<TreeViewGroupItem*> (groupItems.items))
+        if (model->indexOfGroup (item->groupId) < 0)
+        {
+            removeGroupItem (*item);
+            changed = true;
+        }
 
-    item->getParentItem()->removeSubItem (item->getIndexInParent(), false);
-    // The tree's own undo step records the change: the record takes it outside the history.
-    zone.writeGroup (groupId);
-    if (group != nullptr)
+    const auto& groups = model->getGroups();
+    for (int i = 0; i < groups.size(); ++i)
     {
-        group->addSubItem (item);
-        group->groupVisible = true;
+        const auto& g = groups.getReference (i);
+        auto* item = groupItems.find (g.id);
+        if (item == nullptr)
+        {
+            item = new TreeViewGroupItem (*this, g.id, g.name);
+            groupItems.add (g.id, item);
+            // Groups stay above the zones in no group, in group order.
+            rootItem.addSubItem (item, groupItems.size() - 1);
+            changed = true;
+        }
+        else if (item->groupName != g.name)
+        {
+            item->groupName = g.name;
+            item->repaintItem();
+        }
+
+        const int at = groupItems.indexOf (g.id);
+        if (at != i)
+        {
+            // Moving a row keeps its selection (it is not deleted on the way).
+            rootItem.removeSubItem (at, false);
+            rootItem.addSubItem (item, i);
+            groupItems.move (at, i);
+            changed = true;
+        }
     }
-    else
-    {
-        rootItem.addSubItem (item);
-    }
-    return true;
-}
+    if (! changed)
+        return;
 
-void SampleTreeView::removeEmptyGroup (const juce::String& groupId)
-{
-    if (auto* group = groupItems.find (groupId); group != nullptr && group->getNumSubItems() == 0)
-    {
-        removeGroup (*group);
-        renumberGroups();
-    }
-}
-
-namespace
-{
-    /** Grouping or ungrouping zones as one undo step: each zone's previous group
-        is kept, and so is every group the step emptied and removed (with its name
-        and place), so that undo puts the tree back as it was. */
-    class GroupingUndoableAction : public juce::UndoableAction
-    {
-    public:
-        GroupingUndoableAction (SampleTreeView& v, const juce::Array<SampleZone*>& zonesToFile,
-                                const juce::String& targetId, const juce::String& nameOfTarget)
-            : view (v), target (targetId), targetName (nameOfTarget)
-        {
-            for (auto* z : zonesToFile)
-            {
-                zones.add (z);
-                previousGroups.add (z->getGroupId());
-            }
-        }
-
-        bool perform() override
-        {
-            createdTarget = target.isNotEmpty() && view.findGroupIndex (target) < 0;
-            if (createdTarget)
-                view.findOrCreateGroup (target, targetName);
-
-            // A silent zone is not listed, but it is filed all the same.
-            for (auto& z : zones)
-                if (z != nullptr && ! view.fileZone (*z, target))
-                    z->writeGroup (target);
-
-            removed.clear();
-            for (auto& id : previousGroups)
-                if (id.isNotEmpty() && id != target)
-                    removeIfEmptied (id);
-            selectFiled();
-            return true;
-        }
-
-        bool undo() override
-        {
-            for (int i = removed.size(); --i >= 0;)
-                view.findOrCreateGroup (removed.getReference (i).id, removed.getReference (i).name,
-                                        removed.getReference (i).index);
-            for (int i = 0; i < zones.size(); ++i)
-                if (auto* z = zones.getReference (i).getComponent())
-                    if (! view.fileZone (*z, previousGroups[i]))
-                        z->writeGroup (previousGroups[i]);
-            if (createdTarget)
-                view.removeEmptyGroup (target);
-            selectFiled();
-            return true;
-        }
-
-        static constexpr const char* groupDescription = "'group zones.'";
-        static constexpr const char* ungroupDescription = "'ungroup zones.'";
-
-    private:
-        struct RemovedGroup
-        {
-            juce::String id, name;
-            int index;
-        };
-
-        SampleTreeView& view;
-        const juce::String target, targetName;
-        juce::Array<juce::Component::SafePointer<SampleZone>> zones;
-        juce::StringArray previousGroups;
-        juce::Array<RemovedGroup> removed;
-        bool createdTarget = false;
-
-        void removeIfEmptied (const juce::String& id)
-        {
-            const int i = view.findGroupIndex (id);
-            auto* g = view.getGroupItem (i);
-            if (g != nullptr && g->getNumSubItems() == 0)
-            {
-                removed.add ({ id, g->groupName, i });
-                view.removeEmptyGroup (id);
-            }
-        }
-
-        /** The filed zones end up selected, as after the button press. */
-        void selectFiled()
-        {
-            if (auto* grid = view.getGrid())
-            {
-                grid->deselectAll();
-                for (auto& z : zones)
-                    if (z != nullptr && z->isVisible())
-                        grid->addToSelection (z.getComponent());
-            }
-            view.updateSelectionControls();
-        }
-    };
-}
-
-void SampleTreeView::clearGroups()
-{
-    // Zones still filed under a group move to the root first: deleting the group
-    // item must not delete the items the sample list still points at.
-    for (auto* group : juce::Array<TreeViewGroupItem*> (groupItems.items))
-    {
-        while (group->getNumSubItems() > 0)
-            if (auto* item = itemAs<TreeViewSampleItem> (group->getSubItem (0)))
-            {
-                group->removeSubItem (0, false);
-                item->zone.writeGroup ({});
-                rootItem.addSubItem (item);
-            }
-            else
-            {
-                group->removeSubItem (0, true);
-            }
-        removeGroup (*group);
-    }
     renumberGroups();
+    // A group that came back (an undone ungroup) takes its zones' rows again.
+    for (auto& entry : sampleItems)
+        fileItem (*entry.second);
     updateSelectionControls();
+}
+
+void SampleTreeView::fileItem (TreeViewSampleItem& item)
+{
+    const auto id = item.zone.getGroupId();
+    auto* group = id.isNotEmpty() ? groupItems.find (id) : nullptr;
+    juce::TreeViewItem* target = group != nullptr ? static_cast<juce::TreeViewItem*> (group) : &rootItem;
+    auto* parent = item.getParentItem();
+    if (parent == target)
+        return;
+    if (parent != nullptr)
+        parent->removeSubItem (item.getIndexInParent(), false);
+    target->addSubItem (&item);
+    if (group != nullptr)
+        group->groupVisible = true;
+}
+
+void SampleTreeView::removeGroupItem (TreeViewGroupItem& group)
+{
+    // The rows of zones still filed under it belong to the sample list: they
+    // move to the root, the group's row alone is deleted.
+    while (group.getNumSubItems() > 0)
+    {
+        auto* sub = group.getSubItem (0);
+        group.removeSubItem (0, false);
+        if (itemAs<TreeViewSampleItem> (sub) != nullptr)
+            rootItem.addSubItem (sub);
+        else
+            delete sub;
+    }
+    groupItems.remove (group.groupId);
+    rootItem.removeSubItem (group.getIndexInParent(), true);
+    updateVisibilityButton (false, false);
 }
 
 TreeViewSampleItem* SampleTreeView::findSampleItem (SampleZone* zone) const
@@ -435,27 +348,25 @@ TreeViewSampleItem* SampleTreeView::findSampleItem (SampleZone* zone) const
 
 void SampleTreeView::zoneAdded (SampleZone* zone)
 {
-    const auto groupId = zone->getGroupId();
-    if (groupId.isNotEmpty())
-    {
-        if (auto* group = groupItems.find (groupId))
-        {
-            // The zone is filed, not selected: selecting its whole group here made
-            // every zone of a load or an undo select all the zones filed before it
-            // (time growing with the square of the group's size), and the map's
-            // selection is for whoever adds the zones to decide.
-            auto* item = new TreeViewSampleItem (*this, *zone);
-            sampleItems[zone->getIdText()] = item;
-            group->addSubItem (item);
-            group->groupVisible = true;
-            return;
-        }
-        zone->writeGroup ({});
-    }
-
+    // The zone is filed, not selected: selecting its whole group here made every
+    // zone of a load or an undo select all the zones filed before it (time
+    // growing with the square of the group's size), and the map's selection is
+    // for whoever adds the zones to decide.
     auto* item = new TreeViewSampleItem (*this, *zone);
     sampleItems[zone->getIdText()] = item;
-    rootItem.addSubItem (item);
+    // The groups of a load or an import come with its zones.
+    const auto groupId = zone->getGroupId();
+    if (groupId.isNotEmpty() && groupItems.find (groupId) == nullptr)
+        followGroups();
+    fileItem (*item);
+}
+
+void SampleTreeView::zoneGroupChanged (SampleZone* zone)
+{
+    followGroups();
+    if (auto* item = findSampleItem (zone))
+        fileItem (*item);
+    updateSelectionControls();
 }
 
 void SampleTreeView::zoneRemoved (SampleZone* zone)
@@ -567,7 +478,7 @@ void SampleTreeView::updateMoveButtons()
 void SampleTreeView::updateRemoveButton()
 {
     const auto selected = getSelectedGroups();
-    removeButton.setEnabled (selected.size() == 1 && selected.getFirst()->getNumSubItems() == 0);
+    removeButton.setEnabled (selected.size() == 1 && model != nullptr && model->isGroupEmpty (selected.getFirst()->groupId));
 }
 
 void SampleTreeView::renumberGroups()
@@ -593,11 +504,8 @@ void SampleTreeView::buttonClicked (juce::Button* b)
     else if (b == &removeButton)
     {
         const auto selected = getSelectedGroups();
-        if (! selected.isEmpty() && selected.getFirst()->getNumSubItems() == 0)
-        {
-            removeGroup (*selected.getFirst());
-            renumberGroups();
-        }
+        if (selected.size() == 1 && model != nullptr)
+            model->removeGroup (selected.getFirst()->groupId);
     }
 }
 
@@ -613,32 +521,15 @@ void SampleTreeView::ungroupSelectedSamples()
 
 void SampleTreeView::fileSelectedSamples (const juce::String& groupId, const juce::String& groupName)
 {
-    juce::Array<SampleZone*> zones;
+    juce::Array<juce::ValueTree> records;
     for (auto* item : getSelectedSampleItemsOnMap())
-        zones.add (&item->zone);
-    if (zones.isEmpty() || grid == nullptr)
+        records.add (item->zone.getRecord());
+    if (model == nullptr || ! model->fileZones (records, groupId, groupName))
         return;
-
-    auto& undo = grid->getUndoManager();
-    undo.beginNewTransaction();
-    undo.perform (new GroupingUndoableAction (*this, zones, groupId, groupName),
-                  groupId.isNotEmpty() ? GroupingUndoableAction::groupDescription
-                                       : GroupingUndoableAction::ungroupDescription);
+    followGroups();
     if (auto* group = groupItems.find (groupId))
         group->selectAlone();
     updateSelectionControls();
-}
-
-bool SampleTreeView::fileZonesUndoably (const juce::Array<SampleZone*>& zones, const juce::String& groupId)
-{
-    if (grid == nullptr || (groupId.isNotEmpty() && groupItems.find (groupId) == nullptr))
-        return false;
-    auto& undo = grid->getUndoManager();
-    undo.beginNewTransaction();
-    undo.perform (new GroupingUndoableAction (*this, zones, groupId, {}),
-                  groupId.isNotEmpty() ? GroupingUndoableAction::groupDescription
-                                       : GroupingUndoableAction::ungroupDescription);
-    return true;
 }
 
 void SampleTreeView::toggleVisibility()
@@ -681,26 +572,10 @@ void SampleTreeView::toggleVisibility()
 void SampleTreeView::moveGroup (int delta)
 {
     const auto selected = getSelectedGroups();
-    if (selected.isEmpty())
+    if (selected.isEmpty() || model == nullptr)
         return;
     auto* group = selected.getFirst();
-    const int from = group->groupIndex, to = from + delta;
-    if (! juce::isPositiveAndBelow (to, groupItems.size()))
-        return;
-
-    // Moving an item keeps its selection (the item is not deleted on the way).
-    rootItem.removeSubItem (from, false);
-    rootItem.addSubItem (group, to);
-    groupItems.move (from, to);
-    renumberGroups();
-}
-
-void SampleTreeView::removeGroup (TreeViewGroupItem& group)
-{
-    const auto id = group.groupId;
-    groupItems.remove (id);
-    rootItem.removeSubItem (group.getIndexInParent(), true);
-    updateVisibilityButton (false, false);
+    model->moveGroup (group->groupId, group->groupIndex + delta);
 }
 
 //==============================================================================
@@ -709,6 +584,8 @@ void SampleTreeView::renameGroup (TreeViewGroupItem& group)
     headerSnapshot = createComponentSnapshot ({ 0, 0, getWidth(), headerHeight });
     repaint (0, 0, getWidth(), headerHeight);
 
+    // The row may go while the editor is open (its group removed): keep its identifier.
+    const auto groupId = group.groupId;
     groupNameEditor = std::make_unique<GroupNameComponent> (group.groupName);
     addAndMakeVisible (*groupNameEditor);
     groupNameEditor->toFront (false);
@@ -721,8 +598,9 @@ void SampleTreeView::renameGroup (TreeViewGroupItem& group)
     groupNameEditor->runModalLoop();
 #endif
 
-    group.groupName = groupNameEditor->getName();
-    group.repaintItem();
+    // The row shows the name once the instrument has it.
+    if (model != nullptr)
+        model->renameGroup (groupId, groupNameEditor->getName());
     animator.fadeOut (groupNameEditor.get(), 250);
     groupNameEditor = nullptr;
     headerSnapshot = {};

@@ -2,7 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <unordered_map>
-#include "../model/InstrumentTreeModel.h"
+#include "../map/InstrumentTreeModel.h"
+#include "../model/InstrumentModel.h"
 
 class SampleMapGrid;
 class SampleTreeView;
@@ -119,45 +120,38 @@ private:
 };
 
 /** The instrument as a tree: "Instrument", its groups with their zones, then the
-    zones in no group. It keeps the groups themselves (identifier, name, order,
-    visibility) and mirrors the map's zone selection in both directions. */
+    zones in no group. The groups are the instrument model's: the tree shows them
+    in their order and sends the model every change of them (group, ungroup,
+    move, rename, remove); only whether a group is shown is the tree's own. It
+    mirrors the map's zone selection in both directions. */
 class SampleTreeView : public juce::Component,
                        public InstrumentTreeModel,
                        public juce::KeyListener,
                        public juce::Button::Listener,
-                       public juce::ChangeListener
+                       public juce::ChangeListener,
+                       private InstrumentModel::Listener
 {
 public:
     SampleTreeView();
     ~SampleTreeView() override;
 
-    /** Once, after both exist: the view follows the grid's keys and selection. */
+    /** Once, after both exist: the view follows the grid's keys and selection
+        and the groups of its instrument. */
     void setGrid (SampleMapGrid*);
     SampleMapGrid* getGrid() const noexcept { return grid; }
 
     // InstrumentTreeModel
-    int getNumGroups() const override { return groupItems.size(); }
-    Group getGroup (int index) const override;
-    void addGroup (const juce::String& id, const juce::String& name) override { findOrCreateGroup (id, name); }
-    void clearGroups() override;
     void zoneAdded (SampleZone*) override;
     void zoneRemoved (SampleZone*) override;
+    void zoneSampleChanged (SampleZone*) override { tree.repaint(); }
+    void zoneGroupChanged (SampleZone*) override;
     void selectItemOfZone (SampleZone*) override;
     void deselectItemOfZone (SampleZone*) override;
 
-    /** An empty identifier makes a fresh one. A new group goes at position index
-        among the groups (at the end when index is out of range). */
-    TreeViewGroupItem* findOrCreateGroup (juce::String id, const juce::String& name, int index = -1);
-    /** The group's position among the groups, or -1. */
-    int findGroupIndex (const juce::String& id) const { return groupItems.indexOf (id); }
-    /** Files the zone's item under the group (the root for an empty identifier)
-        and sets the zone's group. */
-    bool fileZone (SampleZone&, const juce::String& groupId) override;
-    bool fileZonesUndoably (const juce::Array<SampleZone*>&, const juce::String& groupId) override;
-    void zoneSampleChanged (SampleZone*) override { tree.repaint(); }
-    /** Removes a group; it must hold no zones. */
-    void removeEmptyGroup (const juce::String& groupId);
+    /** The group rows, in the instrument's group order. */
+    int getNumGroups() const noexcept { return groupItems.size(); }
     TreeViewGroupItem* getGroupItem (int index) const { return groupItems.items[index]; }
+    TreeViewGroupItem* findGroupItem (const juce::String& id) const { return groupItems.find (id); }
     TreeViewSampleItem* findSampleItem (SampleZone*) const;
 
     juce::TreeView& getTree() noexcept { return tree; }
@@ -207,19 +201,29 @@ private:
     juce::Image headerSnapshot;
     juce::ComponentAnimator animator;
 
+    InstrumentModel* model = nullptr;
+
     juce::Array<TreeViewGroupItem*> getSelectedGroups() const;
     juce::Array<TreeViewSampleItem*> getSelectedSampleItemsOnMap() const;
     int countSelectedSampleItems() const;
     void groupSelectedSamples();
     void ungroupSelectedSamples();
-    /** Files the selected zones under a new group (the root when groupId is
-        empty), as one undo step. */
+    /** Files the selected zones under a group (a new one named groupName, or
+        none when groupId is empty): one step of the instrument's history. */
     void fileSelectedSamples (const juce::String& groupId, const juce::String& groupName);
     void toggleVisibility();
     void moveGroup (int delta);
-    void removeGroup (TreeViewGroupItem&);
     void renumberGroups();
     void setButtonImages();
+
+    void instrumentEdited() override;
+    /** Makes the group rows those of the instrument, in its order, and files
+        every listed zone under the row of its group. */
+    void followGroups();
+    /** Puts a zone's row under its group's row (the root for none or an unknown group). */
+    void fileItem (TreeViewSampleItem&);
+    /** Takes a group's row away; the rows of zones in it go under the root first. */
+    void removeGroupItem (TreeViewGroupItem&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleTreeView)
 };

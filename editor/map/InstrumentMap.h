@@ -1,8 +1,8 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include "../model/InstrumentFile.h"
 
-class InstrumentTreeModel;
 struct ZoneParameters;
 
 /** What the instrument document needs from the map that holds its zones: the
@@ -13,17 +13,18 @@ class InstrumentMap
 public:
     virtual ~InstrumentMap() = default;
 
-    /** The instrument's groups; null when the map has none to offer. */
-    virtual InstrumentTreeModel* getInstrumentTree() const = 0;
+    /** The instrument's groups, in the order a save writes them. */
+    virtual juce::Array<InstrumentFile::Group> getGroups() const = 0;
 
     virtual int getNumRegions() const = 0;
     /** A copy of the region of the zone at this index with its current sound
         parameters and its "GROUP_ID"; null for a zone that has no region. */
     virtual std::unique_ptr<juce::XmlElement> createRegionCopy (int index) = 0;
 
-    /** Removes every zone and everything that could bring one back (undo
-        history): a load or a new document starts from an empty map. */
-    virtual void clearRegions() = 0;
+    /** Removes every zone and group and everything that could bring one back
+        (undo history): a load or a new document starts from an empty map with
+        only its own groups. */
+    virtual void clearRegions (const juce::Array<InstrumentFile::Group>& groups = {}) = 0;
 
     /** Puts a zone for a loaded region on the map: the sample, its ranges, its root
         key (the middle of the key range when the region names none), its sound

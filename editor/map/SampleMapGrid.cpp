@@ -169,6 +169,8 @@ void SampleMapGrid::valueTreePropertyChanged (juce::ValueTree& record, const juc
         changedZones.addIfNotAlreadyThere (zone);
         if (property == juce::Identifier ("sample"))
             resampledZones.addIfNotAlreadyThere (zone);
+        else if (property == juce::Identifier ("GROUP_ID"))
+            regroupedZones.addIfNotAlreadyThere (zone);
     }
 }
 
@@ -176,6 +178,7 @@ void SampleMapGrid::showChangedZones()
 {
     const auto changed = std::exchange (changedZones, {});
     const auto resampled = std::exchange (resampledZones, {});
+    const auto regrouped = std::exchange (regroupedZones, {});
     for (auto& zone : changed)
     {
         if (zone == nullptr)
@@ -200,9 +203,12 @@ void SampleMapGrid::showChangedZones()
             if (isSelected (zone))
                 tree->selectItemOfZone (zone);
         }
-        else if (listed && resampled.contains (zone))
+        else if (listed)
         {
-            tree->zoneSampleChanged (zone);
+            if (resampled.contains (zone))
+                tree->zoneSampleChanged (zone);
+            if (regrouped.contains (zone))
+                tree->zoneGroupChanged (zone);
         }
     }
 }
@@ -320,14 +326,6 @@ void SampleMapGrid::changeSample (SampleZone& zone, const juce::String& samplePa
         unreadable.add (samplePath);
 }
 
-void SampleMapGrid::changeGroup (SampleZone& zone, const juce::String& groupId)
-{
-    if (zone.getGroupId() == groupId)
-        return;
-    if (tree == nullptr || ! tree->fileZone (zone, groupId))
-        zone.setGroup (groupId);
-}
-
 void SampleMapGrid::updateZoneBounds (SampleZone* zone)
 {
     if (zone == nullptr || ! isOnMap (zone))
@@ -370,12 +368,12 @@ void SampleMapGrid::updateZoneBounds (int index)
     updateZoneBounds (getZone (index));
 }
 
-void SampleMapGrid::clearMap()
+void SampleMapGrid::clearMap (const juce::Array<InstrumentFile::Group>& groups)
 {
     // An empty instrument with no history: no undo step may reach back into
     // the previous document.
     const juce::ScopedValueSetter<bool> loading (documentLoading, true);
-    model.beginLoad ({}, {});
+    model.beginLoad (groups, {});
     model.finishLoad();
     deselectAll();
     removeAllZones();

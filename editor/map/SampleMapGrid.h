@@ -7,7 +7,7 @@
 #include "MapGrid.h"
 #include "SampleZone.h"
 #include "../model/AZone.h"
-#include "../model/InstrumentTreeModel.h"
+#include "InstrumentTreeModel.h"
 #include "SampleMapGridFile.h"
 #include "InstrumentMap.h"
 #include "../engine/SamplerEngine.h"
@@ -58,12 +58,13 @@ public:
     bool undo() { return model.undo(); }
     bool redo() { return model.redo(); }
     SamplerEngine& getEngine() noexcept { return engine; }
-    InstrumentTreeModel* getInstrumentTree() const noexcept override { return tree; }
+    InstrumentTreeModel* getInstrumentTree() const noexcept { return tree; }
 
     // InstrumentMap: the document's view of the zones
+    juce::Array<InstrumentFile::Group> getGroups() const override { return model.getGroups(); }
     int getNumRegions() const override { return getNumZones(); }
     std::unique_ptr<juce::XmlElement> createRegionCopy (int index) override;
-    void clearRegions() override { clearMap(); }
+    void clearRegions (const juce::Array<InstrumentFile::Group>& groups) override { clearMap (groups); }
     const ZoneParameters* addRegion (const juce::XmlElement& region) override;
     void regionsLoading() override
     {
@@ -106,11 +107,9 @@ public:
         the engine follow. A file that cannot be read leaves a silent zone, named
         in the unreadable report when one is being gathered. */
     void changeSample (SampleZone&, const juce::String& samplePath);
-    /** Files a zone under a group of the instrument (empty: no group). */
-    void changeGroup (SampleZone&, const juce::String& groupId);
-
-    /** Deselects everything, then takes every zone off the map and deletes it. */
-    void clearMap();
+    /** Deselects everything, then takes every zone off the map and deletes it;
+        the instrument then has these groups and no history. */
+    void clearMap (const juce::Array<InstrumentFile::Group>& groups = {});
 
     // Edit commands
     void copy();
@@ -236,7 +235,7 @@ private:
             document.changed();
     }
     bool documentLoading = false;
-    juce::Array<juce::Component::SafePointer<SampleZone>> changedZones, resampledZones;
+    juce::Array<juce::Component::SafePointer<SampleZone>> changedZones, resampledZones, regroupedZones;
     void showChangedZones();
     /** Zones made since the last operation ended, listed once their sounds are known. */
     juce::Array<juce::Component::SafePointer<SampleZone>> newZones;

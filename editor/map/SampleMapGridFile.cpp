@@ -1,7 +1,6 @@
 #include "SampleMapGridFile.h"
 #include "../model/InstrumentModel.h"
 #include "InstrumentMap.h"
-#include "../model/InstrumentTreeModel.h"
 #include "../model/AtomicFile.h"
 #include "../model/InstrumentXml.h"
 #include "../model/InstrumentFile.h"
@@ -59,8 +58,6 @@ void SampleMapGridFile::startNew()
     if (grid != nullptr)
     {
         grid->clearRegions();
-        if (auto* tree = grid->getInstrumentTree())
-            tree->clearGroups();
     }
     title = "Untitled";
     loadNotes.clear();
@@ -74,10 +71,7 @@ std::unique_ptr<juce::XmlElement> SampleMapGridFile::createInstrumentXml()
     if (grid == nullptr)
         return std::make_unique<juce::XmlElement> ("Instrument");
 
-    juce::Array<InstrumentFile::Group> groups;
-    if (auto* tree = grid->getInstrumentTree())
-        for (int i = 0; i < tree->getNumGroups(); ++i)
-            groups.add ({ tree->getGroup (i).id, tree->getGroup (i).name });
+    const auto groups = grid->getGroups();
 
     // Copies, so that saving never changes what the zones hold.
     std::vector<std::unique_ptr<juce::XmlElement>> copies;
@@ -137,16 +131,9 @@ juce::Result SampleMapGridFile::loadDocument (const juce::File& file)
 void SampleMapGridFile::beginRegions (InstrumentFile& instrument)
 {
     loadedRootTag = instrument.getRootTag();
-    grid->clearRegions();
-
     // Only the loaded file's groups: groups of an earlier document would be
     // written into this one by the next save.
-    if (auto* tree = grid->getInstrumentTree())
-    {
-        tree->clearGroups();
-        for (auto& g : instrument.getGroups())
-            tree->addGroup (g.id, g.name);
-    }
+    grid->clearRegions (instrument.getGroups());
     grid->regionsLoading();
 }
 

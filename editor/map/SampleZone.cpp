@@ -77,22 +77,12 @@ void SampleZone::setSample (const juce::String& path)
 
 void SampleZone::setGroup (const juce::String& id)
 {
-    // A group the instrument tree keeps but the model does not know yet is
-    // written as it is (the tree's own step records its changes).
-    if (! isInInstrument() || ! map->getModel().setGroup ({ record }, id))
-        writeGroup (id);
-}
-
-void SampleZone::writeGroup (const juce::String& id)
-{
-    if (getGroupId() == id)
-        return;
-    if (id.isEmpty())
+    if (isInInstrument())
+        map->getModel().fileZones ({ record }, id);
+    else if (id.isEmpty())
         record.removeProperty ("GROUP_ID", nullptr);
     else
         record.setProperty ("GROUP_ID", id, nullptr);
-    if (map != nullptr && isInInstrument())
-        map->getDocument().changed();
 }
 
 StreamingSamplerSound* SampleZone::getSound() const

@@ -79,9 +79,6 @@ public:
     juce::String getGroupId() const { return record.getProperty ("GROUP_ID").toString(); }
     /** Files the zone under a group of the instrument (empty: none). */
     void setGroup (const juce::String& groupIdentifier);
-    /** Writes the group into the record outside the history, for an undo step
-        that records the change itself (the instrument tree's). */
-    void writeGroup (const juce::String& groupIdentifier);
 
     /** Gives the zone the ranges of its rectangle on the map; during a press this
         joins the press's one undo step. */

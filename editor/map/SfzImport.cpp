@@ -8,9 +8,6 @@ void SfzImport::addToMap (SampleMapGrid& grid, SfzInstrument& instrument)
 {
     // The model brings the values to what plays, reports what it changed and
     // makes the import one undo step; the map draws the new records.
-    if (auto* tree = grid.getInstrumentTree())
-        for (auto& g : instrument.groups)
-            tree->addGroup (g.id, g.name);
     grid.beginUnreadableReport();
     grid.getModel().importSfz (instrument);
     grid.finishUnreadableReport();

@@ -250,13 +250,9 @@ void ZoneInspector::refreshSample()
     chooseSampleButton.setEnabled (! selected.isEmpty());
 }
 
-juce::Array<InstrumentTreeModel::Group> ZoneInspector::currentGroups() const
+juce::Array<InstrumentFile::Group> ZoneInspector::currentGroups() const
 {
-    juce::Array<InstrumentTreeModel::Group> groups;
-    if (auto* tree = grid.getInstrumentTree())
-        for (int i = 0; i < tree->getNumGroups(); ++i)
-            groups.add (tree->getGroup (i));
-    return groups;
+    return grid.getModel().getGroups();
 }
 
 juce::StringArray ZoneInspector::getGroupChoices() const
@@ -274,7 +270,7 @@ void ZoneInspector::refreshGroup()
         return;
 
     const auto groups = currentGroups();
-    auto same = [] (const juce::Array<InstrumentTreeModel::Group>& a, const juce::Array<InstrumentTreeModel::Group>& b) {
+    auto same = [] (const juce::Array<InstrumentFile::Group>& a, const juce::Array<InstrumentFile::Group>& b) {
         if (a.size() != b.size())
             return false;
         for (int i = 0; i < a.size(); ++i)
@@ -357,9 +353,7 @@ void ZoneInspector::setGroup (const juce::String& groupId)
         changes = changes || z->getGroupId() != groupId;
     if (changes)
     {
-        auto* tree = grid.getInstrumentTree();
-        if (tree == nullptr || ! tree->fileZonesUndoably (selected, groupId))
-            grid.getModel().setGroup (grid.getModel().getSelection(), groupId);
+        grid.getModel().fileZones (grid.getModel().getSelection(), groupId);
     }
     refresh();
 }

@@ -100,7 +100,7 @@ private:
     SampleField sampleField { *this };
     juce::TextButton chooseSampleButton { "..." };
     juce::ComboBox groupBox;
-    juce::Array<InstrumentTreeModel::Group> groupsShown;
+    juce::Array<InstrumentFile::Group> groupsShown;
     std::unique_ptr<juce::FileChooser> sampleChooser;
     juce::TextButton nextOverlapButton { "Next overlap" };
     juce::TextButton playbackButton { "Playback..." };
@@ -108,7 +108,7 @@ private:
 
     void refreshSample();
     void refreshGroup();
-    juce::Array<InstrumentTreeModel::Group> currentGroups() const;
+    juce::Array<InstrumentFile::Group> currentGroups() const;
 
     juce::String keyText (int key) const;
     std::optional<int> parse (Field, const juce::String&) const;

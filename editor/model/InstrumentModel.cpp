@@ -38,26 +38,28 @@ namespace
     }
 }
 
-/** Adding a group, undoably: groups are a list beside the zones' tree. */
-class InstrumentModel::GroupAction : public juce::UndoableAction
+/** A change of the groups, undoably: they are a short list beside the zones'
+    tree, so a step keeps the list before and after it. */
+class InstrumentModel::GroupsAction : public juce::UndoableAction
 {
 public:
-    GroupAction (juce::Array<InstrumentFile::Group>& g, InstrumentFile::Group added) : groups (g), group (std::move (added)) { }
+    GroupsAction (juce::Array<InstrumentFile::Group>& g, juce::Array<InstrumentFile::Group> after)
+        : groups (g), before (g), changed (std::move (after)) { }
 
     bool perform() override
     {
-        groups.add (group);
+        groups = changed;
         return true;
     }
     bool undo() override
     {
-        groups.removeLast();
+        groups = before;
         return true;
     }
 
 private:
     juce::Array<InstrumentFile::Group>& groups;
-    InstrumentFile::Group group;
+    const juce::Array<InstrumentFile::Group> before, changed;
 };
 
 /** Edits of zones' properties as one step. Each zone's whole property list is
@@ -284,6 +286,8 @@ void InstrumentModel::callListeners (void (Listener::*callback)())
 
 void InstrumentModel::notifyEdited()
 {
+    if (quietDepth > 0)
+        return;
     callListeners (&Listener::instrumentEdited);
 }
 
@@ -539,10 +543,114 @@ void InstrumentModel::addGroup (const juce::String& id, const juce::String& name
 
 void InstrumentModel::addGroupWithin (const juce::String& id, const juce::String& name)
 {
-    for (auto& g : groups)
-        if (g.id == id)
-            return;
-    undoManager.perform (new GroupAction (groups, { id, name }));
+    if (indexOfGroup (id) >= 0)
+        return;
+    auto after = groups;
+    after.add ({ id, name });
+    changeGroups (std::move (after));
+}
+
+void InstrumentModel::changeGroups (juce::Array<InstrumentFile::Group> after)
+{
+    if (recording)
+        undoManager.perform (new GroupsAction (groups, std::move (after)));
+    else
+        groups = std::move (after);
+}
+
+int InstrumentModel::indexOfGroup (const juce::String& id) const
+{
+    for (int i = 0; i < groups.size(); ++i)
+        if (groups.getReference (i).id == id)
+            return i;
+    return -1;
+}
+
+bool InstrumentModel::isGroupEmpty (const juce::String& id) const
+{
+    for (const auto& zone : zones)
+        if (zone.getProperty (groupId).toString() == id)
+            return false;
+    return true;
+}
+
+bool InstrumentModel::fileZones (const juce::Array<juce::ValueTree>& filed, const juce::String& id,
+                                 const juce::String& newGroupName)
+{
+    juce::Array<juce::ValueTree> moving;
+    juce::StringArray left;
+    for (auto& zone : filed)
+        if (zone.isAChildOf (zones) && zone.getProperty (groupId).toString() != id)
+        {
+            moving.addIfNotAlreadyThere (zone);
+            left.addIfNotAlreadyThere (zone.getProperty (groupId).toString());
+        }
+    const bool known = id.isEmpty() || indexOfGroup (id) >= 0;
+    if (moving.isEmpty() || (! known && newGroupName.isEmpty()))
+        return false;
+
+    {
+        // The new group, the zones and the groups they leave empty are one step,
+        // and views hear of it once, when it is done.
+        const juce::String description (id.isNotEmpty() ? "'group zones.'" : "'ungroup zones.'");
+        const juce::ScopedValueSetter<int> quiet (quietDepth, quietDepth + 1);
+        beginGesture (description);
+        beginEdit (description);
+        if (! known)
+            addGroupWithin (id, newGroupName);
+        setGroup (moving, id);
+
+        left.removeString ({});
+        juce::StringArray stillUsed;
+        for (const auto& zone : zones)
+            stillUsed.addIfNotAlreadyThere (zone.getProperty (groupId).toString());
+        auto after = groups;
+        after.removeIf ([&] (const InstrumentFile::Group& g) { return left.contains (g.id) && ! stillUsed.contains (g.id); });
+        if (after.size() != groups.size())
+            changeGroups (std::move (after));
+        endGesture();
+    }
+    notifyEdited();
+    return true;
+}
+
+bool InstrumentModel::renameGroup (const juce::String& id, const juce::String& name)
+{
+    const int index = indexOfGroup (id);
+    if (index < 0 || groups.getReference (index).name == name)
+        return false;
+    auto after = groups;
+    after.getReference (index).name = name;
+    beginEdit ("'rename group.'");
+    changeGroups (std::move (after));
+    notifyEdited();
+    return true;
+}
+
+bool InstrumentModel::moveGroup (const juce::String& id, int newIndex)
+{
+    const int index = indexOfGroup (id);
+    if (index < 0 || ! juce::isPositiveAndBelow (newIndex, groups.size()) || newIndex == index)
+        return false;
+    auto after = groups;
+    after.move (index, newIndex);
+    beginEdit ("'move group.'");
+    changeGroups (std::move (after));
+    notifyEdited();
+    return true;
+}
+
+bool InstrumentModel::removeGroup (const juce::String& id)
+{
+    const int index = indexOfGroup (id);
+    if (index < 0 || ! isGroupEmpty (id))
+        return false;
+    auto after = groups;
+    after.remove (index);
+    beginEdit ("'remove group.'");
+    changeGroups (std::move (after));
+    notifyEdited();
+    return true;
 }
 
 bool InstrumentModel::setGroup (const juce::Array<juce::ValueTree>& filed, const juce::String& id)

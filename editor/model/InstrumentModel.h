@@ -112,6 +112,24 @@ public:
     /** Files zones under a group that exists, or under none (empty). */
     bool setGroup (const juce::Array<juce::ValueTree>&, const juce::String& groupId);
 
+    /** What grouping and ungrouping zones does: files them under a group (none
+        for an empty identifier), which is made at the end of the groups, named
+        newGroupName, when it does not exist; a group the zones leave empty is
+        removed. One undo step; false when no zone changes its group, or when the
+        group is unknown and no name is given for it. */
+    bool fileZones (const juce::Array<juce::ValueTree>&, const juce::String& groupId,
+                    const juce::String& newGroupName = {});
+    /** Each an undo step; false when the group is unknown or nothing changes. */
+    bool renameGroup (const juce::String& groupId, const juce::String& name);
+    /** Moves a group to a place among the groups (the order a save writes them in). */
+    bool moveGroup (const juce::String& groupId, int newIndex);
+    /** Removes a group that no zone is filed under; false for any other. */
+    bool removeGroup (const juce::String& groupId);
+
+    int indexOfGroup (const juce::String& groupId) const;
+    /** True when no zone names the group. */
+    bool isGroupEmpty (const juce::String& groupId) const;
+
     /** Sets an opcode of zones (a knob's edit); an empty value removes it. */
     void setParameter (const juce::Array<juce::ValueTree>&, const juce::Identifier& opcode, const juce::String& value);
 
@@ -243,7 +261,11 @@ private:
     void notifyEdited();
     void notifySelection();
 
-    class GroupAction;
+    class GroupsAction;
+    /** Gives the groups a new list, as a step of the edit begun (or unrecorded). */
+    void changeGroups (juce::Array<InstrumentFile::Group>);
+    /** Above 0, edits are parts of an operation that tells its listeners once, at its end. */
+    int quietDepth = 0;
     class SelectOnUndo;
 
     /** A new zone's record: the sample, its place, every other value a default. */

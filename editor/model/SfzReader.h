@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include "InstrumentTreeModel.h"
+#include "InstrumentFile.h"
 #include "SfzImportReport.h"
 
 /** An SFZ instrument in the editor's own terms: the groups it brings and one
@@ -18,7 +18,7 @@
 */
 struct SfzInstrument
 {
-    juce::Array<InstrumentTreeModel::Group> groups;
+    juce::Array<InstrumentFile::Group> groups;
     juce::OwnedArray<juce::XmlElement> regions;
     SfzImportReport report;
 };

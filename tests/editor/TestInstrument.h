@@ -7,15 +7,33 @@
 namespace zelvotest
 {
     /** A map laid out as the editor lays it out (1152 x 508: 9 pixels per key, 4 per
-        velocity step), with a synthesiser, keyboard state and plain group list. */
+        velocity step), with a synthesiser and keyboard state, and no tree. */
     struct TestInstrument
     {
+        /** The instrument's groups, as fixtures set them up and tests read them. */
+        struct Groups : InstrumentGroupList
+        {
+            SampleMapGrid* grid = nullptr;
+            int getNumGroups() const { return grid->getModel().getGroups().size(); }
+            InstrumentFile::Group getGroup (int index) const { return grid->getModel().getGroups()[index]; }
+            /** Outside the history, as a load makes its groups. */
+            void addGroup (const juce::String& id, const juce::String& name)
+            {
+                InstrumentModel::Unrecorded setUp (grid->getModel());
+                grid->getModel().addGroup (id, name);
+            }
+        };
+
         SamplerEngine synth;
         juce::MidiKeyboardState keyboard;
-        InstrumentGroupList groups;
+        Groups groups;
         SampleMapGrid grid { synth, keyboard, &groups };
 
-        TestInstrument() { grid.setSize (1152, 508); }
+        TestInstrument()
+        {
+            groups.grid = &grid;
+            grid.setSize (1152, 508);
+        }
 
         SampleZone* addZone (const juce::File& sample, int lo, int hi, int loVel = 1, int hiVel = 127)
         {

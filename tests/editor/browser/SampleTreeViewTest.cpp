@@ -45,6 +45,27 @@ namespace
             return grid.addZoneForSample (wav.getFullPathName(), lo, hi, 1, 127, group);
         }
 
+        /** A group of the instrument, made as a load or an import makes it; its row follows. */
+        TreeViewGroupItem* makeGroup (juce::String id, const juce::String& name)
+        {
+            if (id.isEmpty())
+                id = juce::Uuid().toString();
+            grid.getModel().addGroup (id, name);
+            return view.findGroupItem (id);
+        }
+
+        /** The group rows' names in order, checked against the instrument's groups. */
+        juce::String groupRows()
+        {
+            juce::StringArray rows, groups;
+            for (int i = 0; i < view.getNumGroups(); ++i)
+                rows.add (view.getGroupItem (i)->groupName);
+            for (auto& g : grid.getModel().getGroups())
+                groups.add (g.name);
+            EXPECT_EQ (rows, groups) << "the rows are the instrument's groups";
+            return rows.joinIntoString ("|");
+        }
+
         juce::Button& button (const char* name) { return view.getButton (name); }
         bool enabled (const char* name) { return button (name).isEnabled(); }
         void press (const char* name)
@@ -87,7 +108,7 @@ TEST_F (TreeTest, ThreeUngroupedZonesAreGroupedIntoANewGroupAtTheEnd)
     auto* a = add (10, 12);
     auto* b = add (20, 22);
     auto* c = add (30, 32);
-    view.findOrCreateGroup ({}, "Existing");
+    makeGroup ({}, "Existing");
     grid.addToSelection (a);
     grid.addToSelection (b);
     grid.addToSelection (c);
@@ -151,20 +172,21 @@ TEST_F (TreeTest, UngroupingAllZonesRemovesTheGroupAndSomeKeepsIt)
     settle();
     press ("Ungroup Samples");
     ASSERT_EQ (view.getNumGroups(), 1);
-    EXPECT_NE (view.getGroup (0).id, firstId);
+    EXPECT_EQ (grid.getModel().getGroups().size(), 1) << "the emptied group is gone from the instrument";
+    EXPECT_NE (view.getGroupItem (0)->groupId, firstId);
     EXPECT_EQ (view.getGroupItem (0)->groupIndex, 0) << "renumbered";
 }
 
 TEST_F (TreeTest, MoveButtonsFollowThePositionOfTheOneSelectedGroup)
 {
-    view.findOrCreateGroup ({}, "One");
+    makeGroup ({}, "One");
     view.getGroupItem (0)->setSelected (true, true);
     view.updateMoveButtons();
     EXPECT_FALSE (enabled ("Move Group Up"));
     EXPECT_FALSE (enabled ("Move Group Down")) << "a single group cannot move";
 
-    view.findOrCreateGroup ({}, "Two");
-    view.findOrCreateGroup ({}, "Three");
+    makeGroup ({}, "Two");
+    makeGroup ({}, "Three");
     struct Case
     {
         int index;
@@ -179,39 +201,46 @@ TEST_F (TreeTest, MoveButtonsFollowThePositionOfTheOneSelectedGroup)
     }
 }
 
-TEST_F (TreeTest, MovingAGroupReordersTheSaveWithoutChangingTheDocument)
+TEST_F (TreeTest, MovingAGroupReordersTheSaveAndIsAStepOfTheHistory)
 {
-    view.findOrCreateGroup ("aaaa", "A");
-    view.findOrCreateGroup ("bbbb", "B");
-    view.findOrCreateGroup ("cccc", "C");
+    makeGroup ("aaaa", "A");
+    makeGroup ("bbbb", "B");
+    makeGroup ("cccc", "C");
     grid.getDocument().setChangedFlag (false);
 
     view.getGroupItem (0)->setSelected (true, true);
     view.updateMoveButtons();
     press ("Move Group Down");
-    EXPECT_EQ (view.getGroup (0).name, "B");
-    EXPECT_EQ (view.getGroup (1).name, "A");
+    EXPECT_EQ (groupRows(), "B|A|C");
     EXPECT_EQ (view.getRootItem().getSubItem (1), view.getGroupItem (1));
-    EXPECT_TRUE (view.getGroupItem (1)->isSelected());
+    EXPECT_TRUE (view.getGroupItem (1)->isSelected()) << "the moved row keeps its selection";
     EXPECT_TRUE (enabled ("Move Group Up"));
 
     press ("Move Group Down");
     press ("Move Group Up");
-    EXPECT_EQ (view.getGroup (1).name, "A");
+    EXPECT_EQ (groupRows(), "B|A|C");
 
     auto xml = grid.getDocument().createInstrumentXml();
     juce::StringArray names;
     for (auto* e : xml->getChildWithTagNameIterator ("Group"))
         names.add (e->getStringAttribute ("GROUP_NAME"));
     EXPECT_EQ (names.joinIntoString ("|"), "B|A|C");
-    EXPECT_FALSE (grid.getDocument().hasChangedSinceSaved());
+    // The order is what the next save writes: closing must not lose it unasked.
+    EXPECT_TRUE (grid.getDocument().hasChangedSinceSaved());
+
+    EXPECT_EQ (grid.getUndoManager().getUndoDescription(), "'move group.'");
+    grid.undo();
+    grid.undo();
+    EXPECT_EQ (groupRows(), "B|A|C");
+    grid.undo();
+    EXPECT_EQ (groupRows(), "A|B|C");
 }
 
 TEST_F (TreeTest, RemoveGroupOnlyForAnEmptyGroup)
 {
     auto* a = add (10, 12);
     auto* full = groupZones ({ a });
-    view.findOrCreateGroup ({}, "Empty");
+    makeGroup ({}, "Empty");
     full->setSelected (true, true);
     view.updateRemoveButton();
     EXPECT_FALSE (enabled ("Remove Group"));
@@ -221,7 +250,11 @@ TEST_F (TreeTest, RemoveGroupOnlyForAnEmptyGroup)
     EXPECT_TRUE (enabled ("Remove Group"));
     press ("Remove Group");
     EXPECT_EQ (view.getNumGroups(), 1);
-    EXPECT_EQ (view.getGroup (0).id, a->getGroupId());
+    EXPECT_EQ (view.getGroupItem (0)->groupId, a->getGroupId());
+
+    grid.undo();
+    EXPECT_EQ (groupRows(), "New Group|Empty") << "an undone removal puts the group back in its place";
+    EXPECT_EQ (full->getNumSubItems(), 1);
 }
 
 TEST_F (TreeTest, SelectionMirrorsBothWays)
@@ -294,7 +327,7 @@ TEST_F (TreeTest, HidingASelectedGroupHidesItsZonesAndEmptiesTheMapSelection)
 
 TEST_F (TreeTest, RenamingKeepsTheNameOnEscapeAndOnAnEmptyReturn)
 {
-    auto* group = view.findOrCreateGroup ({}, "Drums");
+    auto* group = makeGroup ({}, "Drums");
     struct Case
     {
         const char* typed;
@@ -319,24 +352,32 @@ TEST_F (TreeTest, RenamingKeepsTheNameOnEscapeAndOnAnEmptyReturn)
         view.renameGroup (*group);
         EXPECT_TRUE (editorShown);
         EXPECT_EQ (group->groupName, c.expected) << c.typed;
+        EXPECT_EQ (groupRows(), c.expected);
         EXPECT_EQ (view.getGroupNameEditor(), nullptr);
     }
+
+    // Only the one real change is a step of the history.
+    EXPECT_EQ (grid.getUndoManager().getUndoDescription(), "'rename group.'");
+    grid.undo();
+    EXPECT_EQ (group->groupName, "Drums");
 }
 
-TEST_F (TreeTest, AZoneOfAnUnknownGroupIsFiledUnderTheRootWithoutIt)
+TEST_F (TreeTest, AZoneOfAnUnknownGroupIsListedUnderTheRootAndKeepsWhatItNames)
 {
-    auto* known = view.findOrCreateGroup ("0123456789abcdef0123456789abcdef", "Known");
+    auto* known = makeGroup ("0123456789abcdef0123456789abcdef", "Known");
     auto* a = add (10, 12, "0123456789abcdef0123456789abcdef");
     auto* b = add (20, 22, "ffffffffffffffffffffffffffffffff");
     EXPECT_EQ (view.findSampleItem (a)->getParentItem(), known);
     EXPECT_EQ (view.findSampleItem (b)->getParentItem(), &view.getRootItem());
-    EXPECT_TRUE (b->getGroupId().isEmpty());
+    // The tree only shows the zone; its record, and so the next save, keeps the text.
+    EXPECT_EQ (b->getGroupId(), "ffffffffffffffffffffffffffffffff");
+    EXPECT_EQ (grid.getDocument().createInstrumentXml()->getChildByAttribute ("lokey", "20")->getStringAttribute ("GROUP_ID"),
+               "ffffffffffffffffffffffffffffffff");
 
-    // Zones leave the tree with the map; the emptied group stays.
+    // An emptied map is a new instrument: zones and groups leave the tree with it.
     grid.clearMap();
-    EXPECT_EQ (view.getRootItem().getNumSubItems(), 1);
-    EXPECT_EQ (view.getNumGroups(), 1);
-    EXPECT_EQ (known->getNumSubItems(), 0);
+    EXPECT_EQ (view.getRootItem().getNumSubItems(), 0);
+    EXPECT_EQ (view.getNumGroups(), 0);
 }
 
 TEST_F (TreeTest, AfterOpeningTreeAndMapShowTheSameSelection)
@@ -419,9 +460,9 @@ TEST_F (TreeTest, GroupingAndUngroupingAreStepsOfTheirOwnInTheUndoHistory)
         {
             // The same group comes back, under its name.
             if (groupId.isEmpty())
-                groupId = view.getGroup (0).id;
-            EXPECT_EQ (view.getGroup (0).id, groupId) << s.name;
-            EXPECT_EQ (view.getGroup (0).name, "New Group") << s.name;
+                groupId = view.getGroupItem (0)->groupId;
+            EXPECT_EQ (view.getGroupItem (0)->groupId, groupId) << s.name;
+            EXPECT_EQ (groupRows(), "New Group") << s.name;
         }
     }
 }

@@ -169,8 +169,11 @@ namespace
         InspectorWithTree()
         {
             inspector.setSize (1152, 45);
-            tree.addGroup (softId, "Soft");
-            tree.addGroup (loudId, "Loud");
+            // Groups of the instrument as it was opened: no steps of the history.
+            auto& model = host.grid().getModel();
+            InstrumentModel::Unrecorded setUp (model);
+            model.addGroup (softId, "Soft");
+            model.addGroup (loudId, "Loud");
         }
 
         juce::String groupShown()

@@ -215,7 +215,7 @@ TEST (UserSession, ChooseDragAutoMapGroupShapeSaveReopenAndPlay)
         ASSERT_TRUE (groupButton.isEnabled());
         mouse.click (groupButton, groupButton.getLocalBounds().getCentre());
         ASSERT_EQ (tree.getNumGroups(), 1);
-        groupId = tree.getGroup (0).id;
+        groupId = tree.getGroupItem (0)->groupId;
         ASSERT_TRUE (groupId.isNotEmpty());
         for (auto* z : grid.getZones())
         {
@@ -245,9 +245,9 @@ TEST (UserSession, ChooseDragAutoMapGroupShapeSaveReopenAndPlay)
     ASSERT_TRUE (main.getDocument().loadFrom (saved, false, false).wasOk());
     pumpMessages();
     ASSERT_EQ (grid.getNumZones(), 6);
-    ASSERT_EQ (grid.getInstrumentTree()->getNumGroups(), 1);
-    EXPECT_EQ (grid.getInstrumentTree()->getGroup (0).id, groupId);
-    EXPECT_EQ (grid.getInstrumentTree()->getGroup (0).name, "New Group");
+    ASSERT_EQ (grid.getModel().getGroups().size(), 1);
+    EXPECT_EQ (grid.getModel().getGroups()[0].id, groupId);
+    EXPECT_EQ (grid.getModel().getGroups()[0].name, "New Group");
     for (auto* z : grid.getZones())
     {
         ASSERT_TRUE (files.contains (z->getSampleFile())) << z->getSampleFile().getFullPathName();

@@ -62,7 +62,7 @@ namespace
         size_t getPosition() const noexcept { return position; }
         size_t getNumSteps() const noexcept { return history.size() - 1; }
         InstrumentModel& getModel() noexcept { return model; }
-        static constexpr int numEditKinds = 11;
+        static constexpr int numEditKinds = 12;
         int edits[numEditKinds] {};
 
     private:
@@ -177,6 +177,21 @@ namespace
                 case 10:
                     model.setSample (someZones (3), samples.paths[pick (0, samples.paths.size() - 1)]);
                     break;
+                case 11:
+                {
+                    // What the tree's buttons and the inspector's group field do.
+                    const auto& groups = model.getGroups();
+                    const auto anyGroup = [&] { return groups.isEmpty() ? juce::String ("none") : groups[pick (0, groups.size() - 1)].id; };
+                    switch (pick (0, 4))
+                    {
+                        case 0: model.fileZones (someZones (6), "filed" + juce::String (nextGroup++), "New Group"); break;
+                        case 1: model.fileZones (someZones (6), pick (0, 2) == 0 ? juce::String() : anyGroup()); break;
+                        case 2: model.renameGroup (anyGroup(), "Renamed " + juce::String (pick (0, 3))); break;
+                        case 3: model.moveGroup (anyGroup(), pick (-1, groups.size())); break;
+                        default: model.removeGroup (anyGroup()); break;
+                    }
+                    break;
+                }
                 default: break;
             }
         }
