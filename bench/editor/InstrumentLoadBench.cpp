@@ -48,9 +48,11 @@ namespace
     {
         // Every mode pays for the same empty map first, so that only the load differs.
         SamplerEngine synth;
+        InstrumentModel mapModel;
+        ModelSounds mapSounds { mapModel, &synth };
         juce::MidiKeyboardState keyboard;
         InstrumentGroupList groups;
-        auto grid = std::make_unique<SampleMapGrid> (synth, keyboard, &groups);
+        auto grid = std::make_unique<SampleMapGrid> (mapModel, mapSounds, keyboard, &groups);
         grid->setSize (1152, 127 * 4);
         InstrumentModel model;
         std::unique_ptr<juce::XmlElement> parsed;

@@ -85,9 +85,11 @@ namespace
     struct MapWithTree
     {
         SamplerEngine synth;
+        InstrumentModel model;
+        ModelSounds sounds { model, &synth };
         juce::MidiKeyboardState keyboard;
         SampleTreeView tree;
-        std::unique_ptr<SampleMapGrid> grid = std::make_unique<SampleMapGrid> (synth, keyboard, &tree);
+        std::unique_ptr<SampleMapGrid> grid = std::make_unique<SampleMapGrid> (model, sounds, keyboard, &tree);
 
         MapWithTree()
         {
@@ -196,9 +198,11 @@ namespace
     struct FreshMap
     {
         SamplerEngine synth;
+        InstrumentModel model;
+        ModelSounds sounds { model, &synth };
         juce::MidiKeyboardState keyboard;
         InstrumentGroupList groups;
-        std::unique_ptr<SampleMapGrid> grid = std::make_unique<SampleMapGrid> (synth, keyboard, &groups);
+        std::unique_ptr<SampleMapGrid> grid = std::make_unique<SampleMapGrid> (model, sounds, keyboard, &groups);
 
         FreshMap() { grid->setSize (1152, 127 * 4); }
     };

@@ -112,9 +112,11 @@ namespace
     LoadFigures loadOnScreen (GapRecorder& recorder, const juce::File& instrument, int zones, bool async)
     {
         SamplerEngine synth;
+        InstrumentModel model;
+        ModelSounds sounds (model, &synth);
         juce::MidiKeyboardState keyboard;
         SampleTreeView tree;
-        SampleMapPanel panel (synth, keyboard, &tree);
+        SampleMapPanel panel (model, sounds, keyboard, &tree);
         tree.setGrid (&panel.getGrid());
         juce::Component window;
         window.addAndMakeVisible (tree);

@@ -18,7 +18,7 @@ MainComponent::MainComponent (juce::AudioDeviceManager& dm) : deviceManager (dm)
     tree = std::make_unique<SampleTreeView>();
     addAndMakeVisible (*tree);
 
-    mapPanel = std::make_unique<SampleMapPanel> (harness, harness.getKeyboardState(), tree.get());
+    mapPanel = std::make_unique<SampleMapPanel> (instrument, sounds, harness.getKeyboardState(), tree.get());
     addAndMakeVisible (*mapPanel);
     tree->setGrid (&mapPanel->getGrid());
 

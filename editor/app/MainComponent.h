@@ -83,6 +83,11 @@ private:
     juce::AudioSourcePlayer player;
     juce::MixerAudioSource mixer;
 
+    // The instrument and the sounds the engine plays of it: the views below
+    // show the one and never touch the other.
+    InstrumentModel instrument;
+    ModelSounds sounds { instrument, &harness };
+
     // Children, in the order they are made: later ones take earlier ones.
     std::unique_ptr<SampleTreeView> tree;
     std::unique_ptr<SampleMapPanel> mapPanel;

@@ -66,12 +66,21 @@ ModelSounds::ModelSounds (InstrumentModel& m, SamplerEngine* e) : model (m), eng
 {
     zoneTree.addListener (this);
     model.addListener (this);
+    // An edit of a zone's parameters starts from what its sound plays.
+    model.setParameterSource ([this] (const juce::ValueTree& zone) {
+        if (auto* sound = getSound (zone))
+            return sound->getParameters();
+        ZoneParameters p;
+        p.readFrom (*InstrumentModel::createRegion (zone));
+        return p;
+    });
     followAllZones();
     publish();
 }
 
 ModelSounds::~ModelSounds()
 {
+    model.setParameterSource ({});
     model.removeListener (this);
     zoneTree.removeListener (this);
 }

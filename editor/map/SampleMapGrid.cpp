@@ -3,9 +3,9 @@
 #include "DragDescription.h"
 #include "../model/SampleFileFacts.h"
 
-SampleMapGrid::SampleMapGrid (SamplerEngine& e, juce::MidiKeyboardState& state, InstrumentTreeModel* t,
+SampleMapGrid::SampleMapGrid (InstrumentModel& m, ModelSounds& s, juce::MidiKeyboardState& state, InstrumentTreeModel* t,
                               juce::Viewport* v, juce::Path* shape)
-    : MapGrid (state), engine (e), tree (t), view (v), markerShape (shape), document (this)
+    : MapGrid (state), model (m), sounds (s), tree (t), view (v), markerShape (shape), document (this)
 {
     coordinateSystem.setName ("CoordinateSytem");
     coordinateSystem.setRange (0.0, 128.0, 0.0, 127.0);
@@ -29,14 +29,6 @@ SampleMapGrid::SampleMapGrid (SamplerEngine& e, juce::MidiKeyboardState& state, 
     addChangeListener (this);
     model.addListener (this);
     model.getZonesTree().addListener (this);
-    // An edit of a zone's parameters starts from what its sound plays.
-    model.setParameterSource ([this] (const juce::ValueTree& zone) {
-        if (auto* sound = sounds.getSound (zone))
-            return sound->getParameters();
-        ZoneParameters p;
-        p.readFrom (*InstrumentModel::createRegion (zone));
-        return p;
-    });
     for (auto& v : noteVelocities)
         v = 0.0f;
     setWantsKeyboardFocus (true);

@@ -10,7 +10,6 @@
 #include "InstrumentTreeModel.h"
 #include "SampleMapGridFile.h"
 #include "InstrumentMap.h"
-#include "../engine/SamplerEngine.h"
 #include "../engine/ModelSounds.h"
 #include "../model/InstrumentModel.h"
 #include <unordered_map>
@@ -42,8 +41,10 @@ class SampleMapGrid : public MapGrid,
                       private juce::ValueTree::Listener
 {
 public:
-    /** scrollingView and rootKeyMarkerShape may be null (no panel around the map). */
-    SampleMapGrid (SamplerEngine& engine, juce::MidiKeyboardState& keyboardState,
+    /** The map shows the model, whose sounds are made by sounds (both outlive
+        the map). scrollingView and rootKeyMarkerShape may be null (no panel
+        around the map). */
+    SampleMapGrid (InstrumentModel& model, ModelSounds& sounds, juce::MidiKeyboardState& keyboardState,
                    InstrumentTreeModel* tree, juce::Viewport* scrollingView = nullptr,
                    juce::Path* rootKeyMarkerShape = nullptr);
     ~SampleMapGrid() override;
@@ -57,7 +58,6 @@ public:
     /** A step back or forward in the instrument's history. */
     bool undo() { return model.undo(); }
     bool redo() { return model.redo(); }
-    SamplerEngine& getEngine() noexcept { return engine; }
     InstrumentTreeModel* getInstrumentTree() const noexcept { return tree; }
 
     // InstrumentMap: the document's view of the zones
@@ -215,9 +215,8 @@ protected:
     void itemDeselected (SampleZone*) override;
 
 private:
-    SamplerEngine& engine;
-    InstrumentModel model;
-    ModelSounds sounds { model, &engine };
+    InstrumentModel& model;
+    ModelSounds& sounds;
     /** The zone drawing each record, under the record's identity. */
     std::unordered_map<const void*, SampleZone*> views;
     bool followingModelSelection = false;

@@ -1,7 +1,7 @@
 #include "SampleMapPanel.h"
 #include "CommandIDs.h"
 
-SampleMapPanel::SampleMapPanel (SamplerEngine& synth, juce::MidiKeyboardState& state, InstrumentTreeModel* tree)
+SampleMapPanel::SampleMapPanel (InstrumentModel& model, ModelSounds& sounds, juce::MidiKeyboardState& state, InstrumentTreeModel* tree)
     : keyboardState (state)
 {
     view = std::make_unique<juce::Viewport>();
@@ -14,7 +14,7 @@ SampleMapPanel::SampleMapPanel (SamplerEngine& synth, juce::MidiKeyboardState& s
     marker->setAlwaysOnTop (true);
     marker->setInterceptsMouseClicks (false, false);
 
-    grid = std::make_unique<SampleMapGrid> (synth, state, tree, view.get(), &marker->getShape());
+    grid = std::make_unique<SampleMapGrid> (model, sounds, state, tree, view.get(), &marker->getShape());
     content->addAndMakeVisible (*grid);
 
     keyboard = new juce::MidiKeyboardComponent (state, juce::MidiKeyboardComponent::horizontalKeyboard);

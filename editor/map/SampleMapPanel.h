@@ -13,7 +13,7 @@ class SampleMapPanel : public juce::Component,
                        public juce::ApplicationCommandTarget
 {
 public:
-    SampleMapPanel (SamplerEngine& synth, juce::MidiKeyboardState& keyboardState, InstrumentTreeModel* tree);
+    SampleMapPanel (InstrumentModel& model, ModelSounds& sounds, juce::MidiKeyboardState& keyboardState, InstrumentTreeModel* tree);
     ~SampleMapPanel() override;
 
     SampleMapGrid& getGrid() noexcept { return *grid; }

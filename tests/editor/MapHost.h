@@ -13,6 +13,8 @@ namespace zelvotest
     struct MapHost
     {
         SamplerEngine synth;
+        InstrumentModel model;
+        ModelSounds sounds { model, &synth };
         juce::MidiKeyboardState keyboard;
         InstrumentGroupList groups;
         std::unique_ptr<juce::Component> window;
@@ -35,7 +37,7 @@ namespace zelvotest
             window = std::make_unique<juce::Component>();
             if (withTree)
                 tree = std::make_unique<SampleTreeView>();
-            panel = new SampleMapPanel (synth, keyboard, tree != nullptr ? static_cast<InstrumentTreeModel*> (tree.get()) : &groups);
+            panel = new SampleMapPanel (model, sounds, keyboard, tree != nullptr ? static_cast<InstrumentTreeModel*> (tree.get()) : &groups);
             if (tree != nullptr)
             {
                 tree->setGrid (&panel->getGrid());

@@ -25,9 +25,11 @@ namespace zelvotest
         };
 
         SamplerEngine synth;
+        InstrumentModel model;
+        ModelSounds sounds { model, &synth };
         juce::MidiKeyboardState keyboard;
         Groups groups;
-        SampleMapGrid grid { synth, keyboard, &groups };
+        SampleMapGrid grid { model, sounds, keyboard, &groups };
 
         TestInstrument()
         {

@@ -266,8 +266,10 @@ TEST (FileBrowser, ClickingKeepsOnlyFilesSelectedAndTheDragCarriesThemToTheMap)
     EXPECT_EQ (DragDescription::split (description), files);
 
     SamplerEngine synth;
+    InstrumentModel model;
+    ModelSounds sounds (model, &synth);
     juce::MidiKeyboardState keyboard;
-    SampleMapGrid grid (synth, keyboard, nullptr);
+    SampleMapGrid grid (model, sounds, keyboard, nullptr);
     grid.setSize (1152, 508);
     juce::DragAndDropTarget::SourceDetails drop (description, &b, { 300, 100 });
     grid.itemDragEnter (drop);

@@ -14,10 +14,12 @@ namespace
     struct TreeTest : ::testing::Test
     {
         SamplerEngine synth;
+        InstrumentModel model;
+        ModelSounds sounds { model, &synth };
         juce::MidiKeyboardState keyboard;
         juce::Component window;
         SampleTreeView view;
-        SampleMapGrid grid { synth, keyboard, &view };
+        SampleMapGrid grid { model, sounds, keyboard, &view };
         TempFolder temp;
         juce::File wav = temp.getFile ("kick.wav");
 

@@ -82,7 +82,9 @@ TEST (AudioThread, NotesNeverStartWithFieldsFromTwoEdits)
     TestHarness harness;
     harness.prepareToPlay (64, 48000.0);
     InstrumentGroupList groups;
-    SampleMapGrid grid { harness, harness.getKeyboardState(), &groups };
+    InstrumentModel model;
+    ModelSounds sounds { model, &harness };
+    SampleMapGrid grid { model, sounds, harness.getKeyboardState(), &groups };
     grid.setSize (1152, 508);
     auto* zone = grid.addZoneForSample (f.getFullPathName(), 0, 127, 1, 127);
     grid.updateZoneBounds (zone);

@@ -165,7 +165,9 @@ namespace zelvotest
         juce::Array<juce::File> samples;
         TestHarness harness;
         InstrumentGroupList groups;
-        SampleMapGrid grid { harness, harness.getKeyboardState(), &groups };
+        InstrumentModel model;
+        ModelSounds sounds { model, &harness };
+        SampleMapGrid grid { model, sounds, harness.getKeyboardState(), &groups };
         std::vector<std::unique_ptr<SamplerSoundControlComponent>> controls;
 
     private:

@@ -83,9 +83,11 @@ namespace
         TempFolder temp;
         juce::File wav = temp.getFile ("tone.wav");
         SamplerEngine synth;
+        InstrumentModel model;
+        ModelSounds sounds { model, &synth };
         juce::MidiKeyboardState keyboard;
         TreeSpy tree;
-        SampleMapGrid grid { synth, keyboard, &tree };
+        SampleMapGrid grid { model, sounds, keyboard, &tree };
 
         void SetUp() override
         {
