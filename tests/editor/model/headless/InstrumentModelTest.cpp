@@ -91,6 +91,8 @@ TEST (InstrumentModel, DroppedFilesBecomeNewZonesWithTheirOwnLoops)
     ASSERT_TRUE (zelvotest::writeLoopedWav (looped, 100, 10, 50));
     auto plain = temp.getFile ("plain.wav");
     ASSERT_TRUE (zelvotest::writeRampWav (plain, 100));
+    auto forty = temp.getFile ("forty.wav");
+    ASSERT_TRUE (zelvotest::writeLoopedWav (forty, 100, 10, 49));
 
     InstrumentModel model;
     auto zones = model.dropFiles ({ looped.getFullPathName(), plain.getFullPathName(), "/nowhere.wav" }, 125);
@@ -102,6 +104,14 @@ TEST (InstrumentModel, DroppedFilesBecomeNewZonesWithTheirOwnLoops)
     EXPECT_EQ (zones[2]["ampeg_release"].toString(), "0.3") << "every other value a new zone's";
     ASSERT_TRUE (model.undo());
     EXPECT_EQ (model.getNumZones(), 0);
+
+    // A loop of 40 frames, as the chunk says, in what a save writes.
+    model.dropFiles ({ forty.getFullPathName() }, 60);
+    const auto document = model.createDocument();
+    const auto* region = document->getChildByName ("Region");
+    ASSERT_NE (region, nullptr);
+    EXPECT_EQ (region->getIntAttribute ("loop_start"), 10);
+    EXPECT_EQ (region->getIntAttribute ("loop_end"), 50);
 }
 
 // A set of zones moves by one step, shrunk so that none leaves the map.
@@ -162,6 +172,12 @@ TEST (InstrumentModel, UndoneDeleteBringsBackTheSameZonesInPlace)
     model.deleteSelection();
     EXPECT_EQ (model.getNumZones(), 2);
     EXPECT_TRUE (model.getSelection().isEmpty());
+    EXPECT_EQ (model.getHistory().getUndoDescription(), "delete zone(s).");
+    // Undone, redone and undone again: each zone comes back once.
+    ASSERT_TRUE (model.undo());
+    ASSERT_TRUE (model.redo());
+    EXPECT_EQ (model.getNumZones(), 2);
+    EXPECT_TRUE (model.getSelection().isEmpty());
     ASSERT_TRUE (model.undo());
     ASSERT_EQ (model.getNumZones(), 4);
     for (int i = 0; i < 4; ++i)
@@ -202,6 +218,105 @@ TEST (InstrumentModel, PasteMakesNewZonesOnTheCopiedOnes)
     zelvotest::TempFolder temp;
     ASSERT_TRUE (model.load (writeDocument (temp, layered)).wasOk());
     EXPECT_EQ (model.getClipboardSize(), 0) << "zones of the instrument before are not pasted into the next";
+}
+
+// Copying is no step; the paste of several zones is one, each new zone on its
+// source with the source's velocities, and undo and redo take away and bring
+// back the very same new zones.
+TEST (InstrumentModel, APasteOfSeveralZonesIsOneStep)
+{
+    InstrumentModel model;
+    auto a = model.dropFiles ({ "/s/a.wav" }, 60)[0];
+    auto b = model.dropFiles ({ "/s/b.wav" }, 70)[0];
+    model.resizeZone (a, { 61, 60, 62, 10, 90 });
+    model.editParameters ({ a }, [] (ZoneParameters& p) { p.volume = -20.0; });
+    model.select (a);
+    model.select (b);
+
+    auto& history = model.getHistory();
+    const auto steps = history.getUndoDescriptions();
+    model.copySelection();
+    EXPECT_EQ (history.getUndoDescriptions(), steps) << "copying is no step";
+
+    const auto pasted = model.paste();
+    ASSERT_EQ (pasted.size(), 2);
+    EXPECT_EQ (history.getUndoDescriptions().size(), steps.size() + 1);
+    EXPECT_EQ (history.getUndoDescription(), "paste zone(s).");
+    EXPECT_EQ (model.getSelection(), pasted);
+    const juce::ValueTree sources[] = { a, b };
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (model.getZone (2 + i), pasted[i]);
+        EXPECT_EQ (InstrumentModel::getRanges (pasted[i]), InstrumentModel::getRanges (sources[i]));
+        EXPECT_EQ (pasted[i]["sample"].toString(), sources[i]["sample"].toString());
+    }
+    EXPECT_EQ (a["volume"].toString(), "-20");
+    EXPECT_EQ (pasted[0]["volume"].toString(), "0") << "the sound is a new zone's";
+
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (model.getNumZones(), 2);
+    ASSERT_TRUE (model.redo());
+    ASSERT_EQ (model.getNumZones(), 4);
+    EXPECT_EQ (model.getZone (2), pasted[0]);
+    EXPECT_EQ (model.getZone (3), pasted[1]);
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (model.getNumZones(), 2);
+}
+
+// A redone step finds the zone it edited even where the step that made the
+// zone was undone and redone in between: a paste brings back the same record.
+TEST (InstrumentModel, RedoneStepsFindTheZonesTheyEdited)
+{
+    InstrumentModel model;
+    auto original = model.dropFiles ({ "/s/a.wav" }, 60)[0];
+    model.select (original);
+    model.copySelection();
+    const auto copy = model.paste()[0];
+    model.moveZones ({ copy }, 10, 0);
+    const auto moved = InstrumentModel::getRanges (copy);
+
+    ASSERT_TRUE (model.undo()); // the move
+    ASSERT_TRUE (model.undo()); // the paste
+    EXPECT_EQ (model.getNumZones(), 1);
+    ASSERT_TRUE (model.redo());
+    ASSERT_TRUE (model.redo());
+    ASSERT_EQ (model.getNumZones(), 2);
+    EXPECT_EQ (model.getZone (1), copy);
+    EXPECT_EQ (InstrumentModel::getRanges (copy), moved);
+    EXPECT_FALSE (model.getHistory().canRedo());
+    EXPECT_TRUE (model.getHistory().canUndo());
+
+    // A new, empty instrument starts a new history: no undo reaches into the old one.
+    model.beginLoad ({}, {});
+    model.finishLoad();
+    EXPECT_FALSE (model.getHistory().canUndo());
+    EXPECT_FALSE (model.undo());
+    EXPECT_EQ (model.getNumZones(), 0);
+}
+
+// By default the history keeps three hundred one-zone steps; older ones are let
+// go and what they did stays.
+TEST (InstrumentModel, TheHistoryKeepsThreeHundredSteps)
+{
+    InstrumentModel model;
+    juce::ValueTree zone;
+    {
+        InstrumentModel::Unrecorded setUp (model);
+        zone = model.dropFiles ({ "/s/a.wav" }, 0)[0];
+        model.resizeZone (zone, { 0, 0, 0, 1, 2 });
+    }
+    ASSERT_FALSE (model.getHistory().canUndo());
+    model.select (zone);
+    for (int i = 0; i < 320; ++i)
+    {
+        model.copySelection();
+        model.paste();
+    }
+    int steps = 0;
+    while (model.undo())
+        ++steps;
+    EXPECT_EQ (steps, 300);
+    EXPECT_EQ (model.getNumZones(), 21) << "the first 20 pastes are beyond the history";
 }
 
 TEST (InstrumentModel, ZonesGoOnlyToGroupsThatExist)
