@@ -534,6 +534,53 @@ TEST (InstrumentModel, ALoadInSlicesEqualsALoadInOnePiece)
     EXPECT_FALSE (sliced.undo()) << "a load is not undoable";
 }
 
+// After a load in slices, a delete of grouped zones is undone back to the
+// document as it was loaded, byte for byte: each zone in its place and group.
+TEST (InstrumentModel, ADeleteAfterALoadInSlicesUndoesToTheLoadedDocument)
+{
+    // Zones over the map in two groups and none, some with edited parameters.
+    const int count = 1500;
+    juce::XmlElement root ("Instrument");
+    const juce::String ids[] = { "0000000000000000000000000000000a", "0000000000000000000000000000000b" };
+    for (int g = 0; g < 2; ++g)
+    {
+        auto* e = root.createNewChildElement ("Group");
+        e->setAttribute ("GROUP_NAME", g == 0 ? "Soft" : "Loud");
+        e->setAttribute ("GROUP_ID", ids[g]);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const int key = i % 128, layer = (i / 128) % 127;
+        auto r = createDefaultRegion ("/s/s.wav", key, key, layer + 1, layer + 1, key);
+        if (i % 3 != 2)
+            r->setAttribute ("GROUP_ID", ids[i % 3]);
+        if (i % 7 == 0)
+            r->setAttribute ("ampeg_release", 1.25);
+        root.addChildElement (r.release());
+    }
+    zelvotest::TempFolder temp;
+    const auto file = temp.getFile ("grouped.sml");
+    ASSERT_TRUE (root.writeTo (file));
+
+    InstrumentFile document;
+    ASSERT_TRUE (document.readInstrument (file).wasOk());
+    InstrumentModel model;
+    model.beginLoad (document.getGroups(), document.getNotes());
+    const auto& regions = document.getRegions();
+    for (int i = 0; i < regions.size(); i += 100)
+        model.addLoadedRegions (regions.getRawDataPointer() + i, juce::jmin (100, regions.size() - i));
+    model.finishLoad();
+    ASSERT_EQ (model.getNumZones(), count);
+    const auto loaded = InstrumentXml::toText (*model.createDocument());
+
+    for (int i = 0; i < 256; ++i)
+        model.select (model.getZone (i));
+    model.deleteSelection();
+    EXPECT_EQ (model.getNumZones(), count - 256);
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (InstrumentXml::toText (*model.createDocument()), loaded);
+}
+
 // A region naming no root key plays from the middle of its keys: the model's
 // ranges must name the same root the sound plays, or a move of such a zone
 // shifts its pitch by a key.
