@@ -91,6 +91,8 @@ TEST (InstrumentModel, DroppedFilesBecomeNewZonesWithTheirOwnLoops)
     ASSERT_TRUE (zelvotest::writeLoopedWav (looped, 100, 10, 50));
     auto plain = temp.getFile ("plain.wav");
     ASSERT_TRUE (zelvotest::writeRampWav (plain, 100));
+    auto forty = temp.getFile ("forty.wav");
+    ASSERT_TRUE (zelvotest::writeLoopedWav (forty, 100, 10, 49));
 
     InstrumentModel model;
     auto zones = model.dropFiles ({ looped.getFullPathName(), plain.getFullPathName(), "/nowhere.wav" }, 125);
@@ -102,6 +104,14 @@ TEST (InstrumentModel, DroppedFilesBecomeNewZonesWithTheirOwnLoops)
     EXPECT_EQ (zones[2]["ampeg_release"].toString(), "0.3") << "every other value a new zone's";
     ASSERT_TRUE (model.undo());
     EXPECT_EQ (model.getNumZones(), 0);
+
+    // A loop of 40 frames, as the chunk says, in what a save writes.
+    model.dropFiles ({ forty.getFullPathName() }, 60);
+    const auto document = model.createDocument();
+    const auto* region = document->getChildByName ("Region");
+    ASSERT_NE (region, nullptr);
+    EXPECT_EQ (region->getIntAttribute ("loop_start"), 10);
+    EXPECT_EQ (region->getIntAttribute ("loop_end"), 50);
 }
 
 // A set of zones moves by one step, shrunk so that none leaves the map.
@@ -162,6 +172,12 @@ TEST (InstrumentModel, UndoneDeleteBringsBackTheSameZonesInPlace)
     model.deleteSelection();
     EXPECT_EQ (model.getNumZones(), 2);
     EXPECT_TRUE (model.getSelection().isEmpty());
+    EXPECT_EQ (model.getHistory().getUndoDescription(), "delete zone(s).");
+    // Undone, redone and undone again: each zone comes back once.
+    ASSERT_TRUE (model.undo());
+    ASSERT_TRUE (model.redo());
+    EXPECT_EQ (model.getNumZones(), 2);
+    EXPECT_TRUE (model.getSelection().isEmpty());
     ASSERT_TRUE (model.undo());
     ASSERT_EQ (model.getNumZones(), 4);
     for (int i = 0; i < 4; ++i)
@@ -202,6 +218,105 @@ TEST (InstrumentModel, PasteMakesNewZonesOnTheCopiedOnes)
     zelvotest::TempFolder temp;
     ASSERT_TRUE (model.load (writeDocument (temp, layered)).wasOk());
     EXPECT_EQ (model.getClipboardSize(), 0) << "zones of the instrument before are not pasted into the next";
+}
+
+// Copying is no step; the paste of several zones is one, each new zone on its
+// source with the source's velocities, and undo and redo take away and bring
+// back the very same new zones.
+TEST (InstrumentModel, APasteOfSeveralZonesIsOneStep)
+{
+    InstrumentModel model;
+    auto a = model.dropFiles ({ "/s/a.wav" }, 60)[0];
+    auto b = model.dropFiles ({ "/s/b.wav" }, 70)[0];
+    model.resizeZone (a, { 61, 60, 62, 10, 90 });
+    model.editParameters ({ a }, [] (ZoneParameters& p) { p.volume = -20.0; });
+    model.select (a);
+    model.select (b);
+
+    auto& history = model.getHistory();
+    const auto steps = history.getUndoDescriptions();
+    model.copySelection();
+    EXPECT_EQ (history.getUndoDescriptions(), steps) << "copying is no step";
+
+    const auto pasted = model.paste();
+    ASSERT_EQ (pasted.size(), 2);
+    EXPECT_EQ (history.getUndoDescriptions().size(), steps.size() + 1);
+    EXPECT_EQ (history.getUndoDescription(), "paste zone(s).");
+    EXPECT_EQ (model.getSelection(), pasted);
+    const juce::ValueTree sources[] = { a, b };
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (model.getZone (2 + i), pasted[i]);
+        EXPECT_EQ (InstrumentModel::getRanges (pasted[i]), InstrumentModel::getRanges (sources[i]));
+        EXPECT_EQ (pasted[i]["sample"].toString(), sources[i]["sample"].toString());
+    }
+    EXPECT_EQ (a["volume"].toString(), "-20");
+    EXPECT_EQ (pasted[0]["volume"].toString(), "0") << "the sound is a new zone's";
+
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (model.getNumZones(), 2);
+    ASSERT_TRUE (model.redo());
+    ASSERT_EQ (model.getNumZones(), 4);
+    EXPECT_EQ (model.getZone (2), pasted[0]);
+    EXPECT_EQ (model.getZone (3), pasted[1]);
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (model.getNumZones(), 2);
+}
+
+// A redone step finds the zone it edited even where the step that made the
+// zone was undone and redone in between: a paste brings back the same record.
+TEST (InstrumentModel, RedoneStepsFindTheZonesTheyEdited)
+{
+    InstrumentModel model;
+    auto original = model.dropFiles ({ "/s/a.wav" }, 60)[0];
+    model.select (original);
+    model.copySelection();
+    const auto copy = model.paste()[0];
+    model.moveZones ({ copy }, 10, 0);
+    const auto moved = InstrumentModel::getRanges (copy);
+
+    ASSERT_TRUE (model.undo()); // the move
+    ASSERT_TRUE (model.undo()); // the paste
+    EXPECT_EQ (model.getNumZones(), 1);
+    ASSERT_TRUE (model.redo());
+    ASSERT_TRUE (model.redo());
+    ASSERT_EQ (model.getNumZones(), 2);
+    EXPECT_EQ (model.getZone (1), copy);
+    EXPECT_EQ (InstrumentModel::getRanges (copy), moved);
+    EXPECT_FALSE (model.getHistory().canRedo());
+    EXPECT_TRUE (model.getHistory().canUndo());
+
+    // A new, empty instrument starts a new history: no undo reaches into the old one.
+    model.beginLoad ({}, {});
+    model.finishLoad();
+    EXPECT_FALSE (model.getHistory().canUndo());
+    EXPECT_FALSE (model.undo());
+    EXPECT_EQ (model.getNumZones(), 0);
+}
+
+// By default the history keeps three hundred one-zone steps; older ones are let
+// go and what they did stays.
+TEST (InstrumentModel, TheHistoryKeepsThreeHundredSteps)
+{
+    InstrumentModel model;
+    juce::ValueTree zone;
+    {
+        InstrumentModel::Unrecorded setUp (model);
+        zone = model.dropFiles ({ "/s/a.wav" }, 0)[0];
+        model.resizeZone (zone, { 0, 0, 0, 1, 2 });
+    }
+    ASSERT_FALSE (model.getHistory().canUndo());
+    model.select (zone);
+    for (int i = 0; i < 320; ++i)
+    {
+        model.copySelection();
+        model.paste();
+    }
+    int steps = 0;
+    while (model.undo())
+        ++steps;
+    EXPECT_EQ (steps, 300);
+    EXPECT_EQ (model.getNumZones(), 21) << "the first 20 pastes are beyond the history";
 }
 
 TEST (InstrumentModel, ZonesGoOnlyToGroupsThatExist)
@@ -419,6 +534,53 @@ TEST (InstrumentModel, ALoadInSlicesEqualsALoadInOnePiece)
     EXPECT_FALSE (sliced.undo()) << "a load is not undoable";
 }
 
+// After a load in slices, a delete of grouped zones is undone back to the
+// document as it was loaded, byte for byte: each zone in its place and group.
+TEST (InstrumentModel, ADeleteAfterALoadInSlicesUndoesToTheLoadedDocument)
+{
+    // Zones over the map in two groups and none, some with edited parameters.
+    const int count = 1500;
+    juce::XmlElement root ("Instrument");
+    const juce::String ids[] = { "0000000000000000000000000000000a", "0000000000000000000000000000000b" };
+    for (int g = 0; g < 2; ++g)
+    {
+        auto* e = root.createNewChildElement ("Group");
+        e->setAttribute ("GROUP_NAME", g == 0 ? "Soft" : "Loud");
+        e->setAttribute ("GROUP_ID", ids[g]);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const int key = i % 128, layer = (i / 128) % 127;
+        auto r = createDefaultRegion ("/s/s.wav", key, key, layer + 1, layer + 1, key);
+        if (i % 3 != 2)
+            r->setAttribute ("GROUP_ID", ids[i % 3]);
+        if (i % 7 == 0)
+            r->setAttribute ("ampeg_release", 1.25);
+        root.addChildElement (r.release());
+    }
+    zelvotest::TempFolder temp;
+    const auto file = temp.getFile ("grouped.sml");
+    ASSERT_TRUE (root.writeTo (file));
+
+    InstrumentFile document;
+    ASSERT_TRUE (document.readInstrument (file).wasOk());
+    InstrumentModel model;
+    model.beginLoad (document.getGroups(), document.getNotes());
+    const auto& regions = document.getRegions();
+    for (int i = 0; i < regions.size(); i += 100)
+        model.addLoadedRegions (regions.getRawDataPointer() + i, juce::jmin (100, regions.size() - i));
+    model.finishLoad();
+    ASSERT_EQ (model.getNumZones(), count);
+    const auto loaded = InstrumentXml::toText (*model.createDocument());
+
+    for (int i = 0; i < 256; ++i)
+        model.select (model.getZone (i));
+    model.deleteSelection();
+    EXPECT_EQ (model.getNumZones(), count - 256);
+    ASSERT_TRUE (model.undo());
+    EXPECT_EQ (InstrumentXml::toText (*model.createDocument()), loaded);
+}
+
 // A region naming no root key plays from the middle of its keys: the model's
 // ranges must name the same root the sound plays, or a move of such a zone
 // shifts its pitch by a key.
@@ -440,4 +602,277 @@ TEST (InstrumentModel, ARegionWithoutARootKeyHasTheRootItsSoundPlays)
         EXPECT_EQ (InstrumentModel::getRanges (zone).rootKey - InstrumentModel::getRanges (zone).lowKey,
                    played.rootKey.get() - low) << "a move keeps the root's place in the zone";
     }
+}
+
+// A value the player would not play as written is brought into range and counted
+// by opcode, in the order the opcodes first came.
+TEST (InstrumentModel, SfzValuesBroughtIntoRangeAreReportedByOpcode)
+{
+    zelvotest::TempFolder temp;
+    auto sfz = temp.getFile ("loud.sfz");
+    sfz.replaceWithText ("<region> sample=samples/s0.wav volume=20 pan=-300\n<region> sample=samples/s1.wav volume=12\n");
+    InstrumentModel model;
+    SfzImportReport report;
+    ASSERT_TRUE (model.importSfzFile (sfz, &report).wasOk());
+    EXPECT_EQ (report.countOf ("volume"), 2);
+    EXPECT_EQ (report.countOf ("pan"), 1);
+    // Not lovel: its default, 0, plays as 1 without a difference anyone hears.
+    EXPECT_EQ (report.getOpcodes(), juce::StringArray ({ "volume", "pan" })) << report.createText();
+    EXPECT_TRUE (report.createText().contains ("volume (2): out of range")) << report.createText();
+}
+
+// A file that cannot be read is named by file and line and changes nothing; a
+// region whose sample is missing is kept, so that an export still names it.
+TEST (InstrumentModel, AFailedSfzImportNamesTheLineAndAMissingSampleKeepsItsRegion)
+{
+    zelvotest::TempFolder temp;
+    InstrumentModel model;
+    model.dropFiles ({ temp.getFile ("samples/s0.wav").getFullPathName() }, 0);
+    model.getHistory().clearUndoHistory();
+    const auto before = snapshotOf (model);
+
+    auto damaged = temp.getFile ("damaged.sfz");
+    damaged.replaceWithText ("<group> group_label=G\n<region> sample=samples/s1.wav\n<region> sample=samples/s2.wav volume=x\n");
+    const auto result = model.importSfzFile (damaged);
+    ASSERT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains (damaged.getFullPathName() + ", line 3")) << result.getErrorMessage();
+    EXPECT_EQ (snapshotOf (model), before) << "no zone and no group came";
+    EXPECT_FALSE (model.getHistory().canUndo());
+
+    auto missing = temp.getFile ("missing.sfz");
+    missing.replaceWithText ("<region> sample=gone.wav key=40\n<region> sample=samples/s1.wav key=41");
+    ASSERT_TRUE (model.importSfzFile (missing).wasOk());
+    ASSERT_EQ (model.getNumZones(), 3);
+    EXPECT_EQ (InstrumentModel::getRanges (model.getZone (1)).lowKey, 40);
+    EXPECT_EQ (model.getZone (1)["sample"].toString(), temp.getFile ("gone.wav").getFullPathName());
+
+    auto out = temp.getFile ("missing-out.sfz");
+    ASSERT_TRUE (model.exportSfz (out).wasOk());
+    EXPECT_TRUE (out.loadFileAsString().contains ("sample=gone.wav lokey=40")) << out.loadFileAsString();
+}
+
+namespace
+{
+    /** What a zone's sound writes into its region before a save or an export:
+        the parameters read from the region, offsets and loop points limited to
+        its sample's length, as the engine's sounds play them. A region whose
+        sample cannot be read has no sound and is left as it is. */
+    bool writePlayedParameters (juce::XmlElement& region)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (region.getStringAttribute ("sample"))));
+        if (reader == nullptr)
+            return false;
+        ZoneParameters played;
+        played.readFrom (region);
+        played.limitToSample (reader->lengthInSamples);
+        played.writeTo (region);
+        return true;
+    }
+
+    struct SfzRoundTrip : ::testing::Test
+    {
+        zelvotest::TempFolder temp;
+
+        void SetUp() override
+        {
+            temp.getFile ("samples").createDirectory();
+            for (int i = 0; i < 4; ++i)
+                ASSERT_TRUE (zelvotest::writeRampWav (temp.getFile ("samples/s" + juce::String (i) + ".wav"), 400));
+        }
+
+        /** Two groups of 100 regions each, every region with its own values. */
+        juce::File writeTwoGroups()
+        {
+            juce::String text ("<control> default_path=samples\\\n<global> amp_velcurve_127=1\n");
+            for (int g = 0; g < 2; ++g)
+            {
+                text << "<group> group_label=" << (g == 0 ? "Soft layer" : "Loud layer") << " off_by=" << g << "\n";
+                for (int r = 0; r < 100; ++r)
+                {
+                    const int key = 10 + r;
+                    text << "<region> sample=s" << (r % 4) << ".wav lokey=" << key << " hikey=" << key + 2
+                         << " lovel=" << (g == 0 ? 1 : 65) << " hivel=" << (g == 0 ? 64 : 127)
+                         << " pitch_keycenter=" << key + 1 << " tune=" << r - 50 << " volume=" << -0.25 * r
+                         << " pan=" << r * 2 - 100 << " ampeg_attack=" << r * 0.01 << " ampeg_sustain=" << r
+                         << " ampeg_release=" << 0.1 + r * 0.05 << " pitchlfo_shape=" << lfoShapeName (r % 5)
+                         << " amplfo_freq=" << r * 0.1 << " pitch_keytrack=" << 100 - r
+                         << " loop_start=" << r << " loop_end=" << (r % 2 == 0 ? 300 : 0)
+                         << " xfade=" << r / 2 << " bend_up=" << 100 + r << " seq_position=" << r % 3 + 1 << "\n";
+                }
+            }
+            auto file = temp.getFile ("two.sfz");
+            file.replaceWithText (text);
+            return file;
+        }
+
+        static juce::String groupName (const InstrumentModel& model, const juce::String& id)
+        {
+            for (auto& g : model.getGroups())
+                if (g.id == id)
+                    return g.name;
+            return "-";
+        }
+    };
+}
+
+TEST_F (SfzRoundTrip, ImportExportImportGivesTheSameZonesParametersAndGroups)
+{
+    InstrumentModel first;
+    ASSERT_TRUE (first.importSfzFile (writeTwoGroups()).wasOk());
+    ASSERT_EQ (first.getNumZones(), 200);
+    ASSERT_EQ (first.getGroups().size(), 2);
+    EXPECT_EQ (first.getGroups()[0].name, "Soft layer");
+
+    // The values in the editor's units, as a sound reads them from the record.
+    const auto zone = first.getZone (150);
+    EXPECT_EQ (InstrumentModel::getRanges (zone), (Ranges { 61, 60, 62, 65, 127 }));
+    EXPECT_EQ (groupName (first, zone["GROUP_ID"].toString()), "Loud layer");
+    EXPECT_EQ (zone["sample"].toString(), temp.getFile ("samples/s2.wav").getFullPathName());
+    ZoneParameters p;
+    p.readFrom (*InstrumentModel::createRegion (zone));
+    EXPECT_EQ (p.tune.get(), 0);
+    EXPECT_DOUBLE_EQ (p.ampSustain.get(), 0.5);
+    EXPECT_DOUBLE_EQ (p.ampAttack.get(), 0.5);
+    EXPECT_EQ (p.pitchLfo.shape.get(), 0);
+    EXPECT_EQ (p.loopEnd.get(), 300);
+
+    // Exported and compared as the editor writes the zones: as their sounds play them.
+    {
+        const InstrumentModel::RegionRefresher refresh (writePlayedParameters);
+        auto sfz = temp.getFile ("out/again.sfz");
+        sfz.getParentDirectory().createDirectory();
+        ASSERT_TRUE (first.exportSfz (sfz, refresh).wasOk());
+        EXPECT_TRUE (sfz.loadFileAsString().contains ("sample=../samples/s0.wav")) << "relative sample paths";
+
+        InstrumentModel second;
+        ASSERT_TRUE (second.importSfzFile (sfz).wasOk());
+        ASSERT_EQ (second.getNumZones(), 200);
+
+        const auto a = first.createDocument (refresh);
+        const auto b = second.createDocument (refresh);
+        auto regionsA = a->getChildWithTagNameIterator ("Region");
+        auto regionsB = b->getChildWithTagNameIterator ("Region");
+        auto ia = regionsA.begin(), ib = regionsB.begin();
+        for (int i = 0; i < 200; ++i, ++ia, ++ib)
+        {
+            SCOPED_TRACE ("zone " + std::to_string (i));
+            auto& ra = **ia;
+            auto& rb = **ib;
+            EXPECT_EQ (groupName (first, ra.getStringAttribute ("GROUP_ID")), groupName (second, rb.getStringAttribute ("GROUP_ID")));
+            ra.removeAttribute ("GROUP_ID");
+            rb.removeAttribute ("GROUP_ID");
+            EXPECT_TRUE (ra.isEquivalentTo (&rb, true)) << ra.toString().toStdString() << "\n"
+                                                        << rb.toString().toStdString();
+        }
+    }
+}
+
+TEST_F (SfzRoundTrip, ExportAndReimportKeepEveryOpcodeAndControlDefaults)
+{
+    // What libraries use: controller defaults, round robins, crossfades, release
+    // triggers, choke groups, keyswitches, filters, a bend down, a region that
+    // no key plays; the editor plays some, keeps the rest as the file wrote them.
+    const juce::String library = "<control> default_path=samples/ set_cc7=100 set_cc10=64 label_cc7=Volume note_offset=12 octave_offset=-1\n"
+                                 "<global> amplitude_oncc7=100 pan_oncc10=100 volume_oncc7=6 ampeg_release_oncc72=2 sw_lokey=24 sw_hikey=26 sw_default=24\n"
+                                 "<group> group_label=Sustain seq_length=2 xf_velcurve=power group=1 off_by=2 polyphony=4 sw_last=24\n"
+                                 "<region> sample=s0.wav lokey=40 hikey=45 pitch_keycenter=42 seq_position=1 lorand=0 hirand=0.5 xfin_lovel=1 xfin_hivel=64 "
+                                 "amp_velcurve_100=0.9 transpose=12 cutoff=1000 resonance=3 fil_type=lpf_2p bend_down=-300 loop_mode=one_shot end=399\n"
+                                 "<region> sample=s1.wav lokey=40 hikey=45 seq_position=2 xfout_lovel=64 xfout_hivel=127 xf_keycurve=gain "
+                                 "loop_mode=loop_continuous loop_start=10 loop_end=300\n"
+                                 "<group> group_label=Release trigger=release rt_decay=6\n"
+                                 "<region> sample=s2.wav lokey=40 hikey=45\n"
+                                 "<region> sample=s3.wav hikey=-1 on_locc64=64 on_hicc64=127\n";
+    auto sfz = temp.getFile ("library.sfz");
+    sfz.replaceWithText (library);
+
+    InstrumentModel first;
+    SfzImportReport report;
+    ASSERT_TRUE (first.importSfzFile (sfz, &report).wasOk());
+    ASSERT_EQ (first.getNumZones(), 4);
+    for (auto* opcode : { "trigger", "amplitude_oncc7", "pan_oncc10", "on_locc64" })
+        EXPECT_GT (report.countOf (opcode), 0) << opcode;
+    for (auto* opcode : { "lokey", "bend_down", "loop_start", "group_label", "default_path", "set_cc7", "seq_position",
+                          "xfin_lovel", "amp_velcurve_100", "transpose", "cutoff", "sw_last" })
+        EXPECT_EQ (report.countOf (opcode), 0) << opcode;
+
+    // Saved as the editor saves it (each region as its sound plays it) and opened again.
+    const InstrumentModel::RegionRefresher played (writePlayedParameters);
+    auto sml = temp.getFile ("library.sml");
+    ASSERT_TRUE (first.save (sml, played).wasOk());
+    InstrumentModel reopened;
+    ASSERT_TRUE (reopened.load (sml).wasOk());
+
+    auto out = temp.getFile ("out/library.sfz");
+    out.getParentDirectory().createDirectory();
+    ASSERT_TRUE (reopened.exportSfz (out, played).wasOk());
+    const auto text = out.loadFileAsString();
+    // The note offsets are played by moving the regions' keys, so they are not written again.
+    EXPECT_TRUE (text.contains ("\n<control> set_cc7=100 set_cc10=64 label_cc7=Volume\n")) << text;
+    EXPECT_FALSE (text.contains ("default_path")) << "sample paths already hold it:\n"
+                                                  << text;
+    EXPECT_EQ (text.indexOf ("set_cc7"), text.lastIndexOf ("set_cc7")) << text;
+    EXPECT_TRUE (text.contains (" bend_down=-300 ")) << text;
+    EXPECT_TRUE (text.contains (" bend_down=-200 ")) << "the default bend, in the format's sign:\n"
+                                                     << text;
+    EXPECT_TRUE (text.contains ("sample=../samples/s3.wav lokey=0 hikey=-1 ")) << text;
+    EXPECT_FALSE (text.contains ("keyless")) << text;
+    EXPECT_TRUE (text.contains (" loop_start=10 loop_end=300 ")) << text;
+    EXPECT_EQ (text.indexOf ("loop_start"), text.lastIndexOf ("loop_start")) << "no loop points where the zone has none:\n"
+                                                                             << text;
+
+    InstrumentModel second;
+    ASSERT_TRUE (second.importSfzFile (out).wasOk());
+    const auto a = reopened.createDocument (played);
+    const auto b = second.createDocument (played);
+    ASSERT_EQ (a->getNumChildElements(), b->getNumChildElements());
+    auto regionsB = b->getChildWithTagNameIterator ("Region");
+    auto ib = regionsB.begin();
+    for (auto* ra : a->getChildWithTagNameIterator ("Region"))
+    {
+        auto& rb = **ib;
+        ++ib;
+        SCOPED_TRACE (ra->getStringAttribute ("sample").toStdString());
+        EXPECT_EQ (ra->getNumAttributes(), rb.getNumAttributes()) << ra->toString() << "\n"
+                                                                  << rb.toString();
+        for (int i = 0; i < ra->getNumAttributes(); ++i)
+        {
+            const auto name = ra->getAttributeName (i);
+            if (name != "GROUP_ID")
+            {
+                EXPECT_EQ (ra->getAttributeValue (i), rb.getStringAttribute (name, "(absent)")) << name;
+            }
+        }
+    }
+}
+
+TEST (SfzWriter, SamplePathsAreRelativeWhereTheyShareAFolder)
+{
+    const std::tuple<const char*, const char*, const char*> paths[] = {
+        { "/data/inst/a.wav", "/data/inst", "a.wav" },
+        { "/data/inst/sub/a b.wav", "/data/inst", "sub/a b.wav" },
+        { "/data/samples/a.wav", "/data/inst", "../samples/a.wav" },
+        { "/media/disk/a.wav", "/data/inst", "/media/disk/a.wav" },
+        { "/data/inst/*takes/*a.wav", "/data/inst", "*takes\\*a.wav" }, // "/*" would open a comment
+        { "/*disk/a.wav", "/data/inst", "\\*disk/a.wav" },
+    };
+    for (auto& [sample, folder, expected] : paths)
+        EXPECT_EQ (SfzWriter::samplePath (juce::File (sample), juce::File (folder)), expected) << sample;
+}
+
+TEST (SfzWriter, UngroupedRegionsComeFirstThenOneGroupEach)
+{
+    auto doc = juce::parseXML ("<Instrument><Group GROUP_NAME=\"A\" GROUP_ID=\"1\"/><Group GROUP_NAME=\"B\" GROUP_ID=\"2\"/>"
+                               "<Region sample=\"/d/x.wav\" lokey=\"1\" GROUP_ID=\"2\"/><Region sample=\"/d/y.wav\" lokey=\"2\"/>"
+                               "<Region sample=\"/d/z.wav\" lokey=\"3\" loop_start=\"0\" loop_end=\"9\" GROUP_ID=\"1\"/>"
+                               "<Region sample=\"/d/w.wav\" lokey=\"4\" GROUP_ID=\"9\" odd=\"two&#10;lines\"/></Instrument>");
+    const auto text = SfzWriter::createText (*doc, juce::File ("/d/i.sfz"));
+    EXPECT_EQ (text.fromFirstOccurrenceOf ("\n\n", false, false),
+               "<region> sample=y.wav lokey=2\n"
+               "<region> sample=w.wav lokey=4 odd=two lines\n"
+               "\n<group> group_label=A\n"
+               "<region> sample=z.wav lokey=3 loop_start=0 loop_end=9 loop_mode=loop_continuous\n"
+               "\n<group> group_label=B\n"
+               "<region> sample=x.wav lokey=1\n");
 }
