@@ -252,7 +252,6 @@ void InstrumentModel::beginLoad (const juce::Array<InstrumentFile::Group>& loade
 
 void InstrumentModel::addLoadedRegions (const juce::XmlElement* const* regions, int count)
 {
-    jassert (loading);
     appendLoaded (regions, count);
     if (count > 0)
         notifyEdited();

@@ -61,7 +61,9 @@ public:
     /** A load in slices, for a window that keeps painting while a large
         instrument comes in: the read document's groups and notes first, then
         its regions a slice at a time, then the end. None of it is undoable;
-        the history, the selection and the clipboard start afresh. */
+        the history, the selection and the clipboard start afresh. Regions
+        added after the end join the instrument the same way, outside the
+        history (a document read by the map adds them one by one). */
     void beginLoad (const juce::Array<InstrumentFile::Group>& groups, const juce::StringArray& notes);
     void addLoadedRegions (const juce::XmlElement* const* regions, int count);
     void finishLoad();
