@@ -299,9 +299,12 @@ void SampleTreeView::followGroups()
         return;
 
     renumberGroups();
-    // A group that came back (an undone ungroup) takes its zones' rows again.
-    for (auto& entry : sampleItems)
-        fileItem (*entry.second);
+    // A group that came back (an undone ungroup) takes its zones' rows again,
+    // in the map's order.
+    if (grid != nullptr)
+        for (auto* zone : grid->getZones())
+            if (auto* item = findSampleItem (zone))
+                fileItem (*item);
     updateSelectionControls();
 }
 

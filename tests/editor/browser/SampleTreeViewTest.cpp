@@ -131,6 +131,8 @@ TEST_F (TreeTest, ThreeUngroupedZonesAreGroupedIntoANewGroupAtTheEnd)
     EXPECT_EQ (grid.getNumSelected(), 3);
     for (auto* z : { a, b, c })
         EXPECT_EQ (z->getGroupId(), group->groupId);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (group->getSubItem (i), view.findSampleItem (grid.getZone (i))) << "rows in the map's order";
     EXPECT_TRUE (grid.getDocument().hasChangedSinceSaved()) << "grouping changes the document";
     EXPECT_FALSE (enabled ("Group Samples"));
     EXPECT_TRUE (enabled ("Ungroup Samples"));
