@@ -134,10 +134,15 @@ void SampleMapGrid::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
     auto* zone = addZone (std::make_unique<SampleZone> (this, record));
     views[InstrumentModel::identityOf (record)] = zone;
     newZones.add (zone);
-    // Map order is model order: a zone brought back by an undo goes where it was.
-    const int index = parent.indexOf (record);
-    if (index >= 0 && index < getNumZones() - 1)
-        moveZoneTo (zone, index);
+    // Map order is model order: a zone brought back by an undo goes where it
+    // was. Most come at the end (a load, a drop, a paste): no search for those.
+    const int last = parent.getNumChildren() - 1;
+    if (parent.getChild (last) != record)
+    {
+        const int index = parent.indexOf (record);
+        if (index >= 0 && index < getNumZones() - 1)
+            moveZoneTo (zone, index);
+    }
     updateZoneBounds (zone);
 }
 

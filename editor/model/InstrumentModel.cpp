@@ -390,7 +390,7 @@ juce::var InstrumentModel::storedValue (const juce::String& text)
 juce::ValueTree InstrumentModel::recordOf (const juce::XmlElement& region)
 {
     juce::ValueTree record (region.getTagName());
-    for (int i = 0; i < region.getNumAttributes(); ++i)
+    for (int i = 0, count = region.getNumAttributes(); i < count; ++i)
         record.setProperty (region.getAttributeName (i), storedValue (region.getAttributeValue (i)), nullptr);
     for (auto* child : region.getChildIterator())
         record.appendChild (juce::ValueTree::fromXml (*child), nullptr);

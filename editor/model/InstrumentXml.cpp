@@ -529,7 +529,7 @@ namespace InstrumentXml
         {
             if (e.isTextElement())
                 return isClean (e.getText());
-            for (int i = 0; i < e.getNumAttributes(); ++i)
+            for (int i = 0, count = e.getNumAttributes(); i < count; ++i)
                 if (! isClean (e.getAttributeValue (i)))
                     return false;
             for (auto* child : e.getChildIterator())
@@ -545,7 +545,7 @@ namespace InstrumentXml
                 e.setText (cleaned (e.getText()));
                 return;
             }
-            for (int i = 0; i < e.getNumAttributes(); ++i)
+            for (int i = 0, count = e.getNumAttributes(); i < count; ++i)
                 if (! isClean (e.getAttributeValue (i)))
                     e.setAttribute (e.getAttributeName (i), cleaned (e.getAttributeValue (i)));
             for (auto* child : e.getChildIterator())

@@ -37,7 +37,7 @@ namespace
         out << "<region>";
         const auto sample = region.getStringAttribute ("sample");
         out << " sample=" << oneLine (SfzWriter::samplePath (juce::File::isAbsolutePath (sample) ? juce::File (sample) : folder.getChildFile (sample), folder));
-        for (int i = 0; i < region.getNumAttributes(); ++i)
+        for (int i = 0, count = region.getNumAttributes(); i < count; ++i)
         {
             const auto name = region.getAttributeName (i);
             const auto value = opcodeValue (region, name, region.getAttributeValue (i));
@@ -77,7 +77,7 @@ juce::String SfzWriter::createText (const juce::XmlElement& instrument, const ju
     juce::StringArray controlLines;
     std::set<juce::String> controlNames;
     for (auto* region : instrument.getChildWithTagNameIterator ("Region"))
-        for (int i = 0; i < region->getNumAttributes(); ++i)
+        for (int i = 0, count = region->getNumAttributes(); i < count; ++i)
             if (const auto name = region->getAttributeName (i); SfzOpcodes::isControlOpcode (name) && controlNames.insert (name).second)
                 controlLines.add (name + "=" + oneLine (region->getAttributeValue (i)));
     if (! controlLines.isEmpty())

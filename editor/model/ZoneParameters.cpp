@@ -84,14 +84,6 @@ namespace
         return spec.percentOfFraction ? field * 100.0 : field;
     }
 
-    double readField (const juce::XmlElement& e, const OpcodeSpec& spec)
-    {
-        if (spec.type == OpcodeSpec::Type::word)
-            return spec.numberOfWord (e.getStringAttribute (spec.name));
-        const double v = readDouble (e, spec);
-        return spec.percentOfFraction ? v * 0.01 : v;
-    }
-
     /** Both oscillators know the same shapes. */
     const OpcodeSpec& lfoShapes() { return row ("pitchlfo_shape"); }
 }
@@ -131,9 +123,36 @@ juce::String formatOpcodeDouble (double value)
 
 void ZoneParameters::readFrom (const juce::XmlElement& e)
 {
-    for (auto& spec : OpcodeTable::rows())
-        if (spec.hasField())
-            spec.set (*this, readField (e, spec));
+    // One pass over the element's attributes, each found in the table by its
+    // name: a region holds a few dozen, the table has many more rows, and an
+    // element finds an attribute by comparing names one by one.
+    const auto& rows = OpcodeTable::rows();
+    std::vector<const juce::String*> written (rows.size(), nullptr);
+    for (int i = 0, count = e.getNumAttributes(); i < count; ++i)
+        if (const auto* spec = OpcodeTable::find (e.getAttributeName (i)))
+        {
+            auto& value = written[(size_t) (spec - rows.data())];
+            if (value == nullptr) // the first of two alike is the one read
+                value = &e.getAttributeValue (i);
+        }
+
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        const auto& spec = rows[r];
+        if (! spec.hasField())
+            continue;
+        const auto* text = written[r];
+        double v;
+        if (spec.type == OpcodeSpec::Type::word)
+            v = spec.numberOfWord (text != nullptr ? *text : juce::String());
+        else
+        {
+            v = text != nullptr ? readValue (*text, spec, nullptr) : spec.fallback;
+            if (spec.percentOfFraction)
+                v *= 0.01;
+        }
+        spec.set (*this, v);
+    }
 
     // Without a root key the zone plays from the middle of its keys, where the
     // map shows the root.
@@ -160,7 +179,7 @@ void ZoneParameters::readVelocityCurve (const juce::XmlElement& e)
     std::array<double, 128> points;
     points.fill (-1.0);
     bool any = false;
-    for (int i = 0; i < e.getNumAttributes(); ++i)
+    for (int i = 0, count = e.getNumAttributes(); i < count; ++i)
     {
         const auto& name = e.getAttributeName (i);
         if (! name.startsWith (prefix))
@@ -233,7 +252,7 @@ void ZoneParameters::readControllers (const juce::XmlElement& e)
         return juce::jlimit (0.0, 127.0, std::isfinite (v) ? v : 0.0) / 127.0;
     };
 
-    for (int i = 0; i < e.getNumAttributes(); ++i)
+    for (int i = 0, count = e.getNumAttributes(); i < count; ++i)
     {
         const auto& name = e.getAttributeName (i);
         if (! name.contains ("_cc") && ! name.contains ("_oncc"))
