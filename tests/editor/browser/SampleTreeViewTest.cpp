@@ -2,6 +2,7 @@
 #include "browser/SampleTreeView.h"
 #include "browser/GroupNameComponent.h"
 #include "map/SampleMapGrid.h"
+#include "map/SfzImport.h"
 #include "TestFixtures.h"
 #include "JuceTestSupport.h"
 
@@ -469,6 +470,31 @@ TEST_F (TreeTest, GroupingAndUngroupingAreStepsOfTheirOwnInTheUndoHistory)
             EXPECT_EQ (groupRows(), "New Group") << s.name;
         }
     }
+}
+
+// An imported library's groups come with its zones, and go and come back with
+// them on undo and redo: the tree shows what the instrument holds each time.
+TEST_F (TreeTest, AnImportedLibrarysGroupsFollowUndoAndRedo)
+{
+    auto* loose = add (0, 2);
+    const auto sfz = temp.getFile ("kit.sfz");
+    sfz.replaceWithText ("<group> group_label=Soft hivel=63\n<region> sample=kick.wav key=36\n<region> sample=kick.wav key=38\n"
+                         "<group> group_label=Loud lovel=64\n<region> sample=kick.wav key=36\n");
+    ASSERT_TRUE (SfzImport::importFile (grid, sfz).wasOk());
+    settle();
+
+    auto expectShown = [&] (const char* when, const char* groups, std::vector<int> zonesPerGroup) {
+        EXPECT_EQ (groupRows(), groups) << when;
+        for (int i = 0; i < (int) zonesPerGroup.size(); ++i)
+            EXPECT_EQ (view.getGroupItem (i)->getNumSubItems(), zonesPerGroup[(size_t) i]) << when << ", group " << i;
+        EXPECT_EQ (view.findSampleItem (loose)->getParentItem(), &view.getRootItem()) << when;
+    };
+    expectShown ("imported", "Soft|Loud", { 2, 1 });
+    grid.undo();
+    EXPECT_EQ (grid.getNumZones(), 1);
+    expectShown ("undone", "", {});
+    grid.redo();
+    expectShown ("redone", "Soft|Loud", { 2, 1 });
 }
 
 namespace
