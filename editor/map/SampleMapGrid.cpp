@@ -213,16 +213,22 @@ void SampleMapGrid::showChangedZones()
 void SampleMapGrid::selectionChanged()
 {
     // The map's own selection follows the instrument's (an undone delete
-    // brings its zones back selected).
+    // brings its zones back selected). A change the map made itself is
+    // already the map's: comparing the two sets for each zone of a Select
+    // All would take time growing with the cube of the zones.
+    if (followingModelSelection)
+        return;
     const juce::ScopedValueSetter<bool> following (followingModelSelection, true);
-    juce::Array<SampleZone*> selected;
+    std::unordered_set<SampleZone*> selected;
+    juce::Array<SampleZone*> inOrder;
     for (auto& record : model.getSelection())
         if (auto* zone = viewOf (record))
-            selected.add (zone);
+            if (selected.insert (zone).second)
+                inOrder.add (zone);
     for (auto* z : juce::Array<SampleZone*> (getItemArray()))
-        if (! selected.contains (z))
+        if (selected.count (z) == 0)
             deselect (z);
-    for (auto* z : selected)
+    for (auto* z : inOrder)
         if (! isSelected (z))
             addToSelection (z);
 }

@@ -4,6 +4,7 @@
 #include "SfzReader.h"
 #include "SfzWriter.h"
 #include "ZoneParameters.h"
+#include <unordered_set>
 
 const juce::Identifier InstrumentModel::regionType ("Region");
 const juce::Identifier InstrumentModel::groupType ("Group");
@@ -105,18 +106,18 @@ private:
 class InstrumentModel::SelectOnUndo : public juce::UndoableAction
 {
 public:
-    SelectOnUndo (juce::Array<juce::ValueTree>& s, juce::Array<juce::ValueTree> z) : selection (s), zones (std::move (z)) { }
+    SelectOnUndo (InstrumentModel& m, juce::Array<juce::ValueTree> z) : model (m), zones (std::move (z)) { }
 
     bool perform() override { return true; }
     bool undo() override
     {
         for (auto& z : zones)
-            selection.addIfNotAlreadyThere (z);
+            model.addToSelection (z);
         return true;
     }
 
 private:
-    juce::Array<juce::ValueTree>& selection;
+    InstrumentModel& model;
     juce::Array<juce::ValueTree> zones;
 };
 
@@ -151,22 +152,29 @@ class InstrumentModel::RemoveZonesAction : public juce::UndoableAction
 public:
     RemoveZonesAction (juce::ValueTree& z, const juce::Array<juce::ValueTree>& doomed) : zones (z)
     {
+        // One pass over the instrument finds them in ascending order of the
+        // places they had: searching it for each would take time growing with
+        // the square of the zones when all of a large instrument go.
+        std::unordered_set<const void*> wanted;
         for (auto& zone : doomed)
-            if (zone.isAChildOf (zones) && ! removed.contains (zone))
+            wanted.insert (identityOf (zone));
+        for (int i = 0; i < zones.getNumChildren() && ! wanted.empty(); ++i)
+        {
+            auto zone = zones.getChild (i);
+            if (wanted.erase (identityOf (zone)) > 0)
+            {
                 removed.add (zone);
-        // Back in ascending order of the places they had.
-        std::sort (removed.begin(), removed.end(), [this] (const juce::ValueTree& a, const juce::ValueTree& b) {
-            return zones.indexOf (a) < zones.indexOf (b);
-        });
-        for (auto& zone : removed)
-            places.add (zones.indexOf (zone));
+                places.add (i);
+            }
+        }
     }
     bool isEmpty() const noexcept { return removed.isEmpty(); }
 
     bool perform() override
     {
-        for (auto& zone : removed)
-            zones.removeChild (zone, nullptr);
+        // From the last: each earlier zone is still at its place.
+        for (int i = removed.size(); --i >= 0;)
+            zones.removeChild (places[i], nullptr);
         return true;
     }
     bool undo() override
@@ -229,7 +237,7 @@ void InstrumentModel::startLoad (const juce::Array<InstrumentFile::Group>& loade
 {
     undoManager.clearUndoHistory();
     gestureDepth = 0;
-    selection.clear();
+    setSelection ({});
     clipboard.clear(); // its zones belonged to the instrument before
     zones.removeAllChildren (nullptr);
     groups = loadedGroups;
@@ -506,7 +514,10 @@ void InstrumentModel::resizeZone (const juce::ValueTree& zone, Ranges r)
 
 bool InstrumentModel::dropStaleSelection()
 {
-    return selection.removeIf ([this] (const juce::ValueTree& z) { return ! z.isAChildOf (zones); }) > 0;
+    const bool dropped = selection.removeIf ([this] (const juce::ValueTree& z) { return ! z.isAChildOf (zones); }) > 0;
+    if (dropped)
+        setSelection (selection);
+    return dropped;
 }
 
 void InstrumentModel::deleteZones (const juce::Array<juce::ValueTree>& removed)
@@ -523,7 +534,7 @@ void InstrumentModel::deleteZones (const juce::Array<juce::ValueTree>& removed)
     const bool deselected = dropStaleSelection();
     if (any)
     {
-        undoManager.perform (new SelectOnUndo (selection, doomed));
+        undoManager.perform (new SelectOnUndo (*this, doomed));
         notifyEdited();
     }
     if (deselected)
@@ -777,15 +788,38 @@ juce::Result InstrumentModel::exportSfz (const juce::File& sfzFile, const Region
 }
 
 //==============================================================================
+bool InstrumentModel::addToSelection (const juce::ValueTree& zone)
+{
+    // Kept by identity too: a Select All of a large instrument would otherwise
+    // search the growing selection for every zone.
+    if (! selectedKeys.insert (identityOf (zone)).second)
+        return false;
+    selection.add (zone);
+    return true;
+}
+
+void InstrumentModel::setSelection (juce::Array<juce::ValueTree> zonesSelected)
+{
+    selection.clearQuick();
+    selectedKeys.clear();
+    for (auto& zone : zonesSelected)
+        addToSelection (zone);
+}
+
+bool InstrumentModel::isSelected (const juce::ValueTree& zone) const
+{
+    return selectedKeys.count (identityOf (zone)) > 0;
+}
+
 void InstrumentModel::select (const juce::ValueTree& zone)
 {
-    if (zone.isAChildOf (zones) && selection.addIfNotAlreadyThere (zone))
+    if (zone.isAChildOf (zones) && addToSelection (zone))
         notifySelection();
 }
 
 void InstrumentModel::deselect (const juce::ValueTree& zone)
 {
-    if (selection.contains (zone))
+    if (selectedKeys.erase (identityOf (zone)) > 0)
     {
         selection.removeFirstMatchingValue (zone);
         notifySelection();
@@ -794,9 +828,10 @@ void InstrumentModel::deselect (const juce::ValueTree& zone)
 
 void InstrumentModel::selectAll()
 {
-    selection.clear();
+    juce::Array<juce::ValueTree> all;
     for (const auto& zone : zones)
-        selection.add (zone);
+        all.add (zone);
+    setSelection (std::move (all));
     notifySelection();
 }
 
@@ -804,7 +839,7 @@ void InstrumentModel::deselectAll()
 {
     if (selection.isEmpty())
         return;
-    selection.clear();
+    setSelection ({});
     notifySelection();
 }
 
@@ -824,7 +859,7 @@ juce::Array<juce::ValueTree> InstrumentModel::paste()
         copies.add (createZone (zone.getProperty (sample).toString(), getRanges (zone)));
     beginEdit ("paste zone(s).");
     appendZones (copies);
-    selection = copies;
+    setSelection (copies);
     notifySelection();
     return copies;
 }

@@ -5,6 +5,7 @@
 #include "SfzImportReport.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 struct SfzInstrument;
@@ -201,7 +202,7 @@ public:
     void deselect (const juce::ValueTree&);
     void selectAll();
     void deselectAll();
-    bool isSelected (const juce::ValueTree& zone) const { return selection.contains (zone); }
+    bool isSelected (const juce::ValueTree& zone) const;
 
     /** Notes the selected zones; paste adds a new zone on each of them as it is
         then (its sample and place, every other value a new zone's), and selects
@@ -249,6 +250,11 @@ private:
     static void prepareImportedRegion (juce::XmlElement& region, SfzImportReport& report);
     juce::Array<InstrumentFile::Group> groups;
     juce::Array<juce::ValueTree> selection, clipboard;
+    /** The selection's zones by identity, for finding one among many. */
+    std::unordered_set<const void*> selectedKeys;
+    /** True when the zone was not selected yet; tells nobody. */
+    bool addToSelection (const juce::ValueTree&);
+    void setSelection (juce::Array<juce::ValueTree>);
     juce::StringArray loadNotes;
     juce::UndoManager undoManager;
     History history { *this };
