@@ -130,7 +130,7 @@ void TreeViewSampleItem::itemSelectionChanged (bool isNowSelected)
     // then already selected, and deselecting an unselected zone does nothing.
     if (isNowSelected && zone.isVisible())
     {
-        if (! grid->isSelected (&zone))
+        if (! grid->isZoneSelected (&zone))
             grid->addToSelection (&zone);
         return;
     }

@@ -404,8 +404,9 @@ void SampleMapGrid::deleteSelected()
 
 void SampleMapGrid::selectAllZones()
 {
+    // Each add finds out itself whether the zone is selected already.
     for (auto* z : getZones())
-        if (z->isVisible() && ! isSelected (z))
+        if (z->isVisible())
             addToSelection (z);
 }
 

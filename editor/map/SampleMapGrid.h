@@ -117,6 +117,12 @@ public:
     void deleteSelected();
     /** Selects every zone that is shown (hidden zones cannot be selected). */
     void selectAllZones();
+    /** Whether the zone is selected, found without searching the selection
+        (which the tree asks for each row a Select All selects). */
+    bool isZoneSelected (SampleZone* zone) const
+    {
+        return zone->isInInstrument() ? model.isSelected (zone->getRecord()) : getItemArray().contains (zone);
+    }
     /** Places the zones by what their samples tell (AutoMapper), as one undo step.
         Zones whose root key cannot be found stay where they are. Returns the
         number of zones placed. */
