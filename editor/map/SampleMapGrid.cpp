@@ -228,9 +228,25 @@ void SampleMapGrid::selectionChanged()
     for (auto* z : juce::Array<SampleZone*> (getItemArray()))
         if (selected.count (z) == 0)
             deselect (z);
-    for (auto* z : inOrder)
-        if (! isSelected (z))
+    selectMany (inOrder);
+}
+
+void SampleMapGrid::selectMany (const juce::Array<SampleZone*>& zones)
+{
+    SampleZone* last = nullptr;
+    {
+        const juce::ScopedValueSetter<bool> many (selectingMany, true);
+        // Each add finds out itself whether the zone is selected already.
+        for (auto* z : zones)
+        {
+            const int before = getNumSelected();
             addToSelection (z);
+            if (getNumSelected() != before)
+                last = z;
+        }
+    }
+    if (last != nullptr && last->isShowing())
+        last->grabKeyboardFocus();
 }
 
 void SampleMapGrid::regionsLoaded()
@@ -404,10 +420,11 @@ void SampleMapGrid::deleteSelected()
 
 void SampleMapGrid::selectAllZones()
 {
-    // Each add finds out itself whether the zone is selected already.
+    juce::Array<SampleZone*> shown;
     for (auto* z : getZones())
         if (z->isVisible())
-            addToSelection (z);
+            shown.add (z);
+    selectMany (shown);
 }
 
 int SampleMapGrid::autoMap (const juce::Array<SampleZone*>& zonesToPlace)
@@ -521,7 +538,7 @@ void SampleMapGrid::itemSelected (SampleZone* zone)
         model.select (zone->getRecord());
     }
     zone->setToggleState (true, juce::dontSendNotification);
-    zone->toFront (true);
+    zone->toFront (! selectingMany);
     repaint();
     updateRootKeyMarker (zone);
     updateMultiZoneMode();

@@ -226,6 +226,11 @@ private:
     /** The zone drawing each record, under the record's identity. */
     std::unordered_map<const void*, SampleZone*> views;
     bool followingModelSelection = false;
+    /** While many zones are selected at once, each comes to the front and
+        only the last takes the keyboard focus: asking the window system for
+        the focus once per zone made a Select All of thousands take seconds. */
+    bool selectingMany = false;
+    void selectMany (const juce::Array<SampleZone*>&);
     int regionsLoadedCount = 0;
 
     SampleZone* viewOf (const juce::ValueTree& record) const;
