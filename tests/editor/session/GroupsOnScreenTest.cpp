@@ -74,15 +74,7 @@ TEST (GroupsOnScreen, GroupRenameUndoUngroupAndSave)
     editor.screenshot ("g07-kick-ungrouped");
 
     // Saved under a name: Ctrl+S asks for one.
-    editor.key ("ctrl+s");
-    const auto dialog = editor.waitForWindow ("Save Instrument", 5000);
-    ASSERT_FALSE (dialog.isEmpty());
-    editor.xdotool ({ "windowfocus", "--sync", dialog });
-    editor.click ({ 650, 587 }); // the dialog's file name box, the dialog centred
-    editor.xdotool ({ "key", "ctrl+a" });
-    editor.xdotool ({ "type", "--delay", "20", saved.getFullPathName() });
-    editor.click ({ 885, 626 }); // its Save button
-    editor.windowGone ("Save Instrument");
+    ASSERT_TRUE (editor.saveUnderName (saved));
     EXPECT_EQ (editor.waitForTitle ("drums.sml - ZelvoMap"), "drums.sml - ZelvoMap");
     editor.screenshot ("g08-saved");
 

@@ -117,16 +117,7 @@ TEST (TwoLayerInstrumentOnScreen, AutoMapWithC3InspectSaveNewOpenRecent)
     editor.key ("ctrl+minus");
 
     // Saved under a name: Ctrl+S asks for one.
-    editor.key ("ctrl+s");
-    const auto dialog = editor.waitForWindow ("Save Instrument", 5000);
-    ASSERT_FALSE (dialog.isEmpty());
-    editor.xdotool ({ "windowfocus", "--sync", dialog });
-    editor.click ({ 650, 587 }); // the dialog's file name box, the dialog centred
-    editor.xdotool ({ "key", "ctrl+a" });
-    editor.xdotool ({ "type", "--delay", "20", saved.getFullPathName() });
-    editor.screenshot ("t05a-name-typed");
-    editor.click ({ 885, 626 }); // its Save button
-    editor.windowGone ("Save Instrument");
+    ASSERT_TRUE (editor.saveUnderName (saved, "t05a-name-typed"));
     EXPECT_EQ (editor.waitForTitle ("two-layers.sml - ZelvoMap"), "two-layers.sml - ZelvoMap");
     editor.screenshot ("t05-saved");
     ASSERT_TRUE (saved.existsAsFile());

@@ -109,6 +109,26 @@ namespace zelvotest
             return false;
         }
 
+        /** Ctrl+S for a document that has no name yet: the name typed into the
+            save dialog (centred on the display) and its Save button pressed.
+            With typedShot, a screenshot shows the name typed. False when no
+            dialog came, or it did not go. */
+        bool saveUnderName (const juce::File& file, const juce::String& typedShot = {})
+        {
+            key ("ctrl+s");
+            const auto dialog = waitForWindow ("Save Instrument", 5000);
+            if (dialog.isEmpty())
+                return false;
+            xdotool ({ "windowfocus", "--sync", dialog });
+            click ({ 650, 587 }); // the dialog's file name box
+            xdotool ({ "key", "ctrl+a" });
+            xdotool ({ "type", "--delay", "20", file.getFullPathName() });
+            if (typedShot.isNotEmpty())
+                screenshot (typedShot);
+            click ({ 885, 626 }); // its Save button
+            return windowGone ("Save Instrument");
+        }
+
         /** The main window's name as the window system has it. */
         juce::String title() { return xdotool ({ "getwindowname", window }); }
 

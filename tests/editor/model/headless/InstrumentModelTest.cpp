@@ -682,30 +682,8 @@ namespace
                 ASSERT_TRUE (zelvotest::writeRampWav (temp.getFile ("samples/s" + juce::String (i) + ".wav"), 400));
         }
 
-        /** Two groups of 100 regions each, every region with its own values. */
-        juce::File writeTwoGroups()
-        {
-            juce::String text ("<control> default_path=samples\\\n<global> amp_velcurve_127=1\n");
-            for (int g = 0; g < 2; ++g)
-            {
-                text << "<group> group_label=" << (g == 0 ? "Soft layer" : "Loud layer") << " off_by=" << g << "\n";
-                for (int r = 0; r < 100; ++r)
-                {
-                    const int key = 10 + r;
-                    text << "<region> sample=s" << (r % 4) << ".wav lokey=" << key << " hikey=" << key + 2
-                         << " lovel=" << (g == 0 ? 1 : 65) << " hivel=" << (g == 0 ? 64 : 127)
-                         << " pitch_keycenter=" << key + 1 << " tune=" << r - 50 << " volume=" << -0.25 * r
-                         << " pan=" << r * 2 - 100 << " ampeg_attack=" << r * 0.01 << " ampeg_sustain=" << r
-                         << " ampeg_release=" << 0.1 + r * 0.05 << " pitchlfo_shape=" << lfoShapeName (r % 5)
-                         << " amplfo_freq=" << r * 0.1 << " pitch_keytrack=" << 100 - r
-                         << " loop_start=" << r << " loop_end=" << (r % 2 == 0 ? 300 : 0)
-                         << " xfade=" << r / 2 << " bend_up=" << 100 + r << " seq_position=" << r % 3 + 1 << "\n";
-                }
-            }
-            auto file = temp.getFile ("two.sfz");
-            file.replaceWithText (text);
-            return file;
-        }
+        /** Two groups of 100 regions each over the four samples, every region with its own values. */
+        juce::File writeTwoGroups() { return modeltest::writeTwoGroupLibrary (temp.getFile ("two.sfz")); }
 
         static juce::String groupName (const InstrumentModel& model, const juce::String& id)
         {
