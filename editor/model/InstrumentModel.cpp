@@ -568,6 +568,14 @@ void InstrumentModel::changeGroups (juce::Array<InstrumentFile::Group> after)
         groups = std::move (after);
 }
 
+bool InstrumentModel::groupsEdited (juce::Array<InstrumentFile::Group> after, const juce::String& description)
+{
+    beginEdit (description);
+    changeGroups (std::move (after));
+    notifyEdited();
+    return true;
+}
+
 int InstrumentModel::indexOfGroup (const juce::String& id) const
 {
     for (int i = 0; i < groups.size(); ++i)
@@ -631,10 +639,7 @@ bool InstrumentModel::renameGroup (const juce::String& id, const juce::String& n
         return false;
     auto after = groups;
     after.getReference (index).name = name;
-    beginEdit ("'rename group.'");
-    changeGroups (std::move (after));
-    notifyEdited();
-    return true;
+    return groupsEdited (std::move (after), "'rename group.'");
 }
 
 bool InstrumentModel::moveGroup (const juce::String& id, int newIndex)
@@ -644,10 +649,7 @@ bool InstrumentModel::moveGroup (const juce::String& id, int newIndex)
         return false;
     auto after = groups;
     after.move (index, newIndex);
-    beginEdit ("'move group.'");
-    changeGroups (std::move (after));
-    notifyEdited();
-    return true;
+    return groupsEdited (std::move (after), "'move group.'");
 }
 
 bool InstrumentModel::removeGroup (const juce::String& id)
@@ -657,10 +659,7 @@ bool InstrumentModel::removeGroup (const juce::String& id)
         return false;
     auto after = groups;
     after.remove (index);
-    beginEdit ("'remove group.'");
-    changeGroups (std::move (after));
-    notifyEdited();
-    return true;
+    return groupsEdited (std::move (after), "'remove group.'");
 }
 
 bool InstrumentModel::setGroup (const juce::Array<juce::ValueTree>& filed, const juce::String& id)

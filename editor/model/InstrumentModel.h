@@ -272,6 +272,8 @@ private:
     class GroupsAction;
     /** Gives the groups a new list, as a step of the edit begun (or unrecorded). */
     void changeGroups (juce::Array<InstrumentFile::Group>);
+    /** The groups changed as one step of their own, which views hear of. */
+    bool groupsEdited (juce::Array<InstrumentFile::Group> after, const juce::String& description);
     /** Above 0, edits are parts of an operation that tells its listeners once, at its end. */
     int quietDepth = 0;
     class SelectOnUndo;
