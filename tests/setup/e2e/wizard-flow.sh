@@ -35,7 +35,13 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL ($flow): $*" >&2
+  # What the screen showed when it failed, next to the flow's own shots.
+  [ -n "${DISPLAY:-}" ] && import -window root "$shots/failed.png" 2>/dev/null && echo "-- the screen: $shots/failed.png" >&2
+  [ -n "${DISPLAY:-}" ] && { echo "-- windows:" >&2; xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do echo "   $w $(xdotool getwindowname "$w" 2>/dev/null)" >&2; done; }
+  [ -n "${DISPLAY:-}" ] && echo "-- focus $(xdotool getwindowfocus 2>/dev/null), $(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null)" >&2
   [ -s "$work/setup.out" ] && { echo "-- the setup said:" >&2; tail -n 20 "$work/setup.out" >&2; }
+  [ -s "$work/openbox.log" ] && { echo "-- the window manager said:" >&2; tail -n 10 "$work/openbox.log" >&2; }
+  [ -n "$wm_pid" ] && ! kill -0 "$wm_pid" 2>/dev/null && echo "-- the window manager is gone" >&2
   [ -s "$work/xvfb.log" ] && { echo "-- the X server said:" >&2; tail -n 10 "$work/xvfb.log" >&2; }
   exit 1
 }
@@ -61,11 +67,19 @@ start_display() {
   exec 5>&-
   [ -n "$n" ] || skip "no X server could start: $(tail -n2 "$work/xvfb.log")"
   export DISPLAY=":$n"
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.05
+  # The server takes connections, then the window manager comes; on a busy
+  # machine it may fail to come up the first time, and is started again.
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  for _ in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 200); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -0 "$wm_pid" 2>/dev/null && break
+    note "the window manager ended at its start ($(tail -n1 "$work/openbox.log")); starting it again"
   done
   note "the window manager did not announce itself; going on"
 }
@@ -131,6 +145,12 @@ shot() {
 # Visible windows named exactly $1, newest last.
 visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
 
+# The window manager itself takes window $1 for the active one: only then do
+# its own keys (Alt+F4) act on it.
+wm_active() {
+  [ "$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-fA-F]*\).*/\1/p')" = "$(printf '0x%x' "$1")" ]
+}
+
 # Waits until a visible window named $1 other than $2 is up and the window
 # manager has framed (its frame extents set, its parent a frame) and focused
 # it; its id goes to WIN.
@@ -141,7 +161,7 @@ wait_window() {
     setup_alive || fail "the setup ended (exit $(setup_exit)) while waiting for \"$name\""
     for id in $(visible "$name"); do
       [ "$id" != "$other" ] || continue
-      if [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && framed "$id"; then
+      if [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && wm_active "$id" && framed "$id"; then
         sleep 0.3 # let it paint
         WIN="$id"
         return 0
