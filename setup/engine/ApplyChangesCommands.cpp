@@ -5,6 +5,7 @@
 #include "../platform/TInstallTransaction.h"
 #include "../platform/TRegistry.h"
 #include "../platform/TSandbox.h"
+#include "../text/TText.h"
 #include "TCommandTable.h"
 #include "TDialogHost.h"
 #include "TEngineCache.h"
@@ -25,7 +26,13 @@ namespace {
 
 const char* const kInstallerLibrary = "libostrelinstaller.so";
 
-std::string quotedIfBlank(const std::string& v) { return v.find(' ') == std::string::npos ? v : "\"" + v + "\""; }
+// A value as the installer's command line reads it back whole: quoted, a
+// quote inside written twice, where it holds a separator or a quote.
+std::string commandLineValue(const std::string& v)
+{
+    const bool plain = std::none_of(v.begin(), v.end(), [](char c) { return isWhitespace(c) || c == '"'; });
+    return plain ? v : quotedText(v, '"');
+}
 
 enum class Mode { Install, Advertise, Remove };
 
@@ -44,11 +51,11 @@ std::string commandLine(TInterpreter& run, Mode mode, int productState, const st
         else if (mode == Mode::Advertise) c += "ADVERTISE=ALL ";
         else c += "ADDLOCAL=ALL ";
         // The installer's own removal entry stays hidden: the setup registers itself.
-        c += "ARPSYSTEMCOMPONENT=1 ARPNOREMOVE=1 ARPNOMODIFY=1 ARPNOREPAIR=1 ARPINSTALLLOCATION=\"" + target + "\" ";
+        c += "ARPSYSTEMCOMPONENT=1 ARPNOREMOVE=1 ARPNOMODIFY=1 ARPNOREPAIR=1 ARPINSTALLLOCATION=" + quotedText(target, '"') + " ";
     }
     const std::string data = run.context().payloadFolder, installer = folderOf(run.context().databaseCopy);
-    c += "SRCDIR=" + quotedIfBlank(data) + " SOURCELIST=" + quotedIfBlank(data + ";" + installer) +
-         " MEDIAPACKAGEPATH=" + quotedIfBlank(installer) + " REBOOT=R ";
+    c += "SRCDIR=" + commandLineValue(data) + " SOURCELIST=" + commandLineValue(data + ";" + installer) +
+         " MEDIAPACKAGEPATH=" + commandLineValue(installer) + " REBOOT=R ";
     return c;
 }
 

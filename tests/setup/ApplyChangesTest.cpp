@@ -132,6 +132,19 @@ TEST_F(ApplyChanges, InstallRegistersMaintenanceReinstallsRemovalFromTheCacheLea
     EXPECT_EQ(folderListing(t / "sandbox"), before);
 }
 
+// Folder names may hold quotes and tabs: the installer's command line, which
+// quotes such values, still gives each setting its whole value.
+TEST_F(ApplyChanges, QuotesAndTabsInTheSetupAndTargetFoldersReachTheInstallerWhole)
+{
+    std::string source = script(kRevision1);
+    const std::string plain = "\\Demo Product\n";
+    source.replace(source.find(plain), plain.size(), "\\Demo \"Q\tProduct\n");
+    SetupFolder s = setup("app \"one\ttwo", source);
+    ASSERT_EQ(run(s.program), std::vector<std::string>{"FALSE FALSE COMPLETE []"}) << last.err;
+    EXPECT_TRUE(fileExists(installed()));
+    EXPECT_EQ(uninstall("InstallLocation"), t / "sandbox/opt/Demo \"Q\tProduct/");
+}
+
 TEST_F(ApplyChanges, ANewRevisionRemovesTheOldOneThroughThePlugin)
 {
     SetupFolder old = setup("old", script(kRevision1));
