@@ -46,7 +46,6 @@ TEST (AudioThread, NeverWaitsWhileTheEditorLoadsAndEdits)
     {
         EXPECT_EQ (undisturbed.waits, 0);
         EXPECT_EQ (editing.waits, 0) << "the audio thread waited inside a block while the editor worked";
-        EXPECT_EQ (editing.cpuOverruns, 0);
     }
 
     // Every edit reached the engine.
@@ -54,20 +53,12 @@ TEST (AudioThread, NeverWaitsWhileTheEditorLoadsAndEdits)
     for (int i = 0; i < 50; ++i)
         EXPECT_DOUBLE_EQ (session.harness.getSound (i)->getParameters().volume.get(), volume);
 
-    // Processor time, which preemption by the busy message thread does not
-    // inflate. Single blocks vary (notes starting, voices stolen, a virtual
-    // machine's stolen time counted as the thread's): the bulk of the blocks
-    // may not grow while the editor works. The benchmark reports the longest.
-    const double usual = BlockStats::percentile (undisturbed.cpuMicros, 0.9);
-    const double whileEditing = BlockStats::percentile (editing.cpuMicros, 0.9);
-    RecordProperty ("undisturbed p90 us", juce::String (usual, 1).toStdString());
-    RecordProperty ("editing p90 us", juce::String (whileEditing, 1).toStdString());
+    // How long the blocks took is recorded, not judged: bench_audio_blocks
+    // compares the times while editing with those of an idle editor.
+    RecordProperty ("undisturbed p90 us", juce::String (BlockStats::percentile (undisturbed.cpuMicros, 0.9), 1).toStdString());
+    RecordProperty ("editing p90 us", juce::String (BlockStats::percentile (editing.cpuMicros, 0.9), 1).toStdString());
     RecordProperty ("editing longest us", juce::String (editing.longest(), 1).toStdString());
-    if (! sanitized)
-    {
-        EXPECT_LE (whileEditing, 2.0 * usual + 50.0)
-            << "90th-percentile block " << whileEditing << " us of processor time against " << usual << " us undisturbed";
-    }
+    RecordProperty ("editing blocks over their period", juce::String (editing.cpuOverruns).toStdString());
 }
 
 TEST (AudioThread, NotesNeverStartWithFieldsFromTwoEdits)

@@ -1,7 +1,7 @@
 // Offline renders while other threads keep both processors busy: the loaders
 // run late and in every possible interleaving with the rendering thread, and
-// each render must still complete promptly and come out bit-identical to the
-// render made on a quiet machine.
+// each render must still complete without waiting out the ring's timeout and
+// come out bit-identical to the render made on a quiet machine.
 #include <gtest/gtest.h>
 #include "EngineTestSupport.h"
 #include "engine/TestHarness.h"
@@ -187,13 +187,13 @@ TEST (StreamingStress, RendersUnderLoadNeverStallAndMatchTheQuietRender)
         }
     }
 
-    // A stall waits out a timeout of seconds; scheduling under load costs a
-    // render a few times its usual time at most.
+    // A stall waits out the ring's timeout, which each render counts and
+    // requires to be none. How much longer than usual the slowest render took
+    // under load is only recorded: the clock is the benchmarks' to judge.
     for (size_t s = 0; s < std::size (songs); ++s)
     {
         const double typical = median (times[s]);
         const double longest = *std::max_element (times[s].begin(), times[s].end());
-        EXPECT_LE (longest, 5.0 * typical + 0.5) << songs[s].name << ": median " << typical << " s";
         RecordProperty (songs[s].name, juce::String (longest / typical, 2).toStdString());
     }
 }
