@@ -8,6 +8,8 @@
 #include "engine/StreamingSamplerSound.h"
 #include "TestFixtures.h"
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <chrono>
 #include <vector>
 #include <sys/resource.h>
@@ -175,6 +177,61 @@ namespace
                      median (ratio), median (perNote) / 1e3, median (perNoteAudio) / 1e3, median (switchesPerNote), pairs);
     }
 
+    // Short offline renders (a second of four held notes from streamed zones),
+    // first on a quiet machine, then while busy threads keep every processor
+    // occupied. A render that waited out the ring's timeout would take seconds
+    // where the others take milliseconds: the longest under load against the
+    // quiet median shows it, beside the timeouts counted.
+    void reportUnderLoad (const juce::Array<juce::File>& samples)
+    {
+        const int renders = juce::jlimit (10, 2000, juce::SystemStats::getEnvironmentVariable ("ZELVO_BENCH_RENDERS", "300").getIntValue());
+        TestHarness harness;
+        harness.prepareToPlay (block, rate);
+        for (int z = 0; z < 4; ++z)
+            harness.addSound (new StreamingSamplerSound (samples[z], *juce::parseXML ("<Region lokey='" + juce::String (40 + z) + "' hikey='"
+                                                                                        + juce::String (40 + z) + "' pitch_keycenter='"
+                                                                                        + juce::String (40 + z) + "' loop_start='1000' loop_end='400000'/>")));
+        auto once = [&harness] (int& timeouts) {
+            const auto start = std::chrono::steady_clock::now();
+            OfflineRenderer renderer (harness);
+            juce::AudioBuffer<float> out (2, block);
+            juce::MidiBuffer midi;
+            for (int z = 0; z < 4; ++z)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + z, 0.8f), z * 100);
+            for (int done = 0; done < (int) rate; done += block)
+            {
+                renderer.renderBlock (out, 0, block, midi);
+                midi.clear();
+            }
+            if (out.getMagnitude (0, block) < 0.01f)
+                std::printf ("warning: a render ended in silence\n");
+            harness.allNotesOff (0, false);
+            timeouts += renderer.getRingTimeouts();
+            return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        };
+        int quietTimeouts = 0, loadedTimeouts = 0;
+        std::vector<double> quiet, loaded;
+        for (int i = 0; i < renders; ++i)
+            quiet.push_back (once (quietTimeouts));
+        {
+            std::atomic<bool> stop { false };
+            std::vector<std::thread> burners;
+            for (unsigned t = 0; t < juce::jmax (1u, std::thread::hardware_concurrency()); ++t)
+                burners.emplace_back ([&stop] { while (! stop.load (std::memory_order_relaxed)) {} });
+            for (int i = 0; i < renders; ++i)
+                loaded.push_back (once (loadedTimeouts));
+            stop = true;
+            for (auto& b : burners)
+                b.join();
+        }
+        const double base = median (quiet);
+        std::printf ("%-34s quiet median %.1f ms (1.0x); under load median %.2fx, longest %.2fx (quiet longest %.2fx); "
+                     "ring timeouts %d quiet, %d under load; %d renders each\n",
+                     "1 s of 4 notes, busy processors", base, median (loaded) / base,
+                     *std::max_element (loaded.begin(), loaded.end()) / base,
+                     *std::max_element (quiet.begin(), quiet.end()) / base, quietTimeouts, loadedTimeouts, renders);
+    }
+
     double baselineNsPerVoiceFrame()
     {
         juce::AudioBuffer<float> source (2 * voices, 1 << 16), out (2, block);
@@ -222,7 +279,8 @@ namespace
 
 int main (int argc, char** argv)
 {
-    // "bench_engine_render plain", "... lfo" or "... notes" runs that case only;
+    // "bench_engine_render plain", "... lfo" or "... notes" runs that case only
+    // ("notes" includes the renders under load);
     // "... notes-held" or "... notes-short" runs one of the two notes runs once
     // (for profiling).
     const juce::String only = argc > 1 ? juce::String (argv[1]) : juce::String();
@@ -268,6 +326,7 @@ int main (int argc, char** argv)
         else
         {
             reportNotes (samples);
+            reportUnderLoad (samples);
         }
     }
 

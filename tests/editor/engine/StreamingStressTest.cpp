@@ -189,7 +189,7 @@ TEST (StreamingStress, RendersUnderLoadNeverStallAndMatchTheQuietRender)
 
     // A stall waits out the ring's timeout, which each render counts and
     // requires to be none. How much longer than usual the slowest render took
-    // under load is only recorded: the clock is the benchmarks' to judge.
+    // under load is only recorded; bench_engine_render measures it.
     for (size_t s = 0; s < std::size (songs); ++s)
     {
         const double typical = median (times[s]);
