@@ -30,12 +30,21 @@ juce::File SampleMapGridFile::getLastDocumentOpened()
 {
     // The open and save dialogs start where the user worked last: beside the
     // document or the file opened last, else in the documents folder (the folder
-    // itself, so that Open offers no name that is not there).
+    // itself, so that Open offers no name that is not there), or the home folder
+    // where there is no documents folder.
     if (getFile() != juce::File())
         return getFile();
     if (lastOpened != juce::File())
         return lastOpened;
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return defaultFolder();
+}
+
+juce::File SampleMapGridFile::defaultFolder()
+{
+    // A fresh account may have no documents folder yet: a dialog started there
+    // would list nothing and a save there would fail, so the home folder serves.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 juce::File SampleMapGridFile::getSuggestedSaveAsFile (const juce::File& defaultFile)
@@ -44,7 +53,7 @@ juce::File SampleMapGridFile::getSuggestedSaveAsFile (const juce::File& defaultF
     // document never saved nor opened that would be beside the documents folder.
     auto proposed = defaultFile;
     if (getFile() == juce::File() && lastOpened == juce::File())
-        proposed = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (defaultFile.getFileName());
+        proposed = defaultFolder().getChildFile (defaultFile.getFileName());
     return proposed.withFileExtension (".sml").getNonexistentSibling (true);
 }
 

@@ -59,6 +59,9 @@ protected:
     juce::File getSuggestedSaveAsFile (const juce::File& defaultFile) override;
 
 private:
+    /** Where the dialogs start for a document never saved nor opened. */
+    static juce::File defaultFolder();
+
     InstrumentMap* grid;
     juce::String title { "Untitled" };
     juce::File lastOpened;

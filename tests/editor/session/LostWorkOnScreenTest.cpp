@@ -109,3 +109,45 @@ TEST (LostWorkOnScreen, NewThenSaveAsksForANameAndTheCloseBoxAsksAboutTheDrop)
     EXPECT_TRUE (after == before) << "the instrument saved before was changed:\n"
                                   << previous.loadFileAsString();
 }
+
+// A fresh account without a documents folder: the save dialog of a new
+// instrument must not start in a folder that is not there, where the save
+// could only fail. Accepting the name it proposes saves into the home folder.
+TEST (LostWorkOnScreen, WithoutADocumentsFolderTheProposedSaveLandsInTheHomeFolder)
+{
+    XDisplay display;
+    if (! display.isRunning())
+        GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+
+    TempFolder home;
+    const auto desktop = home.getFile ("Desktop");
+    ASSERT_TRUE (desktop.createDirectory());
+    ASSERT_TRUE (writeRampWav (desktop.getChildFile ("Sax_C3.wav"), 4000));
+    ASSERT_FALSE (home.getFile ("Documents").exists());
+
+    XEditor editor (display, home.get(), sessionShotsFolder (home.getFile ("shots")));
+    ASSERT_TRUE (editor.start()) << "no editor window on " << display.getName();
+    const auto frame = editor.frame();
+    const auto content = frame.getPosition() + juce::Point<int> (0, 18 + 24);
+    editor.click (content + juce::Point<int> (224, 28)); // the browser's Desktop button
+    editor.drag (content + juce::Point<int> (60, 74), content + juce::Point<int> (256 + 400, 200));
+    EXPECT_EQ (editor.waitForTitle ("Untitled* - ZelvoMap"), "Untitled* - ZelvoMap");
+
+    // Ctrl+S, then Return takes the proposed name.
+    editor.key ("ctrl+s");
+    const auto dialog = editor.waitForWindow ("Save Instrument", 5000);
+    ASSERT_FALSE (dialog.isEmpty()) << "Ctrl+S after a drop must ask for a name";
+    editor.xdotool ({ "windowfocus", "--sync", dialog });
+    editor.settle (300);
+    editor.screenshot ("01-save-proposes");
+    editor.xdotool ({ "key", "Return" });
+    EXPECT_TRUE (editor.windowGone ("Save Instrument"));
+    editor.settle (500);
+    editor.screenshot ("02-saved");
+
+    const auto saved = home.getFile ("Untitled.sml");
+    EXPECT_EQ (editor.waitForTitle ("Untitled.sml - ZelvoMap"), "Untitled.sml - ZelvoMap") << "no error, and the document has its name";
+    ASSERT_TRUE (saved.existsAsFile()) << "the save did not land in the home folder";
+    EXPECT_TRUE (saved.loadFileAsString().contains ("Sax_C3.wav"));
+    EXPECT_TRUE (editor.xdotool ({ "search", "--onlyvisible", "--name", "Error" }).isEmpty());
+}
