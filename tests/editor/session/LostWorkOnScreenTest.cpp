@@ -112,7 +112,7 @@ TEST (LostWorkOnScreen, NewThenSaveAsksForANameAndTheCloseBoxAsksAboutTheDrop)
 
 // A fresh account without a documents folder: the save dialog of a new
 // instrument must not start in a folder that is not there, where the save
-// could only fail. Accepting the name it proposes saves into the home folder.
+// could only fail. Saving under the name it proposes saves into the home folder.
 TEST (LostWorkOnScreen, WithoutADocumentsFolderTheProposedSaveLandsInTheHomeFolder)
 {
     XDisplay display;
@@ -133,14 +133,14 @@ TEST (LostWorkOnScreen, WithoutADocumentsFolderTheProposedSaveLandsInTheHomeFold
     editor.drag (content + juce::Point<int> (60, 74), content + juce::Point<int> (256 + 400, 200));
     EXPECT_EQ (editor.waitForTitle ("Untitled* - ZelvoMap"), "Untitled* - ZelvoMap");
 
-    // Ctrl+S, then Return takes the proposed name.
+    // Ctrl+S, then the dialog's Save button takes the proposed name.
     editor.key ("ctrl+s");
     const auto dialog = editor.waitForWindow ("Save Instrument", 5000);
     ASSERT_FALSE (dialog.isEmpty()) << "Ctrl+S after a drop must ask for a name";
     editor.xdotool ({ "windowfocus", "--sync", dialog });
     editor.settle (300);
     editor.screenshot ("01-save-proposes");
-    editor.xdotool ({ "key", "Return" });
+    editor.click ({ 885, 626 }); // the Save button of the dialog centred on the display
     EXPECT_TRUE (editor.windowGone ("Save Instrument"));
     editor.settle (500);
     editor.screenshot ("02-saved");

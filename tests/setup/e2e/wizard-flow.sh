@@ -74,7 +74,7 @@ start_display() {
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     for _ in $(seq 200); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { settle_keyboard; return 0; }
       kill -0 "$wm_pid" 2>/dev/null || break
       sleep 0.05
     done
@@ -82,6 +82,15 @@ start_display() {
     note "the window manager ended at its start ($(tail -n1 "$work/openbox.log")); starting it again"
   done
   note "the window manager did not announce itself; going on"
+}
+
+# The first key xdotool sends on a new display changes the keyboard map, and
+# the window manager then takes its key bindings away and back. A key of its
+# own (Alt+F4) sent as that first key can fall into the gap and be lost; so a
+# key that nothing acts on goes first, and the window manager has a moment.
+settle_keyboard() {
+  xdotool key Shift_L 2>/dev/null
+  sleep 0.5
 }
 
 # The frame the window manager drew around window $1: "left right top
