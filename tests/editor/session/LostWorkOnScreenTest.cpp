@@ -22,17 +22,25 @@ namespace
     }
 }
 
-TEST (LostWorkOnScreen, NewThenSaveAsksForANameAndTheCloseBoxAsksAboutTheDrop)
+/** A display of its own and a home whose Desktop holds one saxophone sample. */
+class LostWorkOnScreen : public ::testing::Test
 {
-    XDisplay display;
-    if (! display.isRunning())
-        GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+protected:
+    void SetUp() override
+    {
+        if (! display.isRunning())
+            GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+        ASSERT_TRUE (sample.getParentDirectory().createDirectory());
+        ASSERT_TRUE (writeRampWav (sample, 4000));
+    }
 
+    XDisplay display;
     TempFolder home;
-    const auto desktop = home.getFile ("Desktop");
-    ASSERT_TRUE (desktop.createDirectory());
-    const auto sample = desktop.getChildFile ("Sax_C3.wav");
-    ASSERT_TRUE (writeRampWav (sample, 4000));
+    const juce::File sample = home.getFile ("Desktop/Sax_C3.wav");
+};
+
+TEST_F (LostWorkOnScreen, NewThenSaveAsksForANameAndTheCloseBoxAsksAboutTheDrop)
+{
     const auto previous = home.getFile ("Work/saxophone.sml");
     ASSERT_TRUE (previous.getParentDirectory().createDirectory());
     ASSERT_TRUE (previous.replaceWithText (instrumentText (sample)));
@@ -113,16 +121,8 @@ TEST (LostWorkOnScreen, NewThenSaveAsksForANameAndTheCloseBoxAsksAboutTheDrop)
 // A fresh account without a documents folder: the save dialog of a new
 // instrument must not start in a folder that is not there, where the save
 // could only fail. Saving under the name it proposes saves into the home folder.
-TEST (LostWorkOnScreen, WithoutADocumentsFolderTheProposedSaveLandsInTheHomeFolder)
+TEST_F (LostWorkOnScreen, WithoutADocumentsFolderTheProposedSaveLandsInTheHomeFolder)
 {
-    XDisplay display;
-    if (! display.isRunning())
-        GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
-
-    TempFolder home;
-    const auto desktop = home.getFile ("Desktop");
-    ASSERT_TRUE (desktop.createDirectory());
-    ASSERT_TRUE (writeRampWav (desktop.getChildFile ("Sax_C3.wav"), 4000));
     ASSERT_FALSE (home.getFile ("Documents").exists());
 
     XEditor editor (display, home.get(), sessionShotsFolder (home.getFile ("shots")));
